@@ -1,0 +1,27 @@
+// Resource ids shared by wz_qrl.rc and the code.
+#pragma once
+
+#define IDS_TITLE 100
+
+// "qrldlg": the settings dialog.
+#define IDC_CELL_WIDTH 100
+#define IDC_CELL_HEIGHT 101
+#define IDC_WHITE 102
+#define IDC_BLACK 103
+#define IDC_OTHER_COLOUR 104
+#define IDC_DOTTED 110
+#define IDC_LINE_SWATCH 111
+
+// "colorseldlg": the colour picker.
+#define IDC_PICKER_DISC 100
+#define IDC_PICKER_VALUE_BAR 101
+#define IDC_PICKER_RED_BAR 102
+#define IDC_PICKER_GREEN_BAR 103
+#define IDC_PICKER_BLUE_BAR 104
+#define IDC_PICKER_HUE_LABEL 105
+#define IDC_PICKER_SATURATION_LABEL 106
+#define IDC_PICKER_VALUE_LABEL 107
+#define IDC_PICKER_RED_LABEL 108
+#define IDC_PICKER_GREEN_LABEL 109
+#define IDC_PICKER_BLUE_LABEL 110
+#define IDC_PICKER_SWATCH 111

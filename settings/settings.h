@@ -1,0 +1,60 @@
+// The filter's settings record and the bytes of its file.
+//
+// One process-wide FilterSettings (all zero at load) carries the line colour,
+// the grid spacings and the dotted switch. The file "wz_qrl.dat" in the host's
+// directory holds exactly the record's 24 bytes: six little-endian signed
+// 32-bit integers in field order, no header and nothing after them.
+//
+// Everything here is bytes and arithmetic; the file calls live in
+// settings_file_win32.cpp (the plug-in) and settings_file_posix.cpp (native).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct FilterSettings {
+  int32_t red;         // line colour; only the low byte of each channel is used
+  int32_t green;
+  int32_t blue;
+  int32_t cellWidth;   // a vertical line at every multiple of it
+  int32_t cellHeight;  // a horizontal line at every multiple of it
+  int32_t dotted;      // 0 solid; nonzero: only line pixels with x + y odd
+};
+
+// Defaults and limits, shared by the file code, the settings dialog and tests.
+constexpr FilterSettings kDefaultSettings = {0, 0, 0, 16, 16, 0};
+constexpr int32_t kMinSpacing = 2;    // the dialog keeps both spacings within
+constexpr int32_t kMaxSpacing = 256;  // kMinSpacing..kMaxSpacing
+constexpr size_t kSettingsFileSize = 24;
+constexpr char kSettingsFileName[] = "wz_qrl.dat";
+constexpr size_t kSettingsPathSize = 256;  // including the terminating zero
+
+// The process-wide record: reloaded by every FilterProc and FilterOption call,
+// edited in place by the settings dialog.
+extern FilterSettings g_filterSettings;
+
+// Appends "wz_qrl.dat" directly behind the host's directory string (the host
+// ends it with a separator; no separator is added). Returns 0 and leaves an
+// empty path when the result would not fit in kSettingsPathSize bytes: a
+// shortened path would name another file.
+int BuildSettingsPath(const char* directory, char (&path)[kSettingsPathSize]);
+
+// The folder part of a settings path (everything up to and including the
+// last '\\', '/' or drive colon), or "." when it has none. Used to place the
+// temporary file of a save beside the real one. Returns 0 if it does not fit.
+int SettingsFolderOf(const char* path, char (&folder)[kSettingsPathSize]);
+
+// Lays the first `count` file bytes (at most 24) over the record's bytes, as
+// reading the file straight into the record would: a short file replaces only
+// the leading bytes, low-order bytes first within a field.
+void ApplySettingsBytes(FilterSettings* settings, const uint8_t* bytes, size_t count);
+
+// The record as the 24 bytes of its file.
+void EncodeSettings(const FilterSettings& settings, uint8_t (&bytes)[kSettingsFileSize]);
+
+// File access (platform layer). LoadSettings always returns 1: the defaults
+// are taken when the file cannot be opened. SaveSettings returns 1 when all 24
+// bytes reached the file, 0 otherwise; a failed save never damages the file
+// that was there.
+int LoadSettings(const char* directory);
+int SaveSettings(const char* directory);

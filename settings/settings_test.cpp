@@ -1,0 +1,203 @@
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+static bool operator==(const FilterSettings& a, const FilterSettings& b) {
+  return a.red == b.red && a.green == b.green && a.blue == b.blue && a.cellWidth == b.cellWidth &&
+         a.cellHeight == b.cellHeight && a.dotted == b.dotted;
+}
+
+static std::ostream& operator<<(std::ostream& os, const FilterSettings& s) {
+  return os << "{" << s.red << ", " << s.green << ", " << s.blue << ", " << s.cellWidth << ", "
+            << s.cellHeight << ", " << s.dotted << "}";
+}
+
+namespace {
+
+TEST(SettingsBytes, WhiteTenByTwentyDotted) {
+  uint8_t bytes[kSettingsFileSize];
+  EncodeSettings(FilterSettings{255, 255, 255, 10, 20, 1}, bytes);
+  const uint8_t expected[kSettingsFileSize] = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0,
+                                               0x0A, 0, 0, 0, 0x14, 0, 0, 0, 0x01, 0, 0, 0};
+  EXPECT_EQ(0, memcmp(bytes, expected, sizeof bytes));
+}
+
+TEST(SettingsBytes, NegativeFieldsAreLittleEndianTwosComplement) {
+  uint8_t bytes[kSettingsFileSize];
+  EncodeSettings(FilterSettings{-1, INT32_MIN, 0x01020304, 0, 0, 0}, bytes);
+  const uint8_t expected[12] = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0x80, 4, 3, 2, 1};
+  EXPECT_EQ(0, memcmp(bytes, expected, sizeof expected));
+  FilterSettings back = {};
+  ApplySettingsBytes(&back, bytes, sizeof bytes);
+  EXPECT_EQ(back, (FilterSettings{-1, INT32_MIN, 0x01020304, 0, 0, 0}));
+}
+
+TEST(SettingsBytes, ShortFilesReplaceOnlyTheBytesTheyHold) {
+  const uint8_t file[] = {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 9, 0, 0, 0, 7, 0, 0, 0, 1, 0, 0, 0};
+  struct Case {
+    const char* name;
+    size_t count;
+    FilterSettings expected;
+  } const cases[] = {
+      {"empty file", 0, {50, 60, 70, 5, 6, 0}},
+      {"12 bytes: the colour only", 12, {1, 2, 3, 5, 6, 0}},
+      {"13 bytes: cellWidth's low byte", 13, {1, 2, 3, 9, 6, 0}},
+      {"24 bytes", 24, {1, 2, 3, 9, 7, 1}},
+  };
+  for (const auto& c : cases) {
+    FilterSettings s = {50, 60, 70, 5, 6, 0};
+    ApplySettingsBytes(&s, file, c.count);
+    EXPECT_EQ(s, c.expected) << c.name;
+  }
+  FilterSettings s = {0, 0, 0, 0x11223344, 0, 0};
+  ApplySettingsBytes(&s, file, 13);
+  EXPECT_EQ(s.cellWidth, 0x11223309) << "high bytes of a partly covered field stay";
+}
+
+TEST(SettingsPath, AppendsTheNameDirectly) {
+  char path[kSettingsPathSize];
+  ASSERT_EQ(BuildSettingsPath("C:\\plug\\", path), 1);
+  EXPECT_STREQ(path, "C:\\plug\\wz_qrl.dat");
+  ASSERT_EQ(BuildSettingsPath("C:\\plug", path), 1);
+  EXPECT_STREQ(path, "C:\\plugwz_qrl.dat");
+  ASSERT_EQ(BuildSettingsPath("", path), 1);
+  EXPECT_STREQ(path, "wz_qrl.dat");
+}
+
+TEST(SettingsPath, RefusesWhatDoesNotFit) {
+  char path[kSettingsPathSize];
+  for (size_t length : {244u, 245u}) {
+    const std::string dir(length, 'd');
+    ASSERT_EQ(BuildSettingsPath(dir.c_str(), path), 1) << length;
+    EXPECT_EQ(std::string(path), dir + "wz_qrl.dat");
+    EXPECT_EQ(strlen(path), length + 10);
+  }
+  for (size_t length : {246u, 300u, 5000u}) {
+    const std::string dir(length, 'd');
+    memset(path, 'x', sizeof path);
+    EXPECT_EQ(BuildSettingsPath(dir.c_str(), path), 0) << length;
+    EXPECT_STREQ(path, "") << length;
+  }
+  EXPECT_EQ(BuildSettingsPath(nullptr, path), 0);
+}
+
+TEST(SettingsPath, FolderOfAPath) {
+  struct Case {
+    const char* path;
+    const char* folder;
+  } const cases[] = {
+      {"C:\\plug\\wz_qrl.dat", "C:\\plug\\"},
+      {"C:\\plugwz_qrl.dat", "C:\\"},
+      {"C:wz_qrl.dat", "C:"},
+      {"/tmp/x/wz_qrl.dat", "/tmp/x/"},
+      {"wz_qrl.dat", "."},
+  };
+  for (const auto& c : cases) {
+    char folder[kSettingsPathSize];
+    ASSERT_EQ(SettingsFolderOf(c.path, folder), 1) << c.path;
+    EXPECT_STREQ(folder, c.folder) << c.path;
+  }
+}
+
+// The native file layer, in a fresh temporary folder per test.
+class SettingsFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/wz_settings_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = std::string(pattern) + "/";
+    g_filterSettings = {};
+  }
+  void TearDown() override {
+    std::string command = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(system(command.c_str()), 0);
+  }
+  std::string File() const { return dir_ + "wz_qrl.dat"; }
+  void Write(const std::vector<uint8_t>& bytes) const {
+    FILE* f = fopen(File().c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    fclose(f);
+  }
+  std::vector<uint8_t> Read() const {
+    std::vector<uint8_t> bytes;
+    FILE* f = fopen(File().c_str(), "rb");
+    if (!f) return bytes;
+    int c;
+    while ((c = fgetc(f)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
+    fclose(f);
+    return bytes;
+  }
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    DIR* d = opendir(dir_.c_str());
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] != '.') names.push_back(e->d_name);
+    }
+    closedir(d);
+    return names;
+  }
+  std::string dir_;
+};
+
+TEST_F(SettingsFile, DefaultsWithoutAFile) {
+  g_filterSettings = {1, 2, 3, 4, 5, 6};
+  EXPECT_EQ(LoadSettings(dir_.c_str()), 1);
+  EXPECT_EQ(g_filterSettings, kDefaultSettings);
+}
+
+TEST_F(SettingsFile, ReadsAtMostTwentyFourBytesOverTheRecord) {
+  std::vector<uint8_t> bytes = {9, 0, 0, 0, 8, 0, 0, 0, 7, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0};
+  bytes.insert(bytes.end(), {0xAA, 0xBB, 0xCC, 0xDD});
+  Write(bytes);
+  EXPECT_EQ(LoadSettings(dir_.c_str()), 1);
+  EXPECT_EQ(g_filterSettings, (FilterSettings{9, 8, 7, 3, 4, 1}));
+
+  Write({1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 9});
+  g_filterSettings.cellWidth = 5;
+  EXPECT_EQ(LoadSettings(dir_.c_str()), 1);
+  EXPECT_EQ(g_filterSettings, (FilterSettings{1, 2, 3, 9, 4, 1}));
+}
+
+TEST_F(SettingsFile, SaveWritesTheRecordAndLeavesNoTemporaryFile) {
+  g_filterSettings = {255, 255, 255, 10, 20, 1};
+  EXPECT_EQ(SaveSettings(dir_.c_str()), 1);
+  EXPECT_EQ(Read(), (std::vector<uint8_t>{0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0x0A, 0, 0, 0,
+                                          0x14, 0, 0, 0, 0x01, 0, 0, 0}));
+  EXPECT_EQ(Entries(), std::vector<std::string>{"wz_qrl.dat"});
+
+  // A longer file is replaced by exactly 24 bytes.
+  Write(std::vector<uint8_t>(40, 0x33));
+  g_filterSettings = {1, 2, 3, 4, 5, 0};
+  EXPECT_EQ(SaveSettings(dir_.c_str()), 1);
+  EXPECT_EQ(Read().size(), kSettingsFileSize);
+  g_filterSettings = {};
+  LoadSettings(dir_.c_str());
+  EXPECT_EQ(g_filterSettings, (FilterSettings{1, 2, 3, 4, 5, 0}));
+}
+
+TEST_F(SettingsFile, FailedSavesWriteNothing) {
+  g_filterSettings = {1, 2, 3, 4, 5, 0};
+  const std::string missing = dir_ + "no/such/folder/";
+  EXPECT_EQ(SaveSettings(missing.c_str()), 0);
+  const std::string tooLong = dir_ + std::string(300, 'x') + "/";
+  EXPECT_EQ(SaveSettings(tooLong.c_str()), 0);
+  EXPECT_TRUE(Entries().empty());
+}
+
+TEST_F(SettingsFile, TooLongADirectoryLoadsTheDefaults) {
+  g_filterSettings = {1, 2, 3, 4, 5, 6};
+  const std::string tooLong = dir_ + std::string(300, 'x') + "/";
+  EXPECT_EQ(LoadSettings(tooLong.c_str()), 1);
+  EXPECT_EQ(g_filterSettings, kDefaultSettings);
+}
+
+}  // namespace
