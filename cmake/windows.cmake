@@ -55,7 +55,7 @@ enable_testing()
 function(wz_wine_test name program depth display)
   add_test(NAME ${name} COMMAND ${program})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "WINEPREFIX=${WZ_WINE_ROOT}/d${depth};DISPLAY=${display};WZ_SCREEN_DEPTH=${depth};WZ_SCREENS=${CMAKE_SOURCE_DIR}/out/screens;WZ_SOURCE=${CMAKE_SOURCE_DIR}"
+    ENVIRONMENT "WINEPREFIX=${WZ_WINE_ROOT}/d${depth};DISPLAY=${display};WZ_DISPLAY=${display};WZ_SCREEN_DEPTH=${depth};WZ_SCREENS=${CMAKE_SOURCE_DIR}/out/screens;WZ_SOURCE=${CMAKE_SOURCE_DIR}"
     RESOURCE_LOCK "display${depth}"
     TIMEOUT 600)
 endfunction()
