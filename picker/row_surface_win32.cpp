@@ -1,0 +1,207 @@
+// The picker's off-screen row surface: a 640 × 5 section in the display's own
+// format, the writers that pack one BgrRow into its first line and copy it out,
+// and the inverting marker line.
+#include "picker/row_surface_win32.h"
+
+#include <climits>
+
+#include "picker/pixel_pack.h"
+
+RowSurface g_rowSurface = {nullptr, nullptr, nullptr, nullptr};
+int32_t g_displayMode = 0;
+int32_t g_redOffset = 0;
+int32_t g_greenOffset = 0;
+int32_t g_blueOffset = 0;
+int32_t g_failNextSectionForTest = 0;
+
+namespace {
+
+constexpr LONG kSurfaceHeight = 5;
+
+// Bytes of pixel memory behind g_rowSurface.pixels; no writer goes past them.
+size_t g_surfaceBytes = 0;
+
+// The section's description: the header and room for 256 colour entries.
+// Zero-filled, so a display of 8 bits or fewer gets an all-black table;
+// nothing is drawn in those modes anyway.
+struct SectionDescription {
+  BITMAPINFOHEADER header;
+  RGBQUAD colours[256];
+};
+
+void EmptyRowSurface() {
+  g_rowSurface.pixels = nullptr;
+  g_rowSurface.section = nullptr;
+  g_rowSurface.memory = nullptr;
+  g_rowSurface.previous = nullptr;
+  g_surfaceBytes = 0;
+}
+
+int32_t DeviceMode(HDC dc) {
+  return GetDeviceCaps(dc, PLANES) * GetDeviceCaps(dc, BITSPIXEL);
+}
+
+// The section for `dc`'s display, or null after the "ERROR1" message.
+HBITMAP CreateRowSection(HWND window, HDC dc, void** pixels) {
+  SectionDescription description = {};
+  description.header.biSize = 40;
+  description.header.biWidth = kSurfaceWidth;
+  description.header.biHeight = -kSurfaceHeight;
+  description.header.biPlanes = static_cast<WORD>(GetDeviceCaps(dc, PLANES));
+  description.header.biBitCount = static_cast<WORD>(GetDeviceCaps(dc, BITSPIXEL));
+  description.header.biCompression = BI_RGB;
+  HBITMAP section = nullptr;
+  *pixels = nullptr;
+  if (g_failNextSectionForTest != 0) {
+    g_failNextSectionForTest = 0;
+  } else {
+    section = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&description), DIB_RGB_COLORS,
+                               pixels, nullptr, 0);
+  }
+  if (section == nullptr || *pixels == nullptr) {
+    if (section != nullptr) DeleteObject(section);
+    *pixels = nullptr;
+    MessageBoxA(window, "ERROR1", "error", MB_OK);
+    return nullptr;
+  }
+  return section;
+}
+
+size_t SectionBytes(HBITMAP section) {
+  DIBSECTION info = {};
+  if (GetObjectA(section, sizeof info, &info) != sizeof info) return 0;
+  return static_cast<size_t>(info.dsBm.bmWidthBytes) * static_cast<size_t>(info.dsBm.bmHeight);
+}
+
+// Draws pure red, green and blue at pixels 0, 1, 2 (or pure green at pixel 0
+// for 16 bits) and reads the layout back from the section's bytes.
+void ProbeRowSurface() {
+  HDC memory = g_rowSurface.memory;
+  const uint8_t* pixels = g_rowSurface.pixels;
+  switch (g_displayMode) {
+    case 16:
+      SetPixel(memory, 0, 0, 0x00FF00);
+      GdiFlush();
+      g_displayMode = ProbeDepth16(pixels);
+      break;
+    case 24:
+    case 32:
+      SetPixel(memory, 0, 0, 0x0000FF);
+      SetPixel(memory, 1, 0, 0x00FF00);
+      SetPixel(memory, 2, 0, 0xFF0000);
+      GdiFlush();
+      ProbeChannelOffsets(pixels, g_displayMode / 8, &g_redOffset, &g_greenOffset, &g_blueOffset);
+      break;
+    default:
+      break;
+  }
+}
+
+// The width of the block transfer: n = xLast − xFirst + 1 as asked, but never
+// more than the surface line holds.
+int32_t TransferWidth(int32_t xFirst, int32_t xLast) {
+  const int64_t n = static_cast<int64_t>(xLast) - xFirst + 1;
+  if (n > 0) return PackedPixelCount(xFirst, xLast);
+  return n < INT32_MIN ? INT32_MIN : static_cast<int32_t>(n);
+}
+
+// How many of `count` pixels of `bytesPerPixel` fit the pixel memory.
+int32_t FittingPixels(int32_t count, size_t bytesPerPixel) {
+  const size_t room = g_surfaceBytes / bytesPerPixel;
+  return static_cast<size_t>(count) > room ? static_cast<int32_t>(room) : count;
+}
+
+// Packs the row in `mode`'s layout and copies the surface line to `dc`.
+// Without pixel memory nothing is packed and nothing is copied.
+void WriteRowAs(int32_t mode, size_t bytesPerPixel, HDC dc, int32_t y, int32_t xFirst,
+                int32_t xLast, const uint8_t* row) {
+  if (g_rowSurface.pixels == nullptr || g_rowSurface.memory == nullptr) return;
+  const int32_t width = TransferWidth(xFirst, xLast);
+  if (width > 0) {
+    // A transfer still pending from the last row must not see this row's bytes.
+    GdiFlush();
+    PackRow(mode, g_rowSurface.pixels, y, xFirst, row, FittingPixels(width, bytesPerPixel),
+            g_redOffset, g_greenOffset, g_blueOffset);
+  }
+  BitBlt(dc, xFirst, y, width, 1, g_rowSurface.memory, 0, 0, SRCCOPY);
+}
+
+}  // namespace
+
+int PrepareRowSurface(HWND window) {
+  EmptyRowSurface();
+  HDC dc = GetDC(window);
+  if (dc == nullptr) return 1;
+  HDC memory = CreateCompatibleDC(dc);
+  if (memory == nullptr) {
+    MessageBoxA(window, "ERROR1", "error", MB_OK);
+  } else {
+    g_rowSurface.memory = memory;
+    void* pixels = nullptr;
+    HBITMAP section = CreateRowSection(window, dc, &pixels);
+    if (section != nullptr) {
+      g_rowSurface.section = section;
+      g_rowSurface.previous = SelectObject(memory, section);
+      if (g_rowSurface.previous != nullptr) {
+        g_rowSurface.pixels = static_cast<uint8_t*>(pixels);
+        g_surfaceBytes = SectionBytes(section);
+      }
+    }
+  }
+  g_displayMode = DeviceMode(dc);
+  if (g_rowSurface.pixels != nullptr) ProbeRowSurface();
+  ReleaseDC(window, dc);
+  return 1;
+}
+
+void ReleaseRowSurface() {
+  if (g_rowSurface.memory != nullptr) {
+    if (g_rowSurface.previous != nullptr) {
+      DeleteObject(SelectObject(g_rowSurface.memory, g_rowSurface.previous));
+    } else if (g_rowSurface.section != nullptr) {
+      DeleteObject(g_rowSurface.section);
+    }
+    DeleteDC(g_rowSurface.memory);
+  }
+  EmptyRowSurface();
+}
+
+void WriteRow(HDC dc, int32_t y, int32_t xFirst, int32_t xLast, const uint8_t* row) {
+  switch (g_displayMode) {
+    case 15: WriteRow555(dc, y, xFirst, xLast, row); break;
+    case 16: WriteRow565(dc, y, xFirst, xLast, row); break;
+    case 24: WriteRow24(dc, y, xFirst, xLast, row); break;
+    case 32: WriteRow32(dc, y, xFirst, xLast, row); break;
+    default: break;
+  }
+}
+
+void WriteRow555(HDC dc, int32_t y, int32_t xFirst, int32_t xLast, const uint8_t* row) {
+  WriteRowAs(15, 2, dc, y, xFirst, xLast, row);
+}
+
+void WriteRow565(HDC dc, int32_t y, int32_t xFirst, int32_t xLast, const uint8_t* row) {
+  WriteRowAs(16, 2, dc, y, xFirst, xLast, row);
+}
+
+void WriteRow24(HDC dc, int32_t y, int32_t xFirst, int32_t xLast, const uint8_t* row) {
+  WriteRowAs(24, 3, dc, y, xFirst, xLast, row);
+}
+
+void WriteRow32(HDC dc, int32_t y, int32_t xFirst, int32_t xLast, const uint8_t* row) {
+  WriteRowAs(32, 4, dc, y, xFirst, xLast, row);
+}
+
+void DrawMarkerLine(HDC dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  HPEN pen = CreatePen(PS_DOT, 0, RGB(0, 0, 0));
+  if (pen == nullptr) return;
+  HGDIOBJ previous = SelectObject(dc, pen);
+  if (previous != nullptr) {
+    SetROP2(dc, R2_NOT);
+    MoveToEx(dc, x1, y1, nullptr);
+    LineTo(dc, x2, y2);
+    SetROP2(dc, R2_COPYPEN);
+    SelectObject(dc, previous);
+  }
+  DeleteObject(pen);
+}
