@@ -34,6 +34,9 @@ int LoadSettings(const char* directory) {
 int SaveSettings(const char* directory) {
   char path[kSettingsPathSize];
   if (!BuildSettingsPath(directory, path)) return 0;
+  // A read-only settings file stays as it is, as creating over it would fail.
+  struct stat existing;
+  if (stat(path, &existing) == 0 && (existing.st_mode & 0222) == 0) return 0;
   char temporary[kSettingsPathSize + 16];
   snprintf(temporary, sizeof temporary, "%s.XXXXXX", path);
   const int fd = mkstemp(temporary);

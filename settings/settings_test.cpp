@@ -193,6 +193,15 @@ TEST_F(SettingsFile, FailedSavesWriteNothing) {
   EXPECT_TRUE(Entries().empty());
 }
 
+TEST_F(SettingsFile, AReadOnlyFileIsLeftAsItWas) {
+  Write({1, 2, 3});
+  ASSERT_EQ(chmod(File().c_str(), 0444), 0);
+  g_filterSettings = {9, 9, 9, 9, 9, 9};
+  EXPECT_EQ(SaveSettings(dir_.c_str()), 0);
+  EXPECT_EQ(Read(), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(Entries(), std::vector<std::string>{"wz_qrl.dat"});
+}
+
 TEST_F(SettingsFile, TooLongADirectoryLoadsTheDefaults) {
   g_filterSettings = {1, 2, 3, 4, 5, 6};
   const std::string tooLong = dir_ + std::string(300, 'x') + "/";
