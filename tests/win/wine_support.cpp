@@ -88,6 +88,7 @@ std::string ProgramFolder() {
 HMODULE LoadPlugin() { return LoadLibraryA((ProgramFolder() + "WZ_QRL.dll").c_str()); }
 
 bool XdoTool(const std::string& arguments, bool wait) {
+  if (wait) return XdoToolAndWait(arguments);
   // Wine starts Unix programs directly, but without the X display in their
   // environment: hand it over explicitly.
   std::string display = Environment("WZ_DISPLAY");
@@ -101,15 +102,67 @@ bool XdoTool(const std::string& arguments, bool wait) {
   if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
     return false;
   }
-  bool ok = true;
-  if (wait) {
-    ok = WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0;
-    DWORD code = 1;
-    ok = ok && GetExitCodeProcess(process.hProcess, &code) && code == 0;
+  if (process.hThread) CloseHandle(process.hThread);
+  if (process.hProcess) CloseHandle(process.hProcess);
+  return true;
+}
+
+bool XdoToolAndWait(const std::string& arguments, unsigned timeoutMs) {
+  char display[256] = {};
+  const DWORD length = GetEnvironmentVariableA("WZ_DISPLAY", display, sizeof display);
+  const std::string screen = length > 0 && length < sizeof display ? display : ":0";
+
+  static unsigned counter = 0;
+  char name[96];
+  snprintf(name, sizeof name, "/tmp/wzq-xdo-%lu-%u-%lu", GetCurrentProcessId(), ++counter, GetTickCount());
+  const std::string marker = name;
+  std::string markerOnZ = "Z:" + marker;
+  for (char& c : markerOnZ) {
+    if (c == '/') c = '\\';
   }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return ok;
+  // The exit code goes to a side file first and is renamed into place, so the
+  // marker never appears half written.
+  const std::string script = "DISPLAY=" + screen + " /usr/bin/xdotool " + arguments + "; echo $? > " + marker +
+                             ".part && mv " + marker + ".part " + marker;
+  // Windows command-line quoting: the script is one argument of sh -c.
+  std::string line = "/bin/sh -c \"";
+  size_t backslashes = 0;
+  for (char c : script) {
+    if (c == '\\') {
+      ++backslashes;
+    } else {
+      // Backslashes count only in front of a quote: double them there.
+      if (c == '"') line.append(backslashes + 1, '\\');
+      backslashes = 0;
+    }
+    line += c;
+  }
+  line.append(backslashes, '\\');
+  line += '"';
+  std::vector<char> buffer(line.begin(), line.end());
+  buffer.push_back('\0');
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    return false;
+  }
+  if (process.hThread) CloseHandle(process.hThread);
+  if (process.hProcess) CloseHandle(process.hProcess);
+
+  const DWORD start = GetTickCount();
+  for (;;) {
+    FILE* f = fopen(markerOnZ.c_str(), "r");
+    if (f) {
+      int code = -1;
+      const bool read = fscanf(f, "%d", &code) == 1;
+      fclose(f);
+      DeleteFileA(markerOnZ.c_str());
+      return read && code == 0;
+    }
+    if (GetTickCount() - start >= timeoutMs) return false;
+    Sleep(10);
+  }
 }
 
 int ScreenDepth() {
@@ -151,7 +204,11 @@ bool SaveWindowPicture(HWND window, const std::string& name) {
     }
     const std::string path =
         OnDriveZ(folder) + "\\" + name + "-d" + std::to_string(ScreenDepth()) + ".png";
-    CreateDirectoryA(OnDriveZ(folder).c_str(), nullptr);
+    const std::string windowsFolder = OnDriveZ(folder);
+    for (size_t at = windowsFolder.find('\\', 3); at != std::string::npos; at = windowsFolder.find('\\', at + 1)) {
+      CreateDirectoryA(windowsFolder.substr(0, at).c_str(), nullptr);
+    }
+    CreateDirectoryA(windowsFolder.c_str(), nullptr);
     saved = stbi_write_png(path.c_str(), width, height, 3, rgb.data(), 3 * width) != 0;
     SelectObject(memory, previous);
     DeleteObject(section);

@@ -31,6 +31,14 @@ HMODULE LoadPlugin();
 // or (when waiting) failed.
 bool XdoTool(const std::string& arguments, bool wait = true);
 
+// Runs xdotool in the test's X server (WZ_DISPLAY) and waits until it has
+// finished. Wine starts Unix programs without giving back a process handle to
+// wait on, so the command leaves a marker file with its exit code behind,
+// which this polls for. Arguments are handed to a POSIX shell: quote them the
+// shell's way (single quotes). Returns true when xdotool ended with code 0
+// within `timeoutMs`.
+bool XdoToolAndWait(const std::string& arguments, unsigned timeoutMs = 20000);
+
 // The display depth that this run's X server was started with (24 or 16),
 // from WZ_SCREEN_DEPTH.
 int ScreenDepth();

@@ -1,0 +1,177 @@
+// The colour picker dialog ("colorseldlg") and its pointer tracking.
+//
+// A press of the left button on the disc or on a bar runs a loop that polls
+// the button and the pointer until the button is released. The loop
+// dispatches no messages: it draws the markers, the labels and the swatch
+// straight onto the controls, and the dialog repaints only after it ends.
+#include <cstdint>
+
+#include "picker/picker_colour.h"
+#include "picker/picker_tracking.h"
+#include "picker/picker_win32.h"
+#include "picker/row_surface_win32.h"
+#include "plugin/centre_window_win32.h"
+#include "plugin/exports.h"
+#include "resources/resource.h"
+
+namespace {
+
+bool LeftButtonHeld() { return (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0; }
+
+// The pointer in the control's client coordinates.
+bool PointerInClient(HWND control, POINT* point) {
+  return GetCursorPos(point) && ScreenToClient(control, point);
+}
+
+// Gives the rest of the machine a moment between two polls; nothing is
+// dispatched, so the loop still sees only the button and the pointer.
+void BetweenPolls() { Sleep(1); }
+
+// The common sequence of a pass that changes the colour: the markers are
+// erased where the old colour put them and drawn where the new one does.
+void ApplyPickedColour(HWND dialog, const PickerColour& next) {
+  ToggleMarkers(dialog);
+  g_pickerColour = next;
+  ToggleMarkers(dialog);
+  UpdatePickerLabels(dialog);
+  PaintPickerSwatch(dialog);
+}
+
+bool ClientSize(HWND control, RECT* client) {
+  return control != nullptr && GetClientRect(control, client) != FALSE;
+}
+
+void OnInitDialog(HWND dialog) {
+  CentreWindow(dialog);
+  UpdatePickerLabels(dialog);
+}
+
+void OnCommand(HWND dialog, WORD id) {
+  switch (id) {
+    case IDOK:
+      EndDialog(dialog, 1);
+      break;
+    case IDCANCEL:
+      EndDialog(dialog, 0);
+      break;
+    default:
+      break;
+  }
+}
+
+void OnSysCommand(HWND dialog, WPARAM command) {
+  if ((command & 0xFFFF) == SC_CLOSE) EndDialog(dialog, 0);
+}
+
+}  // namespace
+
+int32_t OpenColourPicker(HWND owner) {
+  PrepareRowSurface(owner);
+  const INT_PTR result =
+      DialogBoxParamA(g_moduleInstance, "colorseldlg", owner, PickerDialogProc, 0);
+  ReleaseRowSurface();
+  // EndDialog gives 1 or 0; -1 (the dialog could not be made) is no OK either.
+  return result == 1 ? 1 : 0;
+}
+
+INT_PTR CALLBACK PickerDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      OnInitDialog(dialog);
+      break;
+    case WM_PAINT:
+      PaintPicker(dialog);
+      break;
+    case WM_COMMAND:
+      OnCommand(dialog, LOWORD(wParam));
+      break;
+    case WM_SYSCOMMAND:
+      OnSysCommand(dialog, wParam);
+      break;
+    case WM_LBUTTONDOWN:
+      // The message's own coordinates are not used: the pointer is read again.
+      OnPickerButtonDown(dialog);
+      break;
+    default:
+      break;
+  }
+  return FALSE;
+}
+
+void OnPickerButtonDown(HWND dialog) {
+  POINT pointer;
+  if (!GetCursorPos(&pointer)) return;
+  static const int kControls[5] = {IDC_PICKER_DISC, IDC_PICKER_VALUE_BAR, IDC_PICKER_RED_BAR,
+                                   IDC_PICKER_GREEN_BAR, IDC_PICKER_BLUE_BAR};
+  for (const int id : kControls) {
+    const HWND control = GetDlgItem(dialog, id);
+    RECT rect;
+    if (control == nullptr || !GetWindowRect(control, &rect) || !PtInRect(&rect, pointer)) continue;
+    switch (id) {
+      case IDC_PICKER_DISC:
+        TrackWheel(dialog);
+        break;
+      case IDC_PICKER_VALUE_BAR:
+        TrackValueBar(dialog);
+        break;
+      default:
+        TrackChannelBar(dialog, id - IDC_PICKER_RED_BAR);
+        break;
+    }
+  }
+}
+
+void TrackWheel(HWND dialog) {
+  const HWND control = GetDlgItem(dialog, IDC_PICKER_DISC);
+  RECT client;
+  if (!ClientSize(control, &client)) return;
+  const int32_t r = client.bottom / 2;
+  POINT last = {-1, -1};
+  ShowCursor(FALSE);
+  while (LeftButtonHeld()) {
+    POINT q;
+    // The disc skips a pass when the pointer has not moved.
+    if (PointerInClient(control, &q) && (q.x != last.x || q.y != last.y)) {
+      PickerColour next = g_pickerColour;
+      WheelStep(&next, q.x - r, q.y - r, r);
+      ApplyPickedColour(dialog, next);
+      last = q;
+    }
+    BetweenPolls();
+  }
+  ShowCursor(TRUE);
+}
+
+void TrackValueBar(HWND dialog) {
+  const HWND control = GetDlgItem(dialog, IDC_PICKER_VALUE_BAR);
+  RECT client;
+  if (!ClientSize(control, &client)) return;
+  const int32_t h = client.bottom;
+  ShowCursor(FALSE);
+  while (LeftButtonHeld()) {
+    POINT q;
+    PickerColour next = g_pickerColour;
+    // A bar skips a pass when the number under the pointer has not changed.
+    if (PointerInClient(control, &q) && ValueStep(&next, q.y, h)) ApplyPickedColour(dialog, next);
+    BetweenPolls();
+  }
+  ShowCursor(TRUE);
+}
+
+void TrackChannelBar(HWND dialog, int32_t channel) {
+  if (channel < kChannelRed || channel > kChannelBlue) return;
+  const HWND control = GetDlgItem(dialog, IDC_PICKER_RED_BAR + channel);
+  RECT client;
+  if (!ClientSize(control, &client)) return;
+  const int32_t w = client.right;
+  ShowCursor(FALSE);
+  while (LeftButtonHeld()) {
+    POINT q;
+    PickerColour next = g_pickerColour;
+    if (PointerInClient(control, &q) && ChannelStep(&next, channel, q.x, w)) {
+      ApplyPickedColour(dialog, next);
+    }
+    BetweenPolls();
+  }
+  ShowCursor(TRUE);
+}

@@ -1,0 +1,202 @@
+// Painting of the colour picker dialog: the hue and saturation disc, the value
+// bar, the three channel bars, the swatch, the six labels and the inverting
+// markers. Every gradient is rendered one BgrRow a line (picker_geometry.h)
+// and put on the control's device context through the row surface.
+#include <cstdint>
+
+#include "picker/picker_colour.h"
+#include "picker/picker_geometry.h"
+#include "picker/picker_win32.h"
+#include "picker/pixel_pack.h"
+#include "picker/row_surface_win32.h"
+#include "resources/resource.h"
+
+namespace {
+
+// The one scratch row of every gradient: the surface line holds no more than
+// kSurfaceWidth pixels, so wider controls are drawn cut to that width.
+uint8_t g_scratchRow[kSurfaceWidth * 3];
+
+int32_t RowWidth(LONG clientWidth) {
+  if (clientWidth <= 0) return 0;
+  return clientWidth > kSurfaceWidth ? kSurfaceWidth : static_cast<int32_t>(clientWidth);
+}
+
+// A control's window and client rectangle; false when the dialog has no such
+// control.
+bool FindControl(HWND dialog, int id, HWND* control, RECT* client) {
+  *control = GetDlgItem(dialog, id);
+  if (*control == nullptr) return false;
+  return GetClientRect(*control, client) != FALSE;
+}
+
+// Lets a control draw itself (its grey or black rectangle, its text) before
+// the picker draws over it.
+void RefreshControl(HWND dialog, int id) {
+  const HWND control = GetDlgItem(dialog, id);
+  if (control == nullptr) return;
+  InvalidateRect(control, nullptr, FALSE);
+  UpdateWindow(control);
+}
+
+int32_t ClampToInt32(int64_t n) {
+  if (n > INT32_MAX) return INT32_MAX;
+  if (n < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(n);
+}
+
+}  // namespace
+
+void PaintPicker(HWND dialog) {
+  PAINTSTRUCT paint;
+  if (BeginPaint(dialog, &paint) != nullptr) EndPaint(dialog, &paint);
+  RefreshControl(dialog, IDC_PICKER_DISC);
+  PaintHueWheel(dialog);
+  RefreshControl(dialog, IDC_PICKER_VALUE_BAR);
+  PaintValueBar(dialog);
+  RefreshControl(dialog, IDC_PICKER_RED_BAR);
+  PaintChannelBar(dialog, kChannelRed);
+  RefreshControl(dialog, IDC_PICKER_GREEN_BAR);
+  PaintChannelBar(dialog, kChannelGreen);
+  RefreshControl(dialog, IDC_PICKER_BLUE_BAR);
+  PaintChannelBar(dialog, kChannelBlue);
+  // The gradients were just drawn without markers: this puts them on.
+  ToggleMarkers(dialog);
+  RefreshControl(dialog, IDC_PICKER_SWATCH);
+  PaintPickerSwatch(dialog);
+}
+
+void PaintHueWheel(HWND dialog) {
+  HWND control;
+  RECT client;
+  if (!FindControl(dialog, IDC_PICKER_DISC, &control, &client)) return;
+  const HDC dc = GetDC(control);
+  if (dc == nullptr) return;
+  const HRGN clip = CreateRectRgn(0, 0, client.right, client.bottom);
+  if (clip != nullptr) SelectClipRgn(dc, clip);
+  const int32_t w = RowWidth(client.right);
+  const int32_t h = client.bottom;
+  for (int32_t y = 0; y < h; ++y) {
+    RenderDiscRow(g_scratchRow, w, y, h);
+    if (w >= 1) WriteRow(dc, y, 0, w - 1, g_scratchRow);
+  }
+  ReleaseDC(control, dc);
+  if (clip != nullptr) DeleteObject(clip);
+}
+
+void PaintValueBar(HWND dialog) {
+  HWND control;
+  RECT client;
+  if (!FindControl(dialog, IDC_PICKER_VALUE_BAR, &control, &client)) return;
+  const HDC dc = GetDC(control);
+  if (dc == nullptr) return;
+  const int32_t w = RowWidth(client.right);
+  const int32_t h = client.bottom;
+  for (int32_t y = 0; y < h; ++y) {
+    RenderValueBarRow(g_scratchRow, w, y, h);
+    if (w >= 1) WriteRow(dc, y, 0, w - 1, g_scratchRow);
+  }
+  ReleaseDC(control, dc);
+}
+
+void PaintChannelBar(HWND dialog, int32_t channel) {
+  if (channel < kChannelRed || channel > kChannelBlue) return;
+  HWND control;
+  RECT client;
+  if (!FindControl(dialog, IDC_PICKER_RED_BAR + channel, &control, &client)) return;
+  const HDC dc = GetDC(control);
+  if (dc == nullptr) return;
+  const int32_t w = RowWidth(client.right);
+  const int32_t h = client.bottom;
+  for (int32_t y = 0; y < h; ++y) {
+    // Every line is the same row; it is rendered again for each of them.
+    RenderChannelBarRow(g_scratchRow, w, channel);
+    if (w >= 1) WriteRow(dc, y, 0, w - 1, g_scratchRow);
+  }
+  ReleaseDC(control, dc);
+}
+
+void PaintPickerSwatch(HWND dialog) {
+  HWND control;
+  RECT client;
+  if (!FindControl(dialog, IDC_PICKER_SWATCH, &control, &client)) return;
+  const HDC dc = GetDC(control);
+  if (dc == nullptr) return;
+  const PickerColour& colour = g_pickerColour;
+  const COLORREF packed = static_cast<COLORREF>((colour.red & 0xFF) | (colour.green & 0xFF) << 8 |
+                                                (colour.blue & 0xFF) << 16);
+  const HBRUSH brush = CreateSolidBrush(packed);
+  if (brush != nullptr) {
+    RECT area;
+    SetRect(&area, 0, 0, client.right, client.bottom);
+    FillRect(dc, &area, brush);
+    DeleteObject(brush);
+  }
+  ReleaseDC(control, dc);
+}
+
+void UpdatePickerLabels(HWND dialog) {
+  // Control ids 105 to 110, in the order FormatPickerLabels fills them.
+  static const int kLabelIds[kPickerLabelCount] = {
+      IDC_PICKER_HUE_LABEL, IDC_PICKER_SATURATION_LABEL, IDC_PICKER_VALUE_LABEL,
+      IDC_PICKER_RED_LABEL, IDC_PICKER_GREEN_LABEL,      IDC_PICKER_BLUE_LABEL};
+  char labels[kPickerLabelCount][kPickerLabelSize];
+  FormatPickerLabels(g_pickerColour, labels);
+  for (int32_t i = 0; i < kPickerLabelCount; ++i) {
+    const HWND label = GetDlgItem(dialog, kLabelIds[i]);
+    if (label != nullptr) SetWindowTextA(label, labels[i]);
+  }
+}
+
+void ToggleMarkers(HWND dialog) {
+  DrawWheelCursor(dialog);
+  DrawValueCursor(dialog);
+  DrawChannelCursor(dialog, kChannelRed);
+  DrawChannelCursor(dialog, kChannelGreen);
+  DrawChannelCursor(dialog, kChannelBlue);
+}
+
+void DrawWheelCursor(HWND dialog) {
+  HWND control;
+  RECT client;
+  if (!FindControl(dialog, IDC_PICKER_DISC, &control, &client)) return;
+  const HDC dc = GetDC(control);
+  if (dc == nullptr) return;
+  // The cross may reach past the disc's edges; it never leaves the control.
+  const HRGN clip = CreateRectRgn(0, 0, client.right, client.bottom);
+  if (clip != nullptr) SelectClipRgn(dc, clip);
+  int32_t cx = 0;
+  int32_t cy = 0;
+  WheelCursorCentre(g_pickerColour.hue, g_pickerColour.saturation, client.bottom, &cx, &cy);
+  const int32_t left = ClampToInt32(static_cast<int64_t>(cx) - 8);
+  const int32_t right = ClampToInt32(static_cast<int64_t>(cx) + 8);
+  const int32_t top = ClampToInt32(static_cast<int64_t>(cy) - 8);
+  const int32_t bottom = ClampToInt32(static_cast<int64_t>(cy) + 8);
+  DrawMarkerLine(dc, left, cy, right, cy);
+  DrawMarkerLine(dc, cx, top, cx, bottom);
+  ReleaseDC(control, dc);
+  if (clip != nullptr) DeleteObject(clip);
+}
+
+void DrawValueCursor(HWND dialog) {
+  HWND control;
+  RECT client;
+  if (!FindControl(dialog, IDC_PICKER_VALUE_BAR, &control, &client)) return;
+  const HDC dc = GetDC(control);
+  if (dc == nullptr) return;
+  const int32_t y = ValueCursorY(g_pickerColour.value, client.bottom);
+  DrawMarkerLine(dc, 0, y, client.right, y);
+  ReleaseDC(control, dc);
+}
+
+void DrawChannelCursor(HWND dialog, int32_t channel) {
+  if (channel < kChannelRed || channel > kChannelBlue) return;
+  HWND control;
+  RECT client;
+  if (!FindControl(dialog, IDC_PICKER_RED_BAR + channel, &control, &client)) return;
+  const HDC dc = GetDC(control);
+  if (dc == nullptr) return;
+  const int32_t x = ChannelCursorX(PickerChannel(g_pickerColour, channel), client.right);
+  DrawMarkerLine(dc, x, 0, x, client.bottom);
+  ReleaseDC(control, dc);
+}

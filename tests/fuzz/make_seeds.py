@@ -1,0 +1,136 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora in tests/fuzz/corpus/TARGET from the cases below.
+
+Each seed follows the input layout described at the head of its target's
+source file. Run it again after changing a layout; libFuzzer's own finds go to
+build/fuzz/corpus and never here.
+"""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+I32_MIN, I32_MAX = -2**31, 2**31 - 1
+
+
+def i32(*values):
+    return b"".join(struct.pack("<i", v) for v in values)
+
+
+def record(red, green, blue, cell_width, cell_height, dotted):
+    return i32(red, green, blue, cell_width, cell_height, dotted)
+
+
+def settings_grid():
+    def seed(before, width, height, file, any_width=0, noise=1, pixel=(0, 0)):
+        return before + bytes([width, height]) + i32(noise, any_width, *pixel) + file
+
+    zero = record(0, 0, 0, 0, 0, 0)
+    defaults = record(0, 0, 0, 16, 16, 0)
+    white_10_20_dotted = record(255, 255, 255, 10, 20, 1)
+    return {
+        "no_file_first_load": seed(zero, 33, 33, b""),
+        "no_file_defaults": seed(defaults, 33, 33, b""),
+        "saved_white_10_20_dotted": seed(zero, 40, 40, white_10_20_dotted),
+        "file_12_colour_only": seed(defaults, 20, 20, i32(255, 128, 0)),
+        "file_13_low_byte": seed(record(0, 0, 0, 5, 16, 0), 20, 20, i32(1, 2, 3) + b"\x09"),
+        "negative_spacings": seed(zero, 30, 30, record(0, 128, 255, -3, -4, 0)),
+        "minus_one_and_min": seed(zero, 17, 9, record(1, 2, 3, -1, I32_MIN, 7), pixel=(I32_MIN, I32_MIN)),
+        "far_pixel": seed(zero, 3, 3, record(1, 2, 3, I32_MIN, -1, 1), pixel=(I32_MAX, I32_MIN)),
+        "max_spacing_dotted": seed(zero, 255, 63, record(9, 9, 9, I32_MAX, 2, -1)),
+        "file_40_bytes": seed(defaults, 64, 8, record(7, 7, 7, 2, 2, 1) + bytes(range(16))),
+        "file_23_bytes": seed(record(1, 1, 1, 3, 3, 1), 12, 12, bytes([0xFF] * 23)),
+        "buffer_size_limit": seed(defaults, 0, 3, b"", any_width=715827849),
+        "buffer_size_over": seed(defaults, 1, 1, b"", any_width=715827850),
+        "buffer_size_negative": seed(defaults, 1, 0, b"", any_width=-1),
+    }
+
+
+def bounded_int():
+    def seed(text, low=2, high=256):
+        return i32(low, high) + text
+
+    return {
+        "one": seed(b"1"),
+        "too_big": seed(b"999"),
+        "negative": seed(b"-5"),
+        "empty": seed(b""),
+        "digits_then_letters": seed(b"12abc"),
+        "space_sign": seed(b" \t+17"),
+        "just_over_int32": seed(b"2147483648"),
+        "just_under_int32": seed(b"-2147483649", I32_MIN, I32_MAX),
+        "int32_max": seed(b"2147483647", I32_MIN, I32_MAX),
+        "long_digits": seed(b"9" * 40),
+        "full_width_digit": seed("１２".encode("cp932")),
+        "sign_alone": seed(b"-"),
+        "sign_letter": seed(b"+x"),
+        "white_space_only": seed(b" \n\r\v\f"),
+        "digit_past_29": seed(b" " * 28 + b"5"),
+        "zero_inside": seed(b"1\x002"),
+        "equal_bounds": seed(b"77", 5, 5),
+        "wide_bounds": seed(b"-123456", I32_MIN, I32_MAX),
+    }
+
+
+def pixel_pack():
+    def seed(layout, y, x_first, x_last, row, mode=0, count_choice=0, count=0,
+             offset_choice=(0, 1, 2), offsets=(0, 0, 0), noise=1):
+        return (bytes([layout]) + i32(mode, y, x_first, x_last) + bytes([count_choice]) + i32(count)
+                + bytes(offset_choice) + i32(*offsets) + i32(noise) + row)
+
+    bgr = lambda r, g, b: bytes([b, g, r])
+    ramp = bytes((i * 37) & 0xFF for i in range(3 * 64))
+    return {
+        "565_white": seed(1, 0, 0, 7, bgr(255, 255, 255) * 8),
+        "565_dither_x0": seed(1, 0, 0, 0, bgr(4, 2, 0)),
+        "565_dither_x1": seed(1, 0, 1, 1, bgr(4, 2, 0)),
+        "555_sevens": seed(0, 5, 3, 10, bgr(7, 7, 7) * 8),
+        "24_usual_order": seed(2, 0, 0, 63, ramp, offset_choice=(2, 1, 0)),
+        "32_usual_order": seed(3, 0, 0, 63, ramp, offset_choice=(2, 1, 0)),
+        "32_same_offsets": seed(3, 1, 0, 15, ramp, offset_choice=(1, 1, 1)),
+        "24_bad_offsets": seed(2, 0, 0, 15, ramp, offset_choice=(200, 210, 0), offsets=(3, -1, 0)),
+        "8_bit_nothing": seed(4, 0, 0, 63, ramp, mode=8),
+        "mode_min_nothing": seed(4, 0, 0, 63, ramp, mode=I32_MIN),
+        "full_line": seed(1, 7, 0, 639, ramp),
+        "wider_than_line": seed(0, 0, 0, 1000, ramp),
+        "whole_int_range": seed(3, -1, I32_MIN, I32_MAX, ramp),
+        "reversed_columns": seed(1, 0, I32_MAX, I32_MIN, ramp),
+        "raw_count_huge": seed(2, 0, 0, 0, ramp, count_choice=1, count=I32_MAX),
+        "raw_count_negative": seed(1, 0, 0, 0, ramp, count_choice=1, count=-5),
+        "negative_positions": seed(1, I32_MIN, -3, 4, ramp),
+    }
+
+
+def picker_math():
+    def seed(a, b, c, d, width=40, channel=0, colour=(0, 0, 0, 0, 0, 0)):
+        return i32(a, b, c, d) + bytes([width, channel & 0xFF]) + i32(*colour)
+
+    return {
+        "template_disc": seed(30, 30, 50, 50, width=60, colour=(255, 0, 0, 0, 255, 255)),
+        "disc_centre": seed(0, 0, 25, 50, width=60),
+        "left_of_centre": seed(-10, 0, 25, 50, colour=(0, 0, 0, 360, 255, 255)),
+        "rim": seed(25, 0, 25, 50),
+        "bar_ends": seed(0, 49, 50, 60, width=60, channel=1, colour=(10, 20, 30, 209, 170, 30)),
+        "size_one": seed(0, 1, 1, 1, width=1, channel=2),
+        "size_zero": seed(0, 0, 0, 0, width=0),
+        "negative_sizes": seed(-1, -1, -2, I32_MIN, width=5, channel=-1),
+        "int32_extremes": seed(I32_MIN, I32_MAX, I32_MAX, I32_MIN, width=127, channel=1),
+        "far_pointer": seed(I32_MAX, I32_MIN, 1, 2, channel=0),
+        "raw_colour_extremes": seed(3, 4, 5, 6, colour=(I32_MIN, I32_MAX, -1, I32_MIN, I32_MAX, I32_MIN)),
+        "huge_radius": seed(1 << 30, 1 << 30, 1 << 30, I32_MAX, width=127),
+    }
+
+
+def main():
+    for target, seeds in (("settings_grid", settings_grid()), ("bounded_int", bounded_int()),
+                          ("pixel_pack", pixel_pack()), ("picker_math", picker_math())):
+        folder = os.path.join(HERE, "corpus", target)
+        os.makedirs(folder, exist_ok=True)
+        for old in os.listdir(folder):
+            os.remove(os.path.join(folder, old))
+        for name, data in seeds.items():
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(data)
+
+
+if __name__ == "__main__":
+    main()

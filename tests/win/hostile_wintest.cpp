@@ -1,0 +1,421 @@
+// Hostile input through the real WZ_QRL.dll, loaded as a host loads it: image
+// sizes at and beyond the limits, settings files of every length from 0 to 40
+// bytes, extreme spacings, and directory strings that are missing, too long,
+// name a file, or lead to a read-only or locked settings file. For each: no
+// crash, the documented result, the host called exactly as the contract says
+// (or not at all), and the settings file byte for byte as it was.
+//
+// FilterProc's settings live on in the DLL between calls: a file shorter than
+// 24 bytes replaces only what it covers. The expected record is therefore
+// kept here call by call (model_), laying each file's bytes over the last one.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "hostile_support.h"
+#include "plugin/grid.h"
+#include "settings/settings.h"
+#include "wine_support.h"
+
+namespace {
+
+struct HostImageInfo {
+  int32_t width;
+  int32_t height;
+  int32_t unreadByThePlugin[4];
+};
+typedef int32_t(WINAPI* RowCallback)(int32_t, int32_t, int32_t, uint8_t*, int32_t);
+typedef int32_t(WINAPI* ProcEntry)(void*, const HostImageInfo*, RowCallback*, RowCallback*, const char*);
+typedef int32_t(WINAPI* OptionEntry)(HWND, const char*);
+
+// One callback call as the host saw it. For rows too wide to copy, the writer
+// notes instead whether the row's first and last pixels carry the line colour
+// and the 100 bytes after the row are still zero.
+struct Call {
+  bool reader;
+  int32_t row, first, last, fifth;
+  const uint8_t* buffer;
+  bool endsPainted;
+  bool tailZero;
+};
+
+std::vector<Call> g_calls;
+std::vector<std::vector<uint8_t>> g_image;  // the host's rows, BGR
+bool g_copyRows = true;
+uint8_t g_lineColour[3];  // B, G, R that a wide row's ends must carry
+
+uint8_t Background(int32_t x, int32_t y, int channel) { return static_cast<uint8_t>(11 * x + 5 * y + 70 * channel + 3); }
+
+bool CopyableRow(int32_t row, int32_t first, int32_t last) {
+  return g_copyRows && row >= 0 && row < static_cast<int32_t>(g_image.size()) && first == 0 && last >= first &&
+         3 * (static_cast<size_t>(last) + 1) <= g_image[row].size();
+}
+
+int32_t WINAPI Reader(int32_t row, int32_t first, int32_t last, uint8_t* buffer, int32_t fifth) {
+  g_calls.push_back({true, row, first, last, fifth, buffer, false, false});
+  if (CopyableRow(row, first, last)) memcpy(buffer, g_image[row].data(), 3 * (static_cast<size_t>(last) + 1));
+  return 0;
+}
+
+int32_t WINAPI Writer(int32_t row, int32_t first, int32_t last, uint8_t* buffer, int32_t fifth) {
+  Call call = {false, row, first, last, fifth, buffer, false, false};
+  if (!g_copyRows && last >= 0) {
+    const size_t end = 3 * (static_cast<size_t>(last) + 1);
+    call.endsPainted = memcmp(buffer, g_lineColour, 3) == 0 && memcmp(buffer + end - 3, g_lineColour, 3) == 0;
+    call.tailZero = std::all_of(buffer + end, buffer + end + 100, [](uint8_t b) { return b == 0; });
+  }
+  g_calls.push_back(call);
+  if (CopyableRow(row, first, last)) memcpy(g_image[row].data(), buffer, 3 * (static_cast<size_t>(last) + 1));
+  return -7;
+}
+
+// Ends every dialog that activates on this thread with OK.
+HHOOK g_hook = nullptr;
+int g_dialogsAccepted = 0;
+LRESULT CALLBACK AcceptDialogs(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_ACTIVATE) {
+    char name[16] = {};
+    HWND window = reinterpret_cast<HWND>(wParam);
+    if (GetClassNameA(window, name, sizeof name) > 0 && strcmp(name, "#32770") == 0) {
+      ++g_dialogsAccepted;
+      PostMessageA(window, WM_COMMAND, IDOK, 0);
+    }
+  }
+  return CallNextHookEx(g_hook, code, wParam, lParam);
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class Hostile : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    module_ = LoadPlugin();
+    ASSERT_NE(module_, nullptr) << "LoadLibrary(WZ_QRL.dll) failed: " << GetLastError();
+    proc_ = reinterpret_cast<ProcEntry>(GetProcAddress(module_, "FilterProc"));
+    option_ = reinterpret_cast<OptionEntry>(GetProcAddress(module_, "FilterOption"));
+  }
+  void SetUp() override {
+    ASSERT_NE(proc_, nullptr);
+    ASSERT_NE(option_, nullptr);
+    folder_ = MakeTestFolder();
+    ASSERT_FALSE(folder_.empty());
+    g_copyRows = true;
+    ResetRecord();
+  }
+  void TearDown() override { RemoveTestFolder(folder_); }
+
+  // A load from a folder with no settings file: the DLL's record becomes the
+  // defaults, whatever earlier tests left in it.
+  void ResetRecord() {
+    g_image.clear();
+    ASSERT_EQ(Run((folder_ + "no such folder\\").c_str(), 0, 0), 1);
+    model_ = kDefaultSettings;
+  }
+
+  void MakeImage(int32_t width, int32_t height) {
+    g_image.assign(height, std::vector<uint8_t>(3 * static_cast<size_t>(width)));
+    for (int32_t y = 0; y < height; ++y) {
+      for (int32_t x = 0; x < width; ++x) {
+        for (int c = 0; c < 3; ++c) g_image[y][3 * x + c] = Background(x, y, c);
+      }
+    }
+  }
+
+  int32_t Run(const char* directory, int32_t width, int32_t height) {
+    g_calls.clear();
+    HostImageInfo info = {width, height, {-1, -1, -1, -1}};
+    RowCallback writer = Writer;
+    RowCallback reader = Reader;
+    return proc_(nullptr, &info, &writer, &reader, directory);
+  }
+
+  // A whole filter run over a fresh image: result 1, the calls of the
+  // contract, and the grid of `expected` in the image.
+  void RunAndExpectGrid(const std::string& directory, int32_t width, int32_t height, const FilterSettings& expected) {
+    MakeImage(width, height);
+    ASSERT_EQ(Run(directory.c_str(), width, height), 1);
+    ExpectCalls(width, height);
+    ExpectGrid(expected);
+  }
+
+  // For each row from 0 to height - 1: the reader, then the writer, with
+  // first column 0, last column width - 1, one buffer and -1 as fifth value.
+  static void ExpectCalls(int32_t width, int32_t height) {
+    ASSERT_EQ(g_calls.size(), 2 * static_cast<size_t>(height > 0 ? height : 0));
+    for (size_t i = 0; i < g_calls.size(); ++i) {
+      const Call& c = g_calls[i];
+      ASSERT_TRUE(c.reader == (i % 2 == 0) && c.row == static_cast<int32_t>(i / 2) && c.first == 0 &&
+                  c.last == width - 1 && c.fifth == -1 && c.buffer == g_calls[0].buffer)
+          << "call " << i << ": " << (c.reader ? "reader" : "writer") << " row " << c.row << " columns " << c.first
+          << ".." << c.last << " fifth " << c.fifth;
+    }
+  }
+
+  static void ExpectGrid(const FilterSettings& s) {
+    for (int32_t y = 0; y < static_cast<int32_t>(g_image.size()); ++y) {
+      const int32_t width = static_cast<int32_t>(g_image[y].size() / 3);
+      for (int32_t x = 0; x < width; ++x) {
+        const bool grid = IsGridPixel(x, y, s);
+        const uint8_t expected[3] = {grid ? static_cast<uint8_t>(s.blue) : Background(x, y, 0),
+                                     grid ? static_cast<uint8_t>(s.green) : Background(x, y, 1),
+                                     grid ? static_cast<uint8_t>(s.red) : Background(x, y, 2)};
+        ASSERT_EQ(0, memcmp(&g_image[y][3 * x], expected, 3))
+            << "pixel (" << x << ", " << y << ") " << (grid ? "should carry the line colour" : "should be the host's")
+            << "; spacings " << s.cellWidth << " x " << s.cellHeight << ", dotted " << s.dotted;
+      }
+    }
+  }
+
+  static void ExpectBytes(const std::string& path, const std::vector<uint8_t>& expected) {
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(ReadFileBytes(path, &bytes)) << path;
+    EXPECT_EQ(bytes, expected) << path << " changed";
+  }
+
+  // Writes `bytes` as the settings file and lays them over the model, as a
+  // load reads at most 24 bytes of them straight into the record.
+  void WriteSettingsFile(const std::string& folder, const std::vector<uint8_t>& bytes) {
+    ASSERT_TRUE(WriteFileBytes(folder + "wz_qrl.dat", bytes));
+    ApplySettingsBytes(&model_, bytes.data(), std::min(bytes.size(), kSettingsFileSize));
+  }
+
+  // Runs FilterOption with the settings dialog ended by OK at once.
+  void RunOptionsWithOk(const std::string& directory) {
+    g_dialogsAccepted = 0;
+    g_hook = SetWindowsHookExA(WH_CBT, AcceptDialogs, nullptr, GetCurrentThreadId());
+    ASSERT_NE(g_hook, nullptr);
+    const int32_t result = option_(nullptr, directory.c_str());
+    UnhookWindowsHookEx(g_hook);
+    g_hook = nullptr;
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(g_dialogsAccepted, 1) << "the settings dialog opened once and was accepted";
+    // The dialog clamps the spacings in memory: start again from the defaults.
+    ResetRecord();
+  }
+
+  static HMODULE module_;
+  static ProcEntry proc_;
+  static OptionEntry option_;
+  std::string folder_;
+  FilterSettings model_ = kDefaultSettings;
+};
+
+HMODULE Hostile::module_ = nullptr;
+ProcEntry Hostile::proc_ = nullptr;
+OptionEntry Hostile::option_ = nullptr;
+
+TEST_F(Hostile, ImageSizesAtAndBeyondTheLimits) {
+  // 3 × width + 100 must fit in a signed 32-bit integer: 715827849 is the
+  // widest image with a row buffer (2147483647 bytes). The widest ones are
+  // run with at most one row and a reader that copies nothing; their writer
+  // checks that row 0 (a grid line) was painted from end to end.
+  constexpr int32_t kWidest = 715827849;
+  const struct {
+    const char* name;
+    int32_t width, height, result;
+  } cases[] = {
+      {"0 x 0", 0, 0, 1},
+      {"1 x 1", 1, 1, 1},
+      {"no columns, 3 rows", 0, 3, 1},
+      {"5 columns, no rows", 5, 0, 1},
+      {"height -1", 5, -1, 1},
+      {"height INT32_MIN", 5, INT32_MIN, 1},
+      {"width -1", -1, 5, 0},
+      {"width -1, no rows", -1, 0, 0},
+      {"width -34 (3 × width + 100 = -2)", -34, 2, 0},
+      {"width and height INT32_MIN", INT32_MIN, INT32_MIN, 0},
+      {"widest, no rows", kWidest, 0, 1},
+      {"widest, negative height", kWidest, -1, 1},
+      {"widest, one row", kWidest, 1, 1},
+      {"one wider, no rows", kWidest + 1, 0, 0},
+      {"one wider, one row", kWidest + 1, 1, 0},
+      {"width 1000000000", 1000000000, 1, 0},
+      {"width INT32_MAX", INT32_MAX, 1, 0},
+  };
+  const std::string settings = folder_ + "white\\";
+  ASSERT_TRUE(CreateDirectoryA(settings.c_str(), nullptr));
+  const FilterSettings white = {255, 254, 253, 16, 16, 0};
+  WriteSettingsFile(settings, SettingsFileBytes(white));
+  g_lineColour[0] = 253, g_lineColour[1] = 254, g_lineColour[2] = 255;
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool wide = c.width > 100000;
+    g_copyRows = !wide;
+    if (!wide) MakeImage(std::max(c.width, 0), std::max(std::min(c.height, 16), 0));
+    EXPECT_EQ(Run(settings.c_str(), c.width, c.height), c.result);
+    if (c.result == 0) {
+      EXPECT_TRUE(g_calls.empty()) << "the host is not called when there is no row buffer";
+      continue;
+    }
+    ExpectCalls(c.width, c.height);
+    if (wide) {
+      for (const Call& call : g_calls) {
+        if (call.reader) continue;
+        EXPECT_TRUE(call.endsPainted) << "row " << call.row << " painted from column 0 to width - 1";
+        EXPECT_TRUE(call.tailZero) << "the 100 bytes after the row are untouched";
+      }
+    } else {
+      ExpectGrid(white);
+      if (c.width == 0) {
+        for (const Call& call : g_calls) EXPECT_EQ(call.last, -1);
+      }
+    }
+    ExpectBytes(settings + "wz_qrl.dat", SettingsFileBytes(white));
+  }
+}
+
+TEST_F(Hostile, SettingsFilesOfEveryLengthFrom0To40Bytes) {
+  // Random content, some of it with small spacings so that the grid shows.
+  // Before each file, a full one with other random content fills the whole
+  // record, so that what a short file leaves alone is never just the defaults.
+  uint32_t noise = 0x5EED1234u;
+  for (size_t length = 0; length <= 40; ++length) {
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE("file of " + std::to_string(length) + " bytes, round " + std::to_string(round));
+      std::vector<uint8_t> full(kSettingsFileSize);
+      for (uint8_t& b : full) b = static_cast<uint8_t>(NextTestNoise(&noise));
+      full[12] = static_cast<uint8_t>(2 + round), full[13] = full[14] = full[15] = 0;  // cellWidth 2..4
+      WriteSettingsFile(folder_, full);
+      RunAndExpectGrid(folder_, 23, 19, model_);
+
+      std::vector<uint8_t> bytes(length);
+      for (uint8_t& b : bytes) b = static_cast<uint8_t>(NextTestNoise(&noise));
+      if (round > 0) {
+        // cellWidth and cellHeight small: 1..9 (round 1) or -1..-9 (round 2).
+        for (size_t field = 3; field <= 4; ++field) {
+          const int32_t spacing = static_cast<int32_t>(1 + NextTestNoise(&noise) % 9) * (round == 1 ? 1 : -1);
+          for (size_t i = 0; i < 4 && 4 * field + i < length; ++i) {
+            bytes[4 * field + i] = static_cast<uint8_t>(static_cast<uint32_t>(spacing) >> (8 * i));
+          }
+        }
+      }
+      WriteSettingsFile(folder_, bytes);
+      RunAndExpectGrid(folder_, 23, 19, model_);
+      ExpectBytes(folder_ + "wz_qrl.dat", bytes);
+    }
+  }
+}
+
+TEST_F(Hostile, ExtremeSpacings) {
+  const int32_t spacings[] = {0, 1, -1, INT32_MIN, INT32_MAX};
+  for (int32_t spacing : spacings) {
+    for (int layout = 0; layout < 3; ++layout) {
+      for (int32_t dotted : {0, 1}) {
+        const FilterSettings s = {1, 2, 3, layout == 2 ? 5 : spacing, layout == 1 ? 4 : spacing, dotted};
+        SCOPED_TRACE("cellWidth " + std::to_string(s.cellWidth) + ", cellHeight " + std::to_string(s.cellHeight) +
+                     ", dotted " + std::to_string(dotted));
+        const std::vector<uint8_t> bytes = SettingsFileBytes(s);
+        WriteSettingsFile(folder_, bytes);
+        RunAndExpectGrid(folder_, 33, 17, s);
+        ExpectBytes(folder_ + "wz_qrl.dat", bytes);
+      }
+    }
+  }
+}
+
+TEST_F(Hostile, DirectoriesWithoutASettingsFileGiveTheDefaults) {
+  // First a load that leaves other settings in the DLL, then each directory:
+  // the defaults (black 16 × 16, solid) must replace them.
+  const FilterSettings other = {255, 255, 255, 3, 5, 1};
+  const std::vector<uint8_t> plain = {9, 8, 7};
+  ASSERT_TRUE(WriteFileBytes(folder_ + "plain.bin", plain));
+  const std::string directories[] = {
+      folder_ + "missing\\",
+      folder_ + "missing\\deeper\\",
+      "Q:\\no such drive\\",
+      folder_ + "plain.bin\\",  // names a file, not a folder
+      folder_ + "plain.bin",    // "plain.binwz_qrl.dat": no such file
+      "",
+  };
+  for (const std::string& directory : directories) {
+    SCOPED_TRACE("directory \"" + directory + "\"");
+    WriteSettingsFile(folder_, SettingsFileBytes(other));
+    RunAndExpectGrid(folder_, 20, 20, other);
+    RunAndExpectGrid(directory, 40, 40, kDefaultSettings);
+  }
+  ExpectBytes(folder_ + "plain.bin", plain);
+  ExpectBytes(folder_ + "wz_qrl.dat", SettingsFileBytes(other));
+}
+
+TEST_F(Hostile, DirectoryStringsTooLongForThePathGiveTheDefaults) {
+  // 245 characters: the settings path is 255 characters and its terminating
+  // zero, and still works. 246 and more must take the defaults and never
+  // open a shortened name. Each way of shortening names a file here that holds
+  // other settings: the path cut to 255 characters ("...\bbb\wz_qrl.da") or
+  // the directory cut to 245 before the name ("...\bbbwz_qrl.dat", beside the
+  // folder); the 300-character string begins with the 245-character folder's
+  // path and "wz_qrl.dat", so either cut of it names that folder's own file.
+  const std::string long245 = MakeFolderOfLength(folder_, 245, 'a');
+  const std::string long246 = MakeFolderOfLength(folder_, 246, 'b');
+  ASSERT_EQ(long245.size(), 245u) << "could not create a folder of 245 characters";
+  ASSERT_EQ(long246.size(), 246u) << "could not create a folder of 246 characters";
+  const FilterSettings in245 = {255, 0, 0, 5, 7, 0};
+  const FilterSettings in246 = {0, 255, 0, 3, 3, 0};
+  const FilterSettings cut246 = {0, 0, 255, 4, 4, 1};
+  ASSERT_TRUE(WriteFileBytes(long245 + "wz_qrl.dat", SettingsFileBytes(in245)));
+  ASSERT_TRUE(WriteFileBytes(long246 + "wz_qrl.dat", SettingsFileBytes(in246)));
+  ASSERT_TRUE(WriteFileBytes(long246 + "wz_qrl.da", SettingsFileBytes(cut246)));
+  const std::string besides246 = long246.substr(0, 245) + "wz_qrl.dat";
+  ASSERT_TRUE(WriteFileBytes(besides246, SettingsFileBytes(cut246)));
+  const std::string long300 = long245 + "wz_qrl.dat\\" + std::string(300 - 245 - 11, 'c');
+  ASSERT_EQ(long300.size(), 300u);
+
+  RunAndExpectGrid(long245, 30, 30, in245);
+  for (const std::string& directory : {long246, long300, long246 + "x", std::string(1000, 'd')}) {
+    SCOPED_TRACE(std::to_string(directory.size()) + " characters");
+    RunAndExpectGrid(long245, 30, 30, in245);  // other settings in memory first
+    RunAndExpectGrid(directory, 30, 30, kDefaultSettings);
+  }
+
+  // A dialog ended with OK saves nowhere for a directory that is too long.
+  RunOptionsWithOk(long246);
+  RunOptionsWithOk(long300);
+  EXPECT_EQ(Sorted(FolderEntries(long246)), Sorted({"wz_qrl.da", "wz_qrl.dat"}));
+  EXPECT_EQ(FolderEntries(long245), std::vector<std::string>{"wz_qrl.dat"});
+  ExpectBytes(long245 + "wz_qrl.dat", SettingsFileBytes(in245));
+  ExpectBytes(long246 + "wz_qrl.dat", SettingsFileBytes(in246));
+  ExpectBytes(long246 + "wz_qrl.da", SettingsFileBytes(cut246));
+  ExpectBytes(besides246, SettingsFileBytes(cut246));
+}
+
+TEST_F(Hostile, AReadOnlySettingsFileIsReadAndNeverReplaced) {
+  const FilterSettings s = {10, 20, 30, 6, 4, 1};
+  const std::vector<uint8_t> bytes = SettingsFileBytes(s);
+  WriteSettingsFile(folder_, bytes);
+  ASSERT_TRUE(SetReadOnly(folder_ + "wz_qrl.dat", true));
+  RunAndExpectGrid(folder_, 25, 25, s);
+
+  RunOptionsWithOk(folder_);  // the save fails quietly
+  EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"wz_qrl.dat"}) << "no temporary file is left";
+  EXPECT_NE(GetFileAttributesA((folder_ + "wz_qrl.dat").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+  ExpectBytes(folder_ + "wz_qrl.dat", bytes);
+  RunAndExpectGrid(folder_, 25, 25, s);
+  ASSERT_TRUE(SetReadOnly(folder_ + "wz_qrl.dat", false));
+}
+
+TEST_F(Hostile, ASettingsFileLockedByAnotherHandleGivesTheDefaults) {
+  const FilterSettings s = {10, 20, 30, 6, 4, 1};
+  const std::vector<uint8_t> bytes = SettingsFileBytes(s);
+  WriteSettingsFile(folder_, bytes);
+  RunAndExpectGrid(folder_, 25, 25, s);
+
+  HANDLE lock = LockExclusively(folder_ + "wz_qrl.dat");
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  RunAndExpectGrid(folder_, 25, 25, kDefaultSettings);  // cannot be opened: the defaults
+  RunOptionsWithOk(folder_);                              // cannot be replaced: nothing saved
+  EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"wz_qrl.dat"}) << "no temporary file is left";
+  CloseHandle(lock);
+
+  ExpectBytes(folder_ + "wz_qrl.dat", bytes);
+  RunAndExpectGrid(folder_, 25, 25, s);
+}
+
+}  // namespace

@@ -1,0 +1,782 @@
+// The settings dialog, opened through WZ_QRL.dll the way the host opens it:
+// the DLL loaded from beside this program, FilterOption found by ordinal 3,
+// a folder of the test as the directory string and a window of the test as
+// the parent. While FilterOption runs its modal loop on the test's thread, a
+// driver thread finds the dialog by its caption and works it with real
+// pointer and keyboard input made in the X server (xdotool); what the dialog
+// did is then read back from the settings file.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+#include <cwctype>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "plugin/exports.h"
+#include "resources/resource.h"
+#include "wine_support.h"
+#include "wine_support.h"
+
+namespace {
+
+typedef int32_t(WINAPI* OptionEntry)(HWND parent, const char* directory);
+
+// Window captions as the ANSI calls see them (code page 932).
+const char kSettingsCaption[] = "\x83\x8B\x83\x81\x83\x4A";  // "ルメカ"
+const char kPickerCaption[] = "\x90\x46\x91\x49\x91\xF0";    // "色選択"
+
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+// The six fields of a settings file, in file order.
+struct Fields {
+  int32_t red, green, blue, cellWidth, cellHeight, dotted;
+};
+
+// The 24 bytes of a settings file holding these fields, little-endian.
+std::vector<uint8_t> FileBytes(const Fields& f) {
+  std::vector<uint8_t> bytes;
+  for (int32_t v : {f.red, f.green, f.blue, f.cellWidth, f.cellHeight, f.dotted}) {
+    const uint32_t u = static_cast<uint32_t>(v);
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(u >> shift));
+  }
+  return bytes;
+}
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+  std::string text;
+  char two[4];
+  for (uint8_t b : bytes) {
+    snprintf(two, sizeof two, "%02X ", b);
+    text += two;
+  }
+  return text.empty() ? "(empty)" : text;
+}
+
+// Polls `condition` every 20 ms for up to `milliseconds`.
+bool WaitFor(const std::function<bool()>& condition, DWORD milliseconds = 5000) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (condition()) return true;
+    if (GetTickCount() - start >= milliseconds) return false;
+    Sleep(20);
+  }
+}
+
+// A visible top-level window of this process with the given caption.
+HWND FindOwnWindow(const char* caption) {
+  HWND window = FindWindowA(nullptr, caption);
+  DWORD process = 0;
+  if (window) GetWindowThreadProcessId(window, &process);
+  return window && process == GetCurrentProcessId() && IsWindowVisible(window) ? window : nullptr;
+}
+
+HWND WaitForWindow(const char* caption) {
+  HWND found = nullptr;
+  WaitFor([&] { return (found = FindOwnWindow(caption)) != nullptr; }, 10000);
+  return found;
+}
+
+std::string WindowText(HWND window) {
+  char text[256] = {};
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+POINT CentreOf(HWND window) {
+  RECT rect = {};
+  GetWindowRect(window, &rect);
+  return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+// A real press and release of the left button at a screen point.
+bool ClickAt(POINT p) {
+  return XdoToolAndWait("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
+}
+
+bool ClickControl(HWND dialog, int id) {
+  HWND control = GetDlgItem(dialog, id);
+  return control && ClickAt(CentreOf(control));
+}
+
+// The window that has the keyboard focus on the dialog's thread.
+HWND FocusOf(HWND dialog) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info)) return nullptr;
+  return info.hwndFocus;
+}
+
+// What is on the screen inside the window's client area, pixel by pixel.
+std::vector<COLORREF> ClientPixels(HWND window) {
+  std::vector<COLORREF> pixels;
+  RECT client = {};
+  POINT origin = {0, 0};
+  if (!GetClientRect(window, &client) || !ClientToScreen(window, &origin)) return pixels;
+  const int width = client.right;
+  const int height = client.bottom;
+  if (width <= 0 || height <= 0) return pixels;
+  HDC screen = GetDC(nullptr);
+  HDC memory = screen ? CreateCompatibleDC(screen) : nullptr;
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP section = memory ? CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+  if (section) {
+    HGDIOBJ previous = SelectObject(memory, section);
+    BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
+    GdiFlush();
+    const uint8_t* bgrx = static_cast<const uint8_t*>(bits);
+    for (int i = 0; i < width * height; ++i) {
+      pixels.push_back(RGB(bgrx[4 * i + 2], bgrx[4 * i + 1], bgrx[4 * i]));
+    }
+    SelectObject(memory, previous);
+    DeleteObject(section);
+  }
+  if (memory) DeleteDC(memory);
+  if (screen) ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+// How many of the pixels differ from `colour`; every pixel when there are none.
+size_t PixelsOtherThan(const std::vector<COLORREF>& pixels, COLORREF colour) {
+  if (pixels.empty()) return SIZE_MAX;
+  size_t count = 0;
+  for (COLORREF p : pixels) count += p != colour;
+  return count;
+}
+
+std::string ColourText(COLORREF c) {
+  char text[32];
+  snprintf(text, sizeof text, "(%u, %u, %u)", GetRValue(c), GetGValue(c), GetBValue(c));
+  return text;
+}
+
+// Waits until the settings dialog's swatch shows `colour` on screen. Returns
+// "" or a description of what it showed instead.
+std::string WaitForSwatch(HWND dialog, COLORREF colour) {
+  HWND swatch = GetDlgItem(dialog, IDC_LINE_SWATCH);
+  std::vector<COLORREF> pixels;
+  if (WaitFor([&] {
+        pixels = ClientPixels(swatch);
+        return PixelsOtherThan(pixels, colour) == 0;
+      })) {
+    return "";
+  }
+  if (pixels.empty()) return "the swatch could not be read";
+  size_t other = 0;
+  while (other < pixels.size() && pixels[other] == colour) ++other;
+  return std::to_string(PixelsOtherThan(pixels, colour)) + " of " + std::to_string(pixels.size()) +
+         " swatch pixels are not " + ColourText(colour) + ", e.g. " + ColourText(pixels[other]);
+}
+
+// Replaces the text of an edit by typing: a real click into it, everything
+// selected, then the keys. Returns "" or what went wrong.
+std::string TypeInto(HWND dialog, int id, const std::string& text) {
+  HWND edit = GetDlgItem(dialog, id);
+  if (!edit || !ClickControl(dialog, id)) return "could not click edit " + std::to_string(id);
+  if (!WaitFor([&] { return FocusOf(dialog) == edit; })) return "edit " + std::to_string(id) + " got no focus";
+  SendMessageA(edit, EM_SETSEL, 0, -1);
+  const bool typed = text.empty() ? XdoToolAndWait("key BackSpace") : XdoToolAndWait("type --delay 60 -- '" + text + "'");
+  if (!typed) return "xdotool failed to type \"" + text + "\"";
+  if (!WaitFor([&] { return WindowText(edit) == text; })) {
+    return "edit " + std::to_string(id) + " shows \"" + WindowText(edit) + "\" after typing \"" + text + "\"";
+  }
+  return "";
+}
+
+// The checked state, once it differs from `before`.
+LRESULT WaitForCheckChange(HWND dialog, LRESULT before) {
+  LRESULT now = before;
+  WaitFor([&] { return (now = IsDlgButtonChecked(dialog, IDC_DOTTED)) != before; });
+  return now;
+}
+
+// A point inside the close box of a window's caption, found by hit testing
+// along the caption from the right; {-1, -1} when there is none.
+POINT CloseBoxOf(HWND window) {
+  RECT rect = {};
+  GetWindowRect(window, &rect);
+  const int y = rect.top + GetSystemMetrics(SM_CYFIXEDFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
+  int right = -1;
+  for (int x = rect.right - 1; x > rect.left; --x) {
+    const bool inside = SendMessageA(window, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == HTCLOSE;
+    if (inside && right < 0) right = x;
+    if (!inside && right >= 0) return {(x + 1 + right) / 2, y};
+  }
+  return {-1, -1};
+}
+
+// One run of FilterOption with a driver thread working the dialog.
+struct DialogRun {
+  std::function<void(HWND dialog)> drive;
+  std::vector<std::string> problems;  // what the driver could not do or see
+  HWND dialog = nullptr;
+  int32_t result = 0;
+};
+
+void Problem(DialogRun* run, const std::string& what) {
+  if (!what.empty()) run->problems.push_back(what);
+}
+
+DWORD WINAPI DriveDialog(void* parameter) {
+  DialogRun* run = static_cast<DialogRun*>(parameter);
+  run->dialog = WaitForWindow(kSettingsCaption);
+  if (run->dialog == nullptr) {
+    Problem(run, "the settings dialog did not appear");
+    return 0;
+  }
+  Sleep(300);  // let it paint
+  run->drive(run->dialog);
+  if (!WaitFor([&] { return !IsWindow(run->dialog); })) {
+    // Leave nothing open, so that FilterOption returns and the test goes on.
+    Problem(run, "the settings dialog was still open after the driver: the test cancelled it");
+    if (HWND picker = FindOwnWindow(kPickerCaption)) PostMessageA(picker, WM_COMMAND, IDCANCEL, 0);
+    PostMessageA(run->dialog, WM_COMMAND, IDCANCEL, 0);
+  }
+  return 0;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += "\n  " + line;
+  return text;
+}
+
+class OptionsDialogTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    plugin_ = LoadPlugin();
+    if (plugin_) filterOption_ = reinterpret_cast<OptionEntry>(GetProcAddress(plugin_, MAKEINTRESOURCEA(3)));
+  }
+
+  void SetUp() override {
+    ASSERT_NE(plugin_, nullptr) << "WZ_QRL.dll beside the test program did not load";
+    ASSERT_NE(filterOption_, nullptr) << "WZ_QRL.dll has no entry at ordinal 3";
+    folder_ = MakeTestFolder();
+    ASSERT_FALSE(folder_.empty());
+    parent_ = CreateWindowExA(0, "STATIC", "options test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200,
+                              nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(parent_, nullptr);
+    PumpMessages(100);
+  }
+
+  void TearDown() override {
+    if (parent_) DestroyWindow(parent_);
+    RemoveTestFolder(folder_);
+  }
+
+  std::string SettingsPath() const { return folder_ + "wz_qrl.dat"; }
+
+  void WriteSettings(const std::vector<uint8_t>& bytes) { ASSERT_TRUE(WriteFileBytes(SettingsPath(), bytes)); }
+
+  std::vector<uint8_t> SettingsBytes() const {
+    std::vector<uint8_t> bytes;
+    if (!ReadFileBytes(SettingsPath(), &bytes)) bytes.clear();
+    return bytes;
+  }
+
+  // Runs FilterOption through the DLL while `drive` works the dialog; the
+  // driver's problems are reported as failures of the calling test.
+  void Run(std::function<void(HWND)> drive, DialogRun* run) {
+    run->drive = std::move(drive);
+    HANDLE thread = CreateThread(nullptr, 0, DriveDialog, run, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    run->result = filterOption_(parent_, folder_.c_str());
+    EXPECT_EQ(WaitForSingleObject(thread, 60000), WAIT_OBJECT_0);
+    CloseHandle(thread);
+    EXPECT_EQ(run->result, 1) << "FilterOption's result";
+    EXPECT_TRUE(run->problems.empty()) << Joined(run->problems);
+  }
+
+  static HMODULE plugin_;
+  static OptionEntry filterOption_;
+  std::string folder_;
+  HWND parent_ = nullptr;
+};
+
+HMODULE OptionsDialogTest::plugin_ = nullptr;
+OptionEntry OptionsDialogTest::filterOption_ = nullptr;
+
+// ---------------------------------------------------------------------------
+// Opening.
+
+TEST_F(OptionsDialogTest, OpensWithDefaultsCentredAndOwnedByTheHostWindow) {
+  std::string width, height, swatch;
+  UINT checked = 99;
+  RECT rect = {};
+  HWND owner = nullptr;
+  DialogRun run;
+  Run(
+      [&](HWND dialog) {
+        width = WindowText(GetDlgItem(dialog, IDC_CELL_WIDTH));
+        height = WindowText(GetDlgItem(dialog, IDC_CELL_HEIGHT));
+        checked = IsDlgButtonChecked(dialog, IDC_DOTTED);
+        swatch = WaitForSwatch(dialog, kBlack);
+        GetWindowRect(dialog, &rect);
+        owner = GetWindow(dialog, GW_OWNER);
+        Problem(&run, SaveWindowPicture(dialog, "settings") ? "" : "the screenshot could not be saved");
+        Problem(&run, ClickControl(dialog, IDCANCEL) ? "" : "could not click Cancel");
+      },
+      &run);
+  EXPECT_EQ(width, "16");
+  EXPECT_EQ(height, "16");
+  EXPECT_EQ(checked, static_cast<UINT>(BST_UNCHECKED));
+  EXPECT_EQ(swatch, "");
+  EXPECT_EQ(owner, parent_);
+  const int w = rect.right - rect.left;
+  const int h = rect.bottom - rect.top;
+  EXPECT_GT(w, 0);
+  EXPECT_EQ(rect.left, (GetSystemMetrics(SM_CXSCREEN) - w) / 2) << "width " << w;
+  EXPECT_EQ(rect.top, (GetSystemMetrics(SM_CYSCREEN) - h) / 2) << "height " << h;
+  EXPECT_TRUE(FolderEntries(folder_).empty()) << "Cancel with no settings file left files behind";
+}
+
+// What a settings file shows when the dialog opens, and what OK without any
+// change writes back: spacings outside 2..256 are clamped as the dialog
+// opens while the edits show them as read; colours go through unchanged,
+// only their low bytes reaching the swatch.
+TEST_F(OptionsDialogTest, ShowsTheFileAndOkWithoutChangeSavesItClamped) {
+  struct Case {
+    const char* name;
+    Fields file;
+    const char* widthText;
+    const char* heightText;
+    UINT checked;
+    COLORREF swatch;
+    Fields saved;
+  };
+  const Case cases[] = {
+      {"in range", {0x20, 0x80, 0xC0, 10, 20, 1}, "10", "20", BST_CHECKED, RGB(0x20, 0x80, 0xC0),
+       {0x20, 0x80, 0xC0, 10, 20, 1}},
+      {"width 1, height 300", {255, 255, 255, 1, 300, 0}, "1", "300", BST_UNCHECKED, kWhite,
+       {255, 255, 255, 2, 256, 0}},
+      {"negative and zero spacings", {0, 0, 0, -7, 0, 0}, "-7", "0", BST_UNCHECKED, kBlack, {0, 0, 0, 2, 2, 0}},
+      {"high colour bytes, dotted 7", {0x120, -128, 0x7F0001C0, 2, 256, 7}, "2", "256", BST_CHECKED,
+       RGB(0x20, 0x80, 0xC0), {0x120, -128, 0x7F0001C0, 2, 256, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteSettings(FileBytes(c.file));
+    std::string width, height, swatch;
+    UINT checked = 99;
+    DialogRun run;
+    Run(
+        [&](HWND dialog) {
+          width = WindowText(GetDlgItem(dialog, IDC_CELL_WIDTH));
+          height = WindowText(GetDlgItem(dialog, IDC_CELL_HEIGHT));
+          checked = IsDlgButtonChecked(dialog, IDC_DOTTED);
+          swatch = WaitForSwatch(dialog, c.swatch);
+          Problem(&run, ClickControl(dialog, IDOK) ? "" : "could not click OK");
+        },
+        &run);
+    EXPECT_EQ(width, c.widthText);
+    EXPECT_EQ(height, c.heightText);
+    EXPECT_EQ(checked, c.checked);
+    EXPECT_EQ(swatch, "");
+    EXPECT_EQ(Hex(SettingsBytes()), Hex(FileBytes(c.saved)));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The spacing edits.
+
+TEST_F(OptionsDialogTest, TypedSpacingsAreClampedAsTypedAndSavedByOk) {
+  struct Case {
+    int id;
+    const char* typed;
+    int32_t field;
+  };
+  const Case cases[] = {
+      {IDC_CELL_WIDTH, "2", 2},      {IDC_CELL_WIDTH, "1", 2},         {IDC_CELL_WIDTH, "999", 256},
+      {IDC_CELL_WIDTH, "12abc", 12}, {IDC_CELL_WIDTH, "-5", 2},        {IDC_CELL_WIDTH, "", 2},
+      {IDC_CELL_WIDTH, "256", 256},  {IDC_CELL_WIDTH, "  40", 40},     {IDC_CELL_WIDTH, "99999999999", 256},
+      {IDC_CELL_HEIGHT, "37", 37},   {IDC_CELL_HEIGHT, "257", 256},    {IDC_CELL_HEIGHT, "x9", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.id == IDC_CELL_WIDTH ? "width" : "height") + " typed \"" + c.typed + "\"");
+    DeleteFileA(SettingsPath().c_str());
+    std::string shown;
+    DialogRun run;
+    Run(
+        [&](HWND dialog) {
+          Problem(&run, TypeInto(dialog, c.id, c.typed));
+          shown = WindowText(GetDlgItem(dialog, c.id));
+          Problem(&run, ClickControl(dialog, IDOK) ? "" : "could not click OK");
+        },
+        &run);
+    EXPECT_EQ(shown, c.typed) << "the edit must keep what was typed";
+    Fields saved = {0, 0, 0, 16, 16, 0};
+    (c.id == IDC_CELL_WIDTH ? saved.cellWidth : saved.cellHeight) = c.field;
+    EXPECT_EQ(Hex(SettingsBytes()), Hex(FileBytes(saved)));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The colour buttons and the check box.
+
+TEST_F(OptionsDialogTest, WhiteAndBlackButtonsSetTheLineColour) {
+  struct Case {
+    const char* name;
+    int32_t start;             // all three channels in the file
+    std::vector<int> buttons;  // clicked in this order
+    int32_t saved;
+  };
+  const Case cases[] = {
+      {"white", 0x40, {IDC_WHITE}, 255},
+      {"black", 0xFF, {IDC_BLACK}, 0},
+      {"white, then black", 0x40, {IDC_WHITE, IDC_BLACK}, 0},
+      {"black, then white", 0x40, {IDC_BLACK, IDC_WHITE}, 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteSettings(FileBytes({c.start, c.start, c.start, 30, 40, 0}));
+    std::vector<std::string> swatches;
+    DialogRun run;
+    Run(
+        [&](HWND dialog) {
+          for (int id : c.buttons) {
+            Problem(&run, ClickControl(dialog, id) ? "" : "could not click " + std::to_string(id));
+            swatches.push_back(WaitForSwatch(dialog, id == IDC_WHITE ? kWhite : kBlack));
+          }
+          Problem(&run, ClickControl(dialog, IDOK) ? "" : "could not click OK");
+        },
+        &run);
+    for (const std::string& s : swatches) EXPECT_EQ(s, "");
+    EXPECT_EQ(Hex(SettingsBytes()), Hex(FileBytes({c.saved, c.saved, c.saved, 30, 40, 0})));
+  }
+}
+
+TEST_F(OptionsDialogTest, CheckBoxTogglesDotted) {
+  struct Case {
+    int32_t start;
+    int clicks;
+    int32_t saved;
+  };
+  const Case cases[] = {{0, 1, 1}, {0, 2, 0}, {1, 1, 0}, {1, 2, 1}, {7, 1, 0}, {7, 2, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("dotted " + std::to_string(c.start) + ", " + std::to_string(c.clicks) + " click(s)");
+    WriteSettings(FileBytes({0, 0, 0, 16, 16, c.start}));
+    DialogRun run;
+    Run(
+        [&](HWND dialog) {
+          LRESULT state = IsDlgButtonChecked(dialog, IDC_DOTTED);
+          for (int i = 0; i < c.clicks; ++i) {
+            Problem(&run, ClickControl(dialog, IDC_DOTTED) ? "" : "could not click the check box");
+            const LRESULT now = WaitForCheckChange(dialog, state);
+            if (now == state) Problem(&run, "click " + std::to_string(i + 1) + " did not change the check box");
+            state = now;
+            Sleep(600);  // the next click is no double click
+          }
+          Problem(&run, ClickControl(dialog, IDOK) ? "" : "could not click OK");
+        },
+        &run);
+    EXPECT_EQ(Hex(SettingsBytes()), Hex(FileBytes({0, 0, 0, 16, 16, c.saved})));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Ending without saving.
+
+TEST_F(OptionsDialogTest, CancelCloseBoxAndEscapeSaveNothing) {
+  enum Ending { kCancelButton, kCloseBox, kEscapeKey };
+  const char* const names[] = {"Cancel", "close box", "Escape"};
+  // 30 bytes: any save would leave 24.
+  std::vector<uint8_t> file = FileBytes({0x20, 0x80, 0xC0, 40, 50, 0});
+  file.insert(file.end(), {1, 2, 3, 4, 5, 6});
+  for (Ending ending : {kCancelButton, kCloseBox, kEscapeKey}) {
+    for (bool hadFile : {true, false}) {
+      SCOPED_TRACE(std::string(names[ending]) + (hadFile ? ", with a settings file" : ", with none"));
+      DeleteFileA(SettingsPath().c_str());
+      if (hadFile) WriteSettings(file);
+      DialogRun run;
+      Run(
+          [&](HWND dialog) {
+            Problem(&run, TypeInto(dialog, IDC_CELL_WIDTH, "99"));
+            Problem(&run, TypeInto(dialog, IDC_CELL_HEIGHT, "3"));
+            Problem(&run, ClickControl(dialog, IDC_WHITE) ? "" : "could not click white");
+            Problem(&run, WaitForSwatch(dialog, kWhite));
+            const LRESULT before = IsDlgButtonChecked(dialog, IDC_DOTTED);
+            Problem(&run, ClickControl(dialog, IDC_DOTTED) ? "" : "could not click the check box");
+            if (WaitForCheckChange(dialog, before) == before) Problem(&run, "the check box did not change");
+            bool ended = false;
+            switch (ending) {
+              case kCancelButton:
+                ended = ClickControl(dialog, IDCANCEL);
+                break;
+              case kCloseBox: {
+                const POINT box = CloseBoxOf(dialog);
+                ended = box.x >= 0 && ClickAt(box);
+                break;
+              }
+              case kEscapeKey:
+                ended = XdoToolAndWait("key Escape");
+                break;
+            }
+            Problem(&run, ended ? "" : std::string("could not end the dialog by ") + names[ending]);
+          },
+          &run);
+      if (hadFile) {
+        EXPECT_EQ(Hex(SettingsBytes()), Hex(file));
+      } else {
+        EXPECT_TRUE(FolderEntries(folder_).empty()) << "a file appeared without OK";
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The colour picker behind "他の色(&O)...".
+
+// Presses at the centre of the picker's disc and ends the picker with OK or
+// Cancel; the settings dialog then ends with OK.
+void PickAtDiscCentre(HWND dialog, bool pickerOk, DialogRun* run, std::string* swatch, COLORREF expected) {
+  // The button opens a nested modal dialog: the click has to be posted.
+  PostMessageA(GetDlgItem(dialog, IDC_OTHER_COLOUR), BM_CLICK, 0, 0);
+  HWND picker = WaitForWindow(kPickerCaption);
+  if (picker == nullptr) {
+    Problem(run, "the colour picker did not appear");
+    return;
+  }
+  if (GetWindow(picker, GW_OWNER) != dialog) Problem(run, "the picker is not owned by the settings dialog");
+  Sleep(300);
+  HWND disc = GetDlgItem(picker, 100);
+  RECT rect = {}, client = {};
+  if (!disc || !GetWindowRect(disc, &rect) || !GetClientRect(disc, &client)) {
+    Problem(run, "the picker has no disc control");
+    return;
+  }
+  const int r = client.bottom / 2;
+  const std::string at = std::to_string(rect.left + r) + " " + std::to_string(rect.top + r);
+  if (!XdoToolAndWait("mousemove " + at + " mousedown 1 sleep 0.3 mouseup 1")) Problem(run, "could not press on the disc");
+  Sleep(300);
+  if (!ClickControl(picker, pickerOk ? IDOK : IDCANCEL)) Problem(run, "could not end the picker");
+  if (!WaitFor([&] { return !IsWindow(picker); })) Problem(run, "the picker did not close");
+  *swatch = WaitForSwatch(dialog, expected);
+  Problem(run, ClickControl(dialog, IDOK) ? "" : "could not click OK");
+}
+
+TEST_F(OptionsDialogTest, PickerOkCopiesThePickedColour) {
+  WriteSettings(FileBytes({0x20, 0x80, 0xC0, 30, 40, 1}));
+  std::string swatch;
+  DialogRun run;
+  Run([&](HWND dialog) { PickAtDiscCentre(dialog, true, &run, &swatch, kWhite); }, &run);
+  EXPECT_EQ(swatch, "");
+  EXPECT_EQ(Hex(SettingsBytes()), Hex(FileBytes({255, 255, 255, 30, 40, 1})));
+}
+
+TEST_F(OptionsDialogTest, PickerCancelLeavesTheLineColour) {
+  WriteSettings(FileBytes({0x20, 0x80, 0xC0, 30, 40, 1}));
+  std::string swatch;
+  DialogRun run;
+  Run([&](HWND dialog) { PickAtDiscCentre(dialog, false, &run, &swatch, RGB(0x20, 0x80, 0xC0)); }, &run);
+  EXPECT_EQ(swatch, "");
+  EXPECT_EQ(Hex(SettingsBytes()), Hex(FileBytes({0x20, 0x80, 0xC0, 30, 40, 1})));
+}
+
+// ---------------------------------------------------------------------------
+// The template in the DLL's resources.
+
+struct TemplateItem {
+  uint32_t style;
+  int16_t x, y, cx, cy;
+  uint16_t id;
+  std::string className;  // lower case; the predefined atoms as their names
+  std::wstring text;
+};
+
+struct DialogTemplate {
+  uint32_t style = 0;
+  int16_t x = 0, y = 0, cx = 0, cy = 0;
+  std::wstring caption;
+  uint16_t pointSize = 0;
+  std::wstring face;
+  std::vector<TemplateItem> items;
+};
+
+// Reads a DIALOG (not DIALOGEX) template; returns false when it is not one.
+bool ParseTemplate(const uint8_t* data, size_t size, DialogTemplate* out) {
+  size_t at = 0;
+  bool ok = true;
+  auto word = [&]() -> uint16_t {
+    if (at + 2 > size) {
+      ok = false;
+      return 0;
+    }
+    uint16_t w;
+    memcpy(&w, data + at, 2);
+    at += 2;
+    return w;
+  };
+  auto dword = [&]() -> uint32_t {
+    const uint32_t low = word();
+    return low | static_cast<uint32_t>(word()) << 16;
+  };
+  auto text = [&]() {
+    std::wstring s;
+    for (uint16_t c = word(); ok && c != 0; c = word()) s += static_cast<wchar_t>(c);
+    return s;
+  };
+  // A string, or 0xFFFF and an ordinal (returned in `ordinal`).
+  auto nameOrOrdinal = [&](uint16_t* ordinal) {
+    *ordinal = 0;
+    if (at + 2 <= size && data[at] == 0xFF && data[at + 1] == 0xFF) {
+      word();
+      *ordinal = word();
+      return std::wstring();
+    }
+    return text();
+  };
+  out->style = dword();
+  dword();  // extended style
+  const uint16_t count = word();
+  out->x = static_cast<int16_t>(word());
+  out->y = static_cast<int16_t>(word());
+  out->cx = static_cast<int16_t>(word());
+  out->cy = static_cast<int16_t>(word());
+  uint16_t ordinal = 0;
+  nameOrOrdinal(&ordinal);  // menu
+  nameOrOrdinal(&ordinal);  // class
+  out->caption = text();
+  if (out->style & DS_SETFONT) {
+    out->pointSize = word();
+    out->face = text();
+  }
+  for (uint16_t i = 0; ok && i < count; ++i) {
+    at = (at + 3) & ~static_cast<size_t>(3);
+    TemplateItem item;
+    item.style = dword();
+    dword();  // extended style
+    item.x = static_cast<int16_t>(word());
+    item.y = static_cast<int16_t>(word());
+    item.cx = static_cast<int16_t>(word());
+    item.cy = static_cast<int16_t>(word());
+    item.id = word();
+    // A predefined class is stored as an atom or by its name.
+    uint16_t atom = 0;
+    const std::wstring className = nameOrOrdinal(&atom);
+    if (atom == 0x80) item.className = "button";
+    if (atom == 0x81) item.className = "edit";
+    if (atom == 0x82) item.className = "static";
+    for (wchar_t c : className) item.className += static_cast<char>(c < 0x80 ? towlower(c) : '?');
+    item.text = nameOrOrdinal(&ordinal);
+    at += word();  // creation data
+    out->items.push_back(item);
+  }
+  return ok && out->style != 0xFFFF0001u;
+}
+
+std::string Utf8(const std::wstring& text) {
+  char out[512] = {};
+  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, out, sizeof out, nullptr, nullptr);
+  return out;
+}
+
+TEST(SettingsTemplate, MatchesTheDialogLayout) {
+  HMODULE plugin = LoadPlugin();
+  ASSERT_NE(plugin, nullptr);
+  HRSRC found = FindResourceA(plugin, "qrldlg", MAKEINTRESOURCEA(5) /* RT_DIALOG */);
+  ASSERT_NE(found, nullptr) << "no dialog \"qrldlg\" in WZ_QRL.dll";
+  HGLOBAL loaded = LoadResource(plugin, found);
+  ASSERT_NE(loaded, nullptr);
+  DialogTemplate dialog;
+  ASSERT_TRUE(ParseTemplate(static_cast<const uint8_t*>(LockResource(loaded)), SizeofResource(plugin, found), &dialog));
+
+  EXPECT_EQ(dialog.style, static_cast<uint32_t>(DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU |
+                                                 WS_VISIBLE));
+  EXPECT_EQ(dialog.x, 17);
+  EXPECT_EQ(dialog.y, 20);
+  EXPECT_EQ(dialog.cx, 157);
+  EXPECT_EQ(dialog.cy, 111);
+  EXPECT_EQ(Utf8(dialog.caption), "ルメカ");
+  EXPECT_EQ(dialog.pointSize, 10);
+  EXPECT_EQ(Utf8(dialog.face), "ＭＳ ゴシック");
+
+  constexpr uint32_t kChild = WS_CHILD | WS_VISIBLE;
+  constexpr uint32_t kLabel = kChild | WS_GROUP | SS_LEFT;
+  constexpr uint32_t kEdit = kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT;
+  constexpr uint32_t kButton = kChild | WS_TABSTOP | BS_PUSHBUTTON;
+  const char* const kButtonClass = "button";
+  const char* const kEditClass = "edit";
+  const char* const kStaticClass = "static";
+  const TemplateItem expected[] = {
+      {kLabel, 4, 4, 28, 8, 0xFFFF, kStaticClass, L"横(&W)"},
+      {kEdit, 38, 2, 32, 12, 100, kEditClass, L""},
+      {kLabel, 72, 4, 42, 8, 0xFFFF, kStaticClass, L"ピクセル"},
+      {kLabel, 4, 18, 28, 8, 0xFFFF, kStaticClass, L"縦(&H)"},
+      {kEdit, 38, 16, 32, 12, 101, kEditClass, L""},
+      {kLabel, 72, 18, 42, 8, 0xFFFF, kStaticClass, L"ピクセル"},
+      {kChild | SS_BLACKRECT, 36, 40, 20, 16, 111, kStaticClass, L""},
+      {kLabel, 6, 44, 20, 8, 0xFFFF, kStaticClass, L"線色"},
+      {kButton, 64, 40, 58, 12, 102, kButtonClass, L"白(&I)"},
+      {kButton, 64, 54, 58, 12, 103, kButtonClass, L"黒(&B)"},
+      {kButton, 64, 68, 58, 12, 104, kButtonClass, L"他の色(&O)..."},
+      {kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 4, 68, 40, 10, 110, kButtonClass, L"点線(&D)"},
+      {kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 31, 96, 58, 12, 1, kButtonClass, L"OK"},
+      {kButton, 93, 96, 58, 12, 2, kButtonClass, L"キャンセル"},
+  };
+  ASSERT_EQ(dialog.items.size(), sizeof expected / sizeof expected[0]);
+  for (size_t i = 0; i < dialog.items.size(); ++i) {
+    const TemplateItem& got = dialog.items[i];
+    const TemplateItem& want = expected[i];
+    SCOPED_TRACE("control " + std::to_string(i) + " \"" + Utf8(want.text) + "\" id " + std::to_string(want.id));
+    EXPECT_EQ(got.id, want.id);
+    EXPECT_EQ(got.className, want.className);
+    EXPECT_EQ(Utf8(got.text), Utf8(want.text));
+    EXPECT_EQ(got.x, want.x);
+    EXPECT_EQ(got.y, want.y);
+    EXPECT_EQ(got.cx, want.cx);
+    EXPECT_EQ(got.cy, want.cy);
+    EXPECT_EQ(got.style, want.style) << std::hex << "got 0x" << got.style << ", want 0x" << want.style;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// A template that cannot be shown. This program links the Windows layer
+// itself; pointing that copy's module handle at a module without "qrldlg"
+// makes DialogBoxParamA give -1, which counts as nonzero: the settings as
+// loaded are saved back.
+
+TEST(FilterOptionWithoutTemplate, SavesTheSettingsAsLoaded) {
+  const std::string folder = MakeTestFolder();
+  ASSERT_FALSE(folder.empty());
+  const std::string path = folder + "wz_qrl.dat";
+  HMODULE withoutTemplate = GetModuleHandleA("kernel32.dll");
+  ASSERT_NE(withoutTemplate, nullptr);
+  ASSERT_EQ(FindResourceA(withoutTemplate, "qrldlg", MAKEINTRESOURCEA(5)), nullptr);
+  const HINSTANCE saved = g_moduleInstance;
+  g_moduleInstance = withoutTemplate;
+
+  // No file: the defaults are written.
+  EXPECT_EQ(FilterOption(nullptr, folder.c_str()), 1);
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(ReadFileBytes(path, &bytes));
+  EXPECT_EQ(Hex(bytes), Hex(FileBytes({0, 0, 0, 16, 16, 0})));
+
+  // Values outside the dialog's ranges go back as read: nothing clamped them.
+  const std::vector<uint8_t> odd = FileBytes({0x1234, -1, 7, 1, 999, 5});
+  ASSERT_TRUE(WriteFileBytes(path, odd));
+  EXPECT_EQ(FilterOption(nullptr, folder.c_str()), 1);
+  EXPECT_TRUE(ReadFileBytes(path, &bytes));
+  EXPECT_EQ(Hex(bytes), Hex(odd));
+
+  // A short file: its bytes over what the record held, the whole record saved.
+  ASSERT_TRUE(WriteFileBytes(path, {9, 0, 0, 0}));
+  EXPECT_EQ(FilterOption(nullptr, folder.c_str()), 1);
+  EXPECT_TRUE(ReadFileBytes(path, &bytes));
+  EXPECT_EQ(Hex(bytes), Hex(FileBytes({9, -1, 7, 1, 999, 5})));
+
+  g_moduleInstance = saved;
+  RemoveTestFolder(folder);
+}
+
+}  // namespace
