@@ -1,0 +1,197 @@
+// The row painter against the per-pixel rule: for every case the painted row
+// must be byte for byte what painting each pixel that IsGridPixel selects
+// gives, and no byte outside the row may change.
+#include "plugin/grid.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Guard bytes before the row (the row starts at an odd address, as nothing
+// in the painter may rely on alignment) and after it (the row buffer's 100
+// spare bytes and more).
+constexpr size_t kFront = 17;
+constexpr size_t kBack = 140;
+
+// Colour bytes below 0x80 and background bytes at 0x80 or above: every
+// painted byte differs from what was there, so any pixel painted wrongly or
+// with a misplaced byte shows up in the comparison.
+constexpr uint8_t BackgroundByte(size_t i) { return static_cast<uint8_t>(0x80 | ((i * 37 + 11) & 0x7F)); }
+
+class RowPair {
+ public:
+  explicit RowPair(int32_t width)
+      : width_(width),
+        background_(kFront + 3 * static_cast<size_t>(width) + kBack),
+        reference_(background_.size()),
+        painted_(background_.size()) {
+    for (size_t i = 0; i < background_.size(); ++i) background_[i] = BackgroundByte(i);
+  }
+
+  // Paints row y both ways over the same background. Returns the first byte
+  // offset (from the start of the row) where the two differ, or -1.
+  int64_t FirstDifference(int32_t y, const FilterSettings& s) {
+    memcpy(reference_.data(), background_.data(), background_.size());
+    memcpy(painted_.data(), background_.data(), background_.size());
+    uint8_t* row = reference_.data() + kFront;
+    for (int32_t x = 0; x < width_; ++x) {
+      if (!IsGridPixel(x, y, s)) continue;
+      row[3 * x] = static_cast<uint8_t>(s.blue);
+      row[3 * x + 1] = static_cast<uint8_t>(s.green);
+      row[3 * x + 2] = static_cast<uint8_t>(s.red);
+    }
+    PaintGridRow(painted_.data() + kFront, width_, y, s);
+    if (memcmp(reference_.data(), painted_.data(), reference_.size()) == 0) return -1;
+    for (size_t i = 0; i < reference_.size(); ++i) {
+      if (reference_[i] != painted_[i]) return static_cast<int64_t>(i) - static_cast<int64_t>(kFront);
+    }
+    return -1;
+  }
+
+  // The pixel at a byte offset, for messages (negative: before the row).
+  static int64_t PixelOf(int64_t offset) { return offset < 0 ? -1 : offset / 3; }
+
+ private:
+  int32_t width_;
+  std::vector<uint8_t> background_;
+  std::vector<uint8_t> reference_;
+  std::vector<uint8_t> painted_;
+};
+
+FilterSettings Settings(int32_t cellWidth, int32_t cellHeight, int32_t dotted) {
+  return {0x31, 0x52, 0x73, cellWidth, cellHeight, dotted};
+}
+
+// Every width from 0 to 40, every row of an image up to 40 rows high (a row
+// depends only on its own y, so rows 0..39 cover every height up to 40), and
+// both spacings from -5 to 40, 0 included. One test per cellWidth, so that
+// the cases run in parallel.
+constexpr int32_t kMinSpacing = -5;
+constexpr int32_t kMaxSpacing = 40;
+constexpr int32_t kMaxSize = 40;
+
+class GridEquivalence : public ::testing::TestWithParam<int32_t> {};
+
+void CheckAllSmallCases(int32_t cellWidth, const int32_t* dottedValues, size_t dottedCount) {
+  int failures = 0;
+  for (int32_t width = 0; width <= kMaxSize; ++width) {
+    RowPair pair(width);
+    for (size_t d = 0; d < dottedCount; ++d) {
+      for (int32_t cellHeight = kMinSpacing; cellHeight <= kMaxSpacing; ++cellHeight) {
+        const FilterSettings s = Settings(cellWidth, cellHeight, dottedValues[d]);
+        for (int32_t y = 0; y < kMaxSize; ++y) {
+          const int64_t at = pair.FirstDifference(y, s);
+          if (at < 0) continue;
+          ADD_FAILURE() << "width " << width << ", row " << y << ", cellWidth " << cellWidth << ", cellHeight "
+                        << cellHeight << ", dotted " << dottedValues[d] << ": byte " << at << " (pixel "
+                        << RowPair::PixelOf(at) << ") differs from the per-pixel rule";
+          if (++failures >= 10) return;
+        }
+      }
+    }
+  }
+}
+
+TEST_P(GridEquivalence, SolidAndDottedMatchThePerPixelRule) {
+  const int32_t dotted[] = {0, 1};
+  CheckAllSmallCases(GetParam(), dotted, 2);
+}
+
+TEST_P(GridEquivalence, AnyNonzeroDottedValueMatchesThePerPixelRule) {
+  const int32_t dotted[] = {7, -1};
+  CheckAllSmallCases(GetParam(), dotted, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(CellWidths, GridEquivalence, ::testing::Range(kMinSpacing, kMaxSpacing + 1),
+                         [](const ::testing::TestParamInfo<int32_t>& info) {
+                           const int32_t v = info.param;
+                           return (v < 0 ? "minus" : "") + std::to_string(v < 0 ? -v : v);
+                         });
+
+// Spacings a file may hold, beyond what the dialog writes.
+constexpr int32_t kEdgeSpacings[] = {INT32_MIN, INT32_MIN + 1, INT32_MAX, INT32_MAX - 1, -2, -1, 0, 1, 2,
+                                     3, 16, 256, 65536, 1 << 30};
+
+TEST(GridEquivalenceLarge, RandomRowsMatchThePerPixelRule) {
+  std::mt19937 random(20240611u);
+  std::uniform_int_distribution<int32_t> anyInt(INT32_MIN, INT32_MAX);
+  std::uniform_int_distribution<int32_t> smallSpacing(-40, 300);
+  std::uniform_int_distribution<int32_t> edgeIndex(0, static_cast<int32_t>(std::size(kEdgeSpacings)) - 1);
+  std::uniform_int_distribution<int32_t> kind(0, 9);
+  std::uniform_int_distribution<int32_t> widthChoice(0, 5);
+  std::uniform_int_distribution<int32_t> smallY(0, 5000);
+
+  auto spacing = [&]() {
+    const int32_t k = kind(random);
+    if (k < 6) return smallSpacing(random);
+    if (k < 9) return kEdgeSpacings[edgeIndex(random)];
+    return anyInt(random);
+  };
+  auto width = [&]() {
+    switch (widthChoice(random)) {
+      case 0: return 1;
+      case 1: return 2 * std::uniform_int_distribution<int32_t>(0, 2000)(random) + 1;  // odd
+      case 2: return 16 * std::uniform_int_distribution<int32_t>(1, 300)(random) + widthChoice(random) - 2;
+      case 3: return 1920;
+      default: return std::uniform_int_distribution<int32_t>(1, 9000)(random);
+    }
+  };
+  const int32_t dottedValues[] = {0, 0, 0, 1, 1, 1, 7, -1, INT32_MIN, INT32_MAX};
+  std::uniform_int_distribution<int32_t> dottedIndex(0, static_cast<int32_t>(std::size(dottedValues)) - 1);
+
+  int failures = 0;
+  for (int i = 0; i < 3000 && failures < 10; ++i) {
+    FilterSettings s = {anyInt(random), anyInt(random), anyInt(random), spacing(), spacing(),
+                        dottedValues[dottedIndex(random)]};
+    const int32_t w = width();
+    // Mostly rows of real images, some near the top of the range (odd and
+    // even), where x + y no longer fits in a signed 32-bit integer.
+    const int32_t y = kind(random) < 8 ? smallY(random) : INT32_MAX - smallY(random);
+    RowPair pair(w);
+    const int64_t at = pair.FirstDifference(y, s);
+    if (at < 0) continue;
+    ++failures;
+    ADD_FAILURE() << "width " << w << ", row " << y << ", cellWidth " << s.cellWidth << ", cellHeight "
+                  << s.cellHeight << ", dotted " << s.dotted << ": byte " << at << " (pixel "
+                  << RowPair::PixelOf(at) << ") differs from the per-pixel rule";
+  }
+}
+
+// Named large cases: the extreme spacings on long rows in both modes, with
+// rows on and off the horizontal lines.
+TEST(GridEquivalenceLarge, ExtremeSpacingsOnLongRows) {
+  struct Case {
+    int32_t width;
+    int32_t cellWidth;
+    int32_t cellHeight;
+  } const cases[] = {
+      {1, INT32_MIN, INT32_MIN}, {1, INT32_MAX, 3},       {2047, INT32_MIN, 5},   {2047, INT32_MAX, 5},
+      {4099, INT32_MIN + 1, 7},  {4099, 1, INT32_MAX},    {4099, -1, INT32_MIN},  {8192, 2, 2},
+      {8191, 16, 16},            {8193, -16, -16},        {8193, 3, 0},           {8192, 0, 0},
+      {1920, 7, 2},              {1919, 2, 16},           {33, 16, 16},           {4096, 4, 4},
+  };
+  const int32_t dotted[] = {0, 1};
+  const int32_t rows[] = {0, 1, 2, 3, 4, 5, 6, 7, 15, 16, 17, 31, 32, 33, 4096, INT32_MAX - 1, INT32_MAX};
+  for (const auto& c : cases) {
+    RowPair pair(c.width);
+    for (int32_t d : dotted) {
+      for (int32_t y : rows) {
+        const FilterSettings s = Settings(c.cellWidth, c.cellHeight, d);
+        const int64_t at = pair.FirstDifference(y, s);
+        EXPECT_LT(at, 0) << "width " << c.width << ", row " << y << ", cellWidth " << c.cellWidth
+                         << ", cellHeight " << c.cellHeight << ", dotted " << d << ": byte " << at << " (pixel "
+                         << RowPair::PixelOf(at) << ") differs from the per-pixel rule";
+      }
+    }
+  }
+}
+
+}  // namespace
