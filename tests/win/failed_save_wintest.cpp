@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,11 +17,6 @@ namespace {
 
 const FilterSettings kOld = {12, 34, 56, 7, 9, 1};
 const FilterSettings kNew = {255, 255, 255, 10, 20, 1};
-
-std::vector<std::string> Sorted(std::vector<std::string> names) {
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 class FailedSave : public ::testing::Test {
  protected:
@@ -152,14 +146,14 @@ TEST_F(FailedSave, NoSaveWhereTheFolderCannotHoldTheFile) {
   ASSERT_EQ(long246.size(), 246u) << "could not create a folder of 246 characters";
   ASSERT_TRUE(WriteFileBytes(long246 + "wz_qrl.da", SettingsFileBytes(kOld)));  // what a cut path would name
 
-  const std::vector<std::string> before = Sorted(FolderEntries(folder_));
+  const std::vector<std::string> before = SortedFolderEntries(folder_);
   for (const std::string& directory :
        {folder_ + "missing\\", folder_ + "missing\\deeper\\", folder_ + "plain.bin\\", long246,
         long246 + std::string(54, 'c') + "\\"}) {
     SCOPED_TRACE(directory);
     ExpectSaveFails(directory);
   }
-  EXPECT_EQ(Sorted(FolderEntries(folder_)), before);
+  EXPECT_EQ(SortedFolderEntries(folder_), before);
   EXPECT_EQ(FolderEntries(long246), std::vector<std::string>{"wz_qrl.da"});
   std::vector<uint8_t> bytes;
   ASSERT_TRUE(ReadFileBytes(folder_ + "plain.bin", &bytes));

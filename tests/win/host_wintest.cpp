@@ -9,6 +9,7 @@
 #include "stb_image.h"
 #include "stb_image_write.h"
 
+#include "hostile_support.h"
 #include "plugin/grid.h"
 #include "settings/settings.h"
 #include "wine_support.h"
@@ -113,9 +114,7 @@ TEST_F(Host, FiltersAnImageFileWithTheStoredSettings) {
   for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(20 + i);
   ASSERT_TRUE(stbi_write_bmp((folder_ + "in.bmp").c_str(), width, height, 3, rgb.data()));
   const FilterSettings settings = {255, 255, 255, 2, 3, 1};
-  uint8_t bytes[kSettingsFileSize];
-  EncodeSettings(settings, bytes);
-  ASSERT_TRUE(WriteFileBytes(folder_ + "wz_qrl.dat", std::vector<uint8_t>(bytes, bytes + sizeof bytes)));
+  ASSERT_TRUE(WriteFileBytes(folder_ + "wz_qrl.dat", SettingsFileBytes(settings)));
 
   const Result r = RunHost("apply " + Quoted(folder_ + "in.bmp") + " " + Quoted(folder_ + "out.bmp") + Dir());
   ASSERT_EQ(r.exitCode, 0u) << r.err;

@@ -1,6 +1,6 @@
-// Helpers of the hostile-input and failed-save tests: settings files as bytes,
-// folders whose path has an exact length, and a file held open by another
-// handle.
+// Helpers of the tests that make settings files and the folders they lie in:
+// settings files as bytes, folders whose path has an exact length, and a file
+// held open by another handle.
 #pragma once
 
 #include <windows.h>

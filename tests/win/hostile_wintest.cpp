@@ -17,20 +17,11 @@
 #include <vector>
 
 #include "hostile_support.h"
-#include "plugin/grid.h"
+#include "plugin_host_support.h"
 #include "settings/settings.h"
 #include "wine_support.h"
 
 namespace {
-
-struct HostImageInfo {
-  int32_t width;
-  int32_t height;
-  int32_t unreadByThePlugin[4];
-};
-typedef int32_t(WINAPI* RowCallback)(int32_t, int32_t, int32_t, uint8_t*, int32_t);
-typedef int32_t(WINAPI* ProcEntry)(void*, const HostImageInfo*, RowCallback*, RowCallback*, const char*);
-typedef int32_t(WINAPI* OptionEntry)(HWND, const char*);
 
 // One callback call as the host saw it. For rows too wide to copy, the writer
 // notes instead whether the row's first and last pixels carry the line colour
@@ -77,20 +68,11 @@ int32_t WINAPI Writer(int32_t row, int32_t first, int32_t last, uint8_t* buffer,
 HHOOK g_hook = nullptr;
 int g_dialogsAccepted = 0;
 LRESULT CALLBACK AcceptDialogs(int code, WPARAM wParam, LPARAM lParam) {
-  if (code == HCBT_ACTIVATE) {
-    char name[16] = {};
-    HWND window = reinterpret_cast<HWND>(wParam);
-    if (GetClassNameA(window, name, sizeof name) > 0 && strcmp(name, "#32770") == 0) {
-      ++g_dialogsAccepted;
-      PostMessageA(window, WM_COMMAND, IDOK, 0);
-    }
+  if (HWND dialog = ActivatedDialog(code, wParam)) {
+    ++g_dialogsAccepted;
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
   }
   return CallNextHookEx(g_hook, code, wParam, lParam);
-}
-
-std::vector<std::string> Sorted(std::vector<std::string> names) {
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 class Hostile : public ::testing::Test {
@@ -98,8 +80,8 @@ class Hostile : public ::testing::Test {
   static void SetUpTestSuite() {
     module_ = LoadPlugin();
     ASSERT_NE(module_, nullptr) << "LoadLibrary(WZ_QRL.dll) failed: " << GetLastError();
-    proc_ = reinterpret_cast<ProcEntry>(GetProcAddress(module_, "FilterProc"));
-    option_ = reinterpret_cast<OptionEntry>(GetProcAddress(module_, "FilterOption"));
+    proc_ = reinterpret_cast<FilterProcEntry>(GetProcAddress(module_, "FilterProc"));
+    option_ = reinterpret_cast<FilterOptionEntry>(GetProcAddress(module_, "FilterOption"));
   }
   void SetUp() override {
     ASSERT_NE(proc_, nullptr);
@@ -119,21 +101,11 @@ class Hostile : public ::testing::Test {
     model_ = kDefaultSettings;
   }
 
-  void MakeImage(int32_t width, int32_t height) {
-    g_image.assign(height, std::vector<uint8_t>(3 * static_cast<size_t>(width)));
-    for (int32_t y = 0; y < height; ++y) {
-      for (int32_t x = 0; x < width; ++x) {
-        for (int c = 0; c < 3; ++c) g_image[y][3 * x + c] = Background(x, y, c);
-      }
-    }
-  }
+  void MakeImage(int32_t width, int32_t height) { g_image = HostPicture(width, height, Background); }
 
   int32_t Run(const char* directory, int32_t width, int32_t height) {
     g_calls.clear();
-    HostImageInfo info = {width, height, {-1, -1, -1, -1}};
-    RowCallback writer = Writer;
-    RowCallback reader = Reader;
-    return proc_(nullptr, &info, &writer, &reader, directory);
+    return RunFilterProc(proc_, width, height, Reader, Writer, directory);
   }
 
   // A whole filter run over a fresh image: result 1, the calls of the
@@ -142,7 +114,7 @@ class Hostile : public ::testing::Test {
     MakeImage(width, height);
     ASSERT_EQ(Run(directory.c_str(), width, height), 1);
     ExpectCalls(width, height);
-    ExpectGrid(expected);
+    ExpectGridOver(g_image, expected, Background);
   }
 
   // For each row from 0 to height - 1: the reader, then the writer, with
@@ -155,21 +127,6 @@ class Hostile : public ::testing::Test {
                   c.last == width - 1 && c.fifth == -1 && c.buffer == g_calls[0].buffer)
           << "call " << i << ": " << (c.reader ? "reader" : "writer") << " row " << c.row << " columns " << c.first
           << ".." << c.last << " fifth " << c.fifth;
-    }
-  }
-
-  static void ExpectGrid(const FilterSettings& s) {
-    for (int32_t y = 0; y < static_cast<int32_t>(g_image.size()); ++y) {
-      const int32_t width = static_cast<int32_t>(g_image[y].size() / 3);
-      for (int32_t x = 0; x < width; ++x) {
-        const bool grid = IsGridPixel(x, y, s);
-        const uint8_t expected[3] = {grid ? static_cast<uint8_t>(s.blue) : Background(x, y, 0),
-                                     grid ? static_cast<uint8_t>(s.green) : Background(x, y, 1),
-                                     grid ? static_cast<uint8_t>(s.red) : Background(x, y, 2)};
-        ASSERT_EQ(0, memcmp(&g_image[y][3 * x], expected, 3))
-            << "pixel (" << x << ", " << y << ") " << (grid ? "should carry the line colour" : "should be the host's")
-            << "; spacings " << s.cellWidth << " x " << s.cellHeight << ", dotted " << s.dotted;
-      }
     }
   }
 
@@ -201,15 +158,15 @@ class Hostile : public ::testing::Test {
   }
 
   static HMODULE module_;
-  static ProcEntry proc_;
-  static OptionEntry option_;
+  static FilterProcEntry proc_;
+  static FilterOptionEntry option_;
   std::string folder_;
   FilterSettings model_ = kDefaultSettings;
 };
 
 HMODULE Hostile::module_ = nullptr;
-ProcEntry Hostile::proc_ = nullptr;
-OptionEntry Hostile::option_ = nullptr;
+FilterProcEntry Hostile::proc_ = nullptr;
+FilterOptionEntry Hostile::option_ = nullptr;
 
 TEST_F(Hostile, ImageSizesAtAndBeyondTheLimits) {
   // 3 × width + 100 must fit in a signed 32-bit integer: 715827849 is the
@@ -263,7 +220,7 @@ TEST_F(Hostile, ImageSizesAtAndBeyondTheLimits) {
         EXPECT_TRUE(call.tailZero) << "the 100 bytes after the row are untouched";
       }
     } else {
-      ExpectGrid(white);
+      ExpectGridOver(g_image, white, Background);
       if (c.width == 0) {
         for (const Call& call : g_calls) EXPECT_EQ(call.last, -1);
       }
@@ -378,7 +335,7 @@ TEST_F(Hostile, DirectoryStringsTooLongForThePathGiveTheDefaults) {
   // A dialog ended with OK saves nowhere for a directory that is too long.
   RunOptionsWithOk(long246);
   RunOptionsWithOk(long300);
-  EXPECT_EQ(Sorted(FolderEntries(long246)), Sorted({"wz_qrl.da", "wz_qrl.dat"}));
+  EXPECT_EQ(SortedFolderEntries(long246), (std::vector<std::string>{"wz_qrl.da", "wz_qrl.dat"}));
   EXPECT_EQ(FolderEntries(long245), std::vector<std::string>{"wz_qrl.dat"});
   ExpectBytes(long245 + "wz_qrl.dat", SettingsFileBytes(in245));
   ExpectBytes(long246 + "wz_qrl.dat", SettingsFileBytes(in246));

@@ -16,18 +16,17 @@
 #include <string>
 #include <vector>
 
+#include "picker_support.h"
 #include "plugin/exports.h"
 #include "resources/resource.h"
-#include "wine_support.h"
 #include "wine_support.h"
 
 namespace {
 
 typedef int32_t(WINAPI* OptionEntry)(HWND parent, const char* directory);
 
-// Window captions as the ANSI calls see them (code page 932).
-const char kSettingsCaption[] = "\x83\x8B\x83\x81\x83\x4A";  // "ルメカ"
-const char kPickerCaption[] = "\x90\x46\x91\x49\x91\xF0";    // "色選択"
+// The settings dialog's caption "ルメカ" as the ANSI calls see it (code page 932).
+const char kSettingsCaption[] = "\x83\x8B\x83\x81\x83\x4A";
 
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
@@ -57,16 +56,6 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
   return text.empty() ? "(empty)" : text;
 }
 
-// Polls `condition` every 20 ms for up to `milliseconds`.
-bool WaitFor(const std::function<bool()>& condition, DWORD milliseconds = 5000) {
-  const DWORD start = GetTickCount();
-  for (;;) {
-    if (condition()) return true;
-    if (GetTickCount() - start >= milliseconds) return false;
-    Sleep(20);
-  }
-}
-
 // A visible top-level window of this process with the given caption.
 HWND FindOwnWindow(const char* caption) {
   HWND window = FindWindowA(nullptr, caption);
@@ -79,12 +68,6 @@ HWND WaitForWindow(const char* caption) {
   HWND found = nullptr;
   WaitFor([&] { return (found = FindOwnWindow(caption)) != nullptr; }, 10000);
   return found;
-}
-
-std::string WindowText(HWND window) {
-  char text[256] = {};
-  GetWindowTextA(window, text, sizeof text);
-  return text;
 }
 
 POINT CentreOf(HWND window) {
@@ -117,33 +100,9 @@ std::vector<COLORREF> ClientPixels(HWND window) {
   RECT client = {};
   POINT origin = {0, 0};
   if (!GetClientRect(window, &client) || !ClientToScreen(window, &origin)) return pixels;
-  const int width = client.right;
-  const int height = client.bottom;
-  if (width <= 0 || height <= 0) return pixels;
-  HDC screen = GetDC(nullptr);
-  HDC memory = screen ? CreateCompatibleDC(screen) : nullptr;
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP section = memory ? CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
-  if (section) {
-    HGDIOBJ previous = SelectObject(memory, section);
-    BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
-    GdiFlush();
-    const uint8_t* bgrx = static_cast<const uint8_t*>(bits);
-    for (int i = 0; i < width * height; ++i) {
-      pixels.push_back(RGB(bgrx[4 * i + 2], bgrx[4 * i + 1], bgrx[4 * i]));
-    }
-    SelectObject(memory, previous);
-    DeleteObject(section);
+  for (uint32_t p : ScreenPixels(origin.x, origin.y, client.right, client.bottom)) {
+    pixels.push_back(RGB(p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF));
   }
-  if (memory) DeleteDC(memory);
-  if (screen) ReleaseDC(nullptr, screen);
   return pixels;
 }
 
@@ -177,6 +136,22 @@ std::string WaitForSwatch(HWND dialog, COLORREF colour) {
   while (other < pixels.size() && pixels[other] == colour) ++other;
   return std::to_string(PixelsOtherThan(pixels, colour)) + " of " + std::to_string(pixels.size()) +
          " swatch pixels are not " + ColourText(colour) + ", e.g. " + ColourText(pixels[other]);
+}
+
+// What the settings dialog shows of the record: the spacing edits' texts,
+// the check box's state, and "" or what the swatch showed instead of `swatch`.
+struct Shown {
+  std::string width, height, swatch;
+  UINT checked = 99;
+};
+
+Shown ReadShown(HWND dialog, COLORREF swatch) {
+  Shown shown;
+  shown.width = WindowText(GetDlgItem(dialog, IDC_CELL_WIDTH));
+  shown.height = WindowText(GetDlgItem(dialog, IDC_CELL_HEIGHT));
+  shown.checked = IsDlgButtonChecked(dialog, IDC_DOTTED);
+  shown.swatch = WaitForSwatch(dialog, swatch);
+  return shown;
 }
 
 // Replaces the text of an edit by typing: a real click into it, everything
@@ -311,27 +286,23 @@ OptionEntry OptionsDialogTest::filterOption_ = nullptr;
 // Opening.
 
 TEST_F(OptionsDialogTest, OpensWithDefaultsCentredAndOwnedByTheHostWindow) {
-  std::string width, height, swatch;
-  UINT checked = 99;
+  Shown shown;
   RECT rect = {};
   HWND owner = nullptr;
   DialogRun run;
   Run(
       [&](HWND dialog) {
-        width = WindowText(GetDlgItem(dialog, IDC_CELL_WIDTH));
-        height = WindowText(GetDlgItem(dialog, IDC_CELL_HEIGHT));
-        checked = IsDlgButtonChecked(dialog, IDC_DOTTED);
-        swatch = WaitForSwatch(dialog, kBlack);
+        shown = ReadShown(dialog, kBlack);
         GetWindowRect(dialog, &rect);
         owner = GetWindow(dialog, GW_OWNER);
         Problem(&run, SaveWindowPicture(dialog, "settings") ? "" : "the screenshot could not be saved");
         Problem(&run, ClickControl(dialog, IDCANCEL) ? "" : "could not click Cancel");
       },
       &run);
-  EXPECT_EQ(width, "16");
-  EXPECT_EQ(height, "16");
-  EXPECT_EQ(checked, static_cast<UINT>(BST_UNCHECKED));
-  EXPECT_EQ(swatch, "");
+  EXPECT_EQ(shown.width, "16");
+  EXPECT_EQ(shown.height, "16");
+  EXPECT_EQ(shown.checked, static_cast<UINT>(BST_UNCHECKED));
+  EXPECT_EQ(shown.swatch, "");
   EXPECT_EQ(owner, parent_);
   const int w = rect.right - rect.left;
   const int h = rect.bottom - rect.top;
@@ -367,22 +338,18 @@ TEST_F(OptionsDialogTest, ShowsTheFileAndOkWithoutChangeSavesItClamped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteSettings(FileBytes(c.file));
-    std::string width, height, swatch;
-    UINT checked = 99;
+    Shown shown;
     DialogRun run;
     Run(
         [&](HWND dialog) {
-          width = WindowText(GetDlgItem(dialog, IDC_CELL_WIDTH));
-          height = WindowText(GetDlgItem(dialog, IDC_CELL_HEIGHT));
-          checked = IsDlgButtonChecked(dialog, IDC_DOTTED);
-          swatch = WaitForSwatch(dialog, c.swatch);
+          shown = ReadShown(dialog, c.swatch);
           Problem(&run, ClickControl(dialog, IDOK) ? "" : "could not click OK");
         },
         &run);
-    EXPECT_EQ(width, c.widthText);
-    EXPECT_EQ(height, c.heightText);
-    EXPECT_EQ(checked, c.checked);
-    EXPECT_EQ(swatch, "");
+    EXPECT_EQ(shown.width, c.widthText);
+    EXPECT_EQ(shown.height, c.heightText);
+    EXPECT_EQ(shown.checked, c.checked);
+    EXPECT_EQ(shown.swatch, "");
     EXPECT_EQ(Hex(SettingsBytes()), Hex(FileBytes(c.saved)));
   }
 }

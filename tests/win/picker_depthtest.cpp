@@ -8,7 +8,7 @@
 // waits for the dialog, runs the test's script against it and ends it; the
 // picker's modal loop, and its tracking loops, keep this thread busy meanwhile.
 // The script reads g_pickerColour and draws through ToggleMarkers only while
-// this thread sits idle in the dialog's message loop (see Settle).
+// this thread sits idle in the dialog's message loop (see SettleDialog).
 //
 // Colours on the screen. At 24 bits Wine reports 32 bits per pixel, the row
 // surface's probe finds blue, green, red at bytes 0, 1, 2, and every pixel
@@ -41,16 +41,15 @@
 #include "picker/picker_win32.h"
 #include "picker/pixel_pack.h"
 #include "picker/row_surface_win32.h"
+#include "picker_support.h"
 #include "plugin/centre_window.h"
 #include "resources/resource.h"
-#include "wine_support.h"
 #include "wine_support.h"
 
 namespace {
 
-// Texts of the template, in code page 932.
-const char kCaption[] = "\x90\x46\x91\x49\x91\xf0";                  // 色選択
-const char kCancelText[] = "\x83\x4c\x83\x83\x83\x93\x83\x5a\x83\x8b";  // キャンセル
+// The Cancel button's text "キャンセル" in code page 932.
+const char kCancelText[] = "\x83\x4c\x83\x83\x83\x93\x83\x5a\x83\x8b";
 
 const int kGradientControls[5] = {IDC_PICKER_DISC, IDC_PICKER_VALUE_BAR, IDC_PICKER_RED_BAR,
                                   IDC_PICKER_GREEN_BAR, IDC_PICKER_BLUE_BAR};
@@ -68,16 +67,8 @@ PickerColour Rgb(int32_t red, int32_t green, int32_t blue) {
   return colour;
 }
 
-std::string Describe(const PickerColour& c) {
-  char text[120];
-  snprintf(text, sizeof text, "rgb (%d, %d, %d) hsv (%d, %d, %d)", static_cast<int>(c.red),
-           static_cast<int>(c.green), static_cast<int>(c.blue), static_cast<int>(c.hue),
-           static_cast<int>(c.saturation), static_cast<int>(c.value));
-  return text;
-}
-
 void ExpectColour(const PickerColour& expected, const PickerColour& actual) {
-  EXPECT_EQ(Describe(expected), Describe(actual));
+  EXPECT_EQ(DescribeColour(expected), DescribeColour(actual));
 }
 
 // --- Colours as the screen holds them ---------------------------------------
@@ -127,40 +118,30 @@ struct Picture {
   uint32_t At(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
-// The client area of a control, copied from its device context into a
-// 32-bit section.
+// The client area of a control, read through its device context; 0 × 0 when
+// it cannot be read.
 Picture Capture(HWND control) {
   Picture picture;
-  RECT client;
-  if (control == nullptr || !GetClientRect(control, &client)) return picture;
-  const int32_t width = client.right;
-  const int32_t height = client.bottom;
-  HDC dc = GetDC(control);
-  HDC memory = dc ? CreateCompatibleDC(dc) : nullptr;
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP section = memory ? CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
-  if (section != nullptr) {
-    HGDIOBJ previous = SelectObject(memory, section);
-    BitBlt(memory, 0, 0, width, height, dc, 0, 0, SRCCOPY);
-    GdiFlush();
-    const uint32_t* source = static_cast<const uint32_t*>(bits);
-    picture.width = width;
-    picture.height = height;
-    picture.pixels.assign(source, source + static_cast<size_t>(width) * height);
-    for (uint32_t& p : picture.pixels) p &= 0xFFFFFF;
-    SelectObject(memory, previous);
-    DeleteObject(section);
-  }
-  if (memory) DeleteDC(memory);
-  if (dc) ReleaseDC(control, dc);
+  SIZE size = {};
+  picture.pixels = ClientAreaPixels(control, &size);
+  picture.width = size.cx;
+  picture.height = size.cy;
   return picture;
+}
+
+// Captures the first five of `ids` (the gradient controls, in the order of
+// kControlNames) of `parent`.
+void CaptureGradients(HWND parent, const int* ids, Picture pictures[5]) {
+  for (int i = 0; i < 5; ++i) pictures[i] = Capture(GetDlgItem(parent, ids[i]));
+}
+
+// Captures the gradient controls as they are (`asIs`), toggles the markers,
+// captures them again (`toggled`) and toggles the markers back.
+void CaptureAroundToggle(HWND parent, const int* ids, Picture asIs[5], Picture toggled[5]) {
+  CaptureGradients(parent, ids, asIs);
+  ToggleMarkers(parent);
+  CaptureGradients(parent, ids, toggled);
+  ToggleMarkers(parent);
 }
 
 // The gradient of control `id`, w × h, as the core renders it and the screen
@@ -211,6 +192,17 @@ std::vector<bool> MarkerMask(int id, int32_t w, int32_t h, const PickerColour& c
   return mask;
 }
 
+// The pixels of `bare` (control `id` without markers) with the markers of
+// `colour` drawn over them.
+std::vector<uint32_t> WithMarkers(const Picture& bare, int id, const PickerColour& colour) {
+  const std::vector<bool> mask = MarkerMask(id, bare.width, bare.height, colour);
+  std::vector<uint32_t> marked = bare.pixels;
+  for (size_t p = 0; p < marked.size(); ++p) {
+    if (mask[p]) marked[p] = Inverted(marked[p]);
+  }
+  return marked;
+}
+
 // Compares a picture with what it should be and reports the first few
 // differences with their places.
 void ExpectPixels(const char* what, const Picture& picture, const std::vector<uint32_t>& expected) {
@@ -239,23 +231,15 @@ void ExpectPixels(const char* what, const Picture& picture, const std::vector<ui
 // pixel as it was, and the swatch filled with the colour.
 void ExpectPicture(HWND dialog, const PickerColour& colour) {
   Picture drawn[5];
-  for (int i = 0; i < 5; ++i) drawn[i] = Capture(GetDlgItem(dialog, kGradientControls[i]));
-  ToggleMarkers(dialog);
   Picture bare[5];
-  for (int i = 0; i < 5; ++i) bare[i] = Capture(GetDlgItem(dialog, kGradientControls[i]));
-  ToggleMarkers(dialog);
+  CaptureAroundToggle(dialog, kGradientControls, drawn, bare);
   for (int i = 0; i < 5; ++i) {
     const Picture& picture = bare[i];
     ASSERT_GT(picture.width, 0) << kControlNames[i];
     const std::string what = std::string(kControlNames[i]);
     ExpectPixels((what + " without markers").c_str(), picture,
                  ExpectedGradient(kGradientControls[i], picture.width, picture.height));
-    const std::vector<bool> mask = MarkerMask(kGradientControls[i], picture.width, picture.height, colour);
-    std::vector<uint32_t> marked = picture.pixels;
-    for (size_t p = 0; p < marked.size(); ++p) {
-      if (mask[p]) marked[p] = Inverted(marked[p]);
-    }
-    ExpectPixels((what + " with markers").c_str(), drawn[i], marked);
+    ExpectPixels((what + " with markers").c_str(), drawn[i], WithMarkers(picture, kGradientControls[i], colour));
     EXPECT_EQ(Capture(GetDlgItem(dialog, kGradientControls[i])).pixels, drawn[i].pixels)
         << what << ": toggling the markers twice changed it";
   }
@@ -263,12 +247,6 @@ void ExpectPicture(HWND dialog, const PickerColour& colour) {
   ASSERT_GT(swatch.width, 0);
   ExpectPixels("swatch", swatch,
                std::vector<uint32_t>(swatch.pixels.size(), SolidOnScreen(colour.red, colour.green, colour.blue)));
-}
-
-std::string WindowText(HWND window) {
-  char text[256] = {};
-  GetWindowTextA(window, text, sizeof text);
-  return text;
 }
 
 // The six labels, in the order H, S, V, R, G, B.
@@ -286,58 +264,8 @@ std::atomic<HWND> g_activatedDialog{nullptr};
 int g_pickerOpenings = 0;
 
 LRESULT CALLBACK OnCbt(int code, WPARAM wParam, LPARAM lParam) {
-  if (code == HCBT_ACTIVATE) {
-    char name[32] = {};
-    GetClassNameA(reinterpret_cast<HWND>(wParam), name, sizeof name);
-    if (std::string(name) == "#32770") g_activatedDialog = reinterpret_cast<HWND>(wParam);
-  }
+  if (HWND dialog = ActivatedDialog(code, wParam)) g_activatedDialog = dialog;
   return CallNextHookEx(nullptr, code, wParam, lParam);
-}
-
-HWND Owner() {
-  static HWND owner = nullptr;
-  if (owner == nullptr) {
-    WNDCLASSA type = {};
-    type.lpfnWndProc = DefWindowProcA;
-    type.hInstance = GetModuleHandleA(nullptr);
-    type.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    type.lpszClassName = "PickerTestOwner";
-    RegisterClassA(&type);
-    owner = CreateWindowA("PickerTestOwner", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 240, 120,
-                          nullptr, nullptr, type.hInstance, nullptr);
-  }
-  return owner;
-}
-
-// Returns once the picker's thread is back in the dialog's message loop (so no
-// tracking loop runs) and nothing in the dialog waits to be painted.
-void Settle(HWND dialog) {
-  for (int i = 0; i < 200; ++i) {
-    DWORD_PTR ignored = 0;
-    SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &ignored);
-    bool pending = GetUpdateRect(dialog, nullptr, FALSE) != FALSE;
-    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
-      pending = pending || GetUpdateRect(child, nullptr, FALSE) != FALSE;
-    }
-    if (!pending) break;
-    Sleep(20);
-  }
-  DWORD_PTR ignored = 0;
-  SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &ignored);
-}
-
-// A point of a control's client area in screen coordinates, which are the X
-// root window's coordinates here.
-POINT OnControl(HWND dialog, int id, int32_t x, int32_t y) {
-  POINT point = {x, y};
-  ClientToScreen(GetDlgItem(dialog, id), &point);
-  return point;
-}
-
-SIZE ClientSizeOf(HWND dialog, int id) {
-  RECT client = {};
-  GetClientRect(GetDlgItem(dialog, id), &client);
-  return {client.right, client.bottom};
 }
 
 // Presses the left button at `from`, moves the pointer to `to` with the button
@@ -350,9 +278,9 @@ void Drag(HWND dialog, POINT from, POINT to) {
            to.y);
   EXPECT_TRUE(XdoToolAndWait(arguments)) << arguments;
   // Lets Wine read the last pointer events before the picker is asked to
-  // answer; a press it has not seen yet would start a loop after Settle.
+  // answer; a press it has not seen yet would start a loop after SettleDialog.
   Sleep(150);
-  Settle(dialog);
+  SettleDialog(dialog);
 }
 
 void Click(HWND dialog, POINT at) {
@@ -360,7 +288,7 @@ void Click(HWND dialog, POINT at) {
   snprintf(arguments, sizeof arguments, "mousemove %ld %ld click 1", at.x, at.y);
   EXPECT_TRUE(XdoToolAndWait(arguments)) << arguments;
   Sleep(150);
-  if (IsWindow(dialog)) Settle(dialog);
+  if (IsWindow(dialog)) SettleDialog(dialog);
 }
 
 // How a script leaves the picker.
@@ -379,22 +307,18 @@ int32_t RunPicker(const PickerColour* start, const std::function<void(HWND)>& sc
                   Ending ending = Ending::kPostCancel) {
   if (start != nullptr) g_pickerColour = *start;
   g_activatedDialog = nullptr;
-  const HWND owner = Owner();
+  const HWND owner = TestOwnerWindow();
   EXPECT_NE(owner, nullptr);
   const HHOOK hook = SetWindowsHookExA(WH_CBT, OnCbt, nullptr, GetCurrentThreadId());
   EXPECT_NE(hook, nullptr);
   const int cursorBefore = CursorDisplayCount();
   std::thread driver([&] {
     HWND dialog = nullptr;
-    for (int i = 0; i < 1000 && dialog == nullptr; ++i) {
-      dialog = g_activatedDialog;
-      if (dialog == nullptr) Sleep(10);
-    }
-    if (dialog == nullptr) {
+    if (!WaitFor([&] { return (dialog = g_activatedDialog) != nullptr; }, 10000)) {
       ADD_FAILURE() << "the picker did not open";
       return;
     }
-    Settle(dialog);
+    SettleDialog(dialog);
     script(dialog);
     if (!IsWindow(dialog)) return;
     switch (ending) {
@@ -417,8 +341,7 @@ int32_t RunPicker(const PickerColour* start, const std::function<void(HWND)>& sc
     }
     // Whatever the ending did, the dialog must be gone soon; if it is not,
     // it is cancelled so that the test program goes on.
-    for (int i = 0; i < 300 && IsWindow(dialog); ++i) Sleep(10);
-    if (IsWindow(dialog)) {
+    if (!WaitFor([&] { return !IsWindow(dialog); }, 3000)) {
       ADD_FAILURE() << "the picker did not end";
       PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
     }
@@ -439,7 +362,7 @@ TEST(ColourPicker, FirstOpeningShowsZerosAndAPressAtTheCentrePicksWhite) {
   if (g_pickerOpenings != 0) GTEST_SKIP() << "another test opened the picker first";
   ExpectColour({0, 0, 0, 0, 0, 0}, g_pickerColour);
   const int32_t result = RunPicker(nullptr, [](HWND dialog) {
-    EXPECT_EQ(WindowText(dialog), kCaption);
+    EXPECT_EQ(WindowText(dialog), kPickerCaption);
     EXPECT_EQ(WindowText(GetDlgItem(dialog, IDOK)), "OK");
     EXPECT_EQ(WindowText(GetDlgItem(dialog, IDCANCEL)), kCancelText);
     // See the head of this file: 32 bits at 24, 5-5-5 sections at 16.
@@ -627,7 +550,7 @@ TEST(ColourPicker, PressesThatChangeNothing) {
     EXPECT_TRUE(XdoToolAndWait(arguments));
     Sleep(150);
     PostMessageA(dialog, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 30));
-    Settle(dialog);
+    SettleDialog(dialog);
     ExpectColour(start, g_pickerColour);
     ExpectLabels(dialog, {"H: 40", "S: 70", "V: 90", "R: 90", "G: 68", "B: 26"});
     ExpectPicture(dialog, g_pickerColour);
@@ -642,7 +565,7 @@ TEST(ColourPicker, RepaintShowsTheCurrentColour) {
     ExpectPicture(dialog, g_pickerColour);
     for (int i = 0; i < 2; ++i) {
       RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-      Settle(dialog);
+      SettleDialog(dialog);
       ExpectPicture(dialog, g_pickerColour);
     }
     ExpectLabels(dialog, {"H: 30", "S: 74", "V: 90", "R: 90", "G: 55", "B: 22"});
@@ -704,8 +627,8 @@ TEST(ColourPicker, PaintingOnControlsOfOtherSizes) {
                       IDC_PICKER_GREEN_BAR, IDC_PICKER_BLUE_BAR, IDC_PICKER_SWATCH};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Owner();  // registers the window class
-    const HWND host = CreateWindowA("PickerTestOwner", "", WS_POPUP | WS_VISIBLE, 0, 160, 760,
+    TestOwnerWindow();  // registers the window class
+    const HWND host = CreateWindowA(kTestOwnerClass, "", WS_POPUP | WS_VISIBLE, 0, 160, 760,
                                     6 * (c.height + 4) + 4, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(host, nullptr);
     for (int i = 0; i < 6; ++i) {
@@ -717,17 +640,14 @@ TEST(ColourPicker, PaintingOnControlsOfOtherSizes) {
     g_pickerColour = Hsv(120, 128, 200);
     PrepareRowSurface(host);
     Picture before[5];
-    for (int i = 0; i < 5; ++i) before[i] = Capture(GetDlgItem(host, ids[i]));
+    CaptureGradients(host, ids, before);
     PaintHueWheel(host);
     PaintValueBar(host);
     for (int32_t channel = kChannelRed; channel <= kChannelBlue; ++channel) PaintChannelBar(host, channel);
     PaintPickerSwatch(host);
     Picture bare[5];
-    for (int i = 0; i < 5; ++i) bare[i] = Capture(GetDlgItem(host, ids[i]));
-    ToggleMarkers(host);
     Picture drawn[5];
-    for (int i = 0; i < 5; ++i) drawn[i] = Capture(GetDlgItem(host, ids[i]));
-    ToggleMarkers(host);
+    CaptureAroundToggle(host, ids, bare, drawn);
     for (int i = 0; i < 5; ++i) {
       SCOPED_TRACE(kControlNames[i]);
       const Picture& picture = bare[i];
@@ -740,12 +660,7 @@ TEST(ColourPicker, PaintingOnControlsOfOtherSizes) {
         for (int32_t x = 0; x < cut; ++x) expected[static_cast<size_t>(y) * c.width + x] = gradient[static_cast<size_t>(y) * cut + x];
       }
       ExpectPixels("gradient", picture, expected);
-      const std::vector<bool> mask = MarkerMask(ids[i], c.width, c.height, g_pickerColour);
-      std::vector<uint32_t> marked = picture.pixels;
-      for (size_t p = 0; p < marked.size(); ++p) {
-        if (mask[p]) marked[p] = Inverted(marked[p]);
-      }
-      ExpectPixels("markers", drawn[i], marked);
+      ExpectPixels("markers", drawn[i], WithMarkers(picture, ids[i], g_pickerColour));
       EXPECT_EQ(Capture(GetDlgItem(host, ids[i])).pixels, picture.pixels) << "toggling the markers twice changed it";
     }
     const Picture swatch = Capture(GetDlgItem(host, IDC_PICKER_SWATCH));

@@ -7,20 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "plugin/grid.h"
+#include "hostile_support.h"
+#include "plugin_host_support.h"
 #include "settings/settings.h"
 #include "wine_support.h"
 
 namespace {
-
-struct HostImageInfo {
-  int32_t width;
-  int32_t height;
-  int32_t unreadByThePlugin[4];
-};
-typedef int32_t(WINAPI* RowCallback)(int32_t, int32_t, int32_t, uint8_t*, int32_t);
-typedef int32_t(WINAPI* GetTitleEntry)(void*, char*, int32_t*, int32_t*);
-typedef int32_t(WINAPI* ProcEntry)(void*, const HostImageInfo*, RowCallback*, RowCallback*, const char*);
 
 struct Call {
   bool reader;
@@ -55,8 +47,8 @@ class Plugin : public ::testing::Test {
   static void SetUpTestSuite() {
     module_ = LoadPlugin();
     ASSERT_NE(module_, nullptr) << "LoadLibrary(WZ_QRL.dll) failed: " << GetLastError();
-    getTitle_ = reinterpret_cast<GetTitleEntry>(GetProcAddress(module_, MAKEINTRESOURCEA(1)));
-    proc_ = reinterpret_cast<ProcEntry>(GetProcAddress(module_, MAKEINTRESOURCEA(2)));
+    getTitle_ = reinterpret_cast<FilterGetTitleEntry>(GetProcAddress(module_, MAKEINTRESOURCEA(1)));
+    proc_ = reinterpret_cast<FilterProcEntry>(GetProcAddress(module_, MAKEINTRESOURCEA(2)));
   }
   void SetUp() override {
     ASSERT_NE(proc_, nullptr);
@@ -65,45 +57,22 @@ class Plugin : public ::testing::Test {
   }
   void TearDown() override { RemoveTestFolder(folder_); }
 
-  void MakeImage(int32_t width, int32_t height) {
-    g_image.assign(height, std::vector<uint8_t>(3 * static_cast<size_t>(width)));
-    for (int32_t y = 0; y < height; ++y) {
-      for (int32_t x = 0; x < width; ++x) {
-        for (int c = 0; c < 3; ++c) g_image[y][3 * x + c] = Background(x, y, c);
-      }
-    }
-  }
+  void MakeImage(int32_t width, int32_t height) { g_image = HostPicture(width, height, Background); }
 
-  int32_t Run(int32_t width, int32_t height) {
+  int32_t Run(int32_t width, int32_t height) { return RunIn(folder_, width, height); }
+
+  int32_t RunIn(const std::string& directory, int32_t width, int32_t height) {
     g_calls.clear();
-    HostImageInfo info = {width, height, {-1, -1, -1, -1}};
-    RowCallback writer = Writer;
-    RowCallback reader = Reader;
-    return proc_(nullptr, &info, &writer, &reader, folder_.c_str());
+    return RunFilterProc(proc_, width, height, Reader, Writer, directory.c_str());
   }
 
   void WriteSettings(const FilterSettings& s) {
-    uint8_t bytes[kSettingsFileSize];
-    EncodeSettings(s, bytes);
-    ASSERT_TRUE(WriteFileBytes(folder_ + "wz_qrl.dat", std::vector<uint8_t>(bytes, bytes + sizeof bytes)));
+    ASSERT_TRUE(WriteFileBytes(folder_ + "wz_qrl.dat", SettingsFileBytes(s)));
   }
 
   // Every pixel is the line colour where the rule says so and the host's
   // own bytes elsewhere.
-  void ExpectGrid(const FilterSettings& s) {
-    for (int32_t y = 0; y < static_cast<int32_t>(g_image.size()); ++y) {
-      const int32_t width = static_cast<int32_t>(g_image[y].size() / 3);
-      for (int32_t x = 0; x < width; ++x) {
-        const bool grid = IsGridPixel(x, y, s);
-        const uint8_t expected[3] = {
-            grid ? static_cast<uint8_t>(s.blue) : Background(x, y, 0),
-            grid ? static_cast<uint8_t>(s.green) : Background(x, y, 1),
-            grid ? static_cast<uint8_t>(s.red) : Background(x, y, 2)};
-        ASSERT_EQ(0, memcmp(&g_image[y][3 * x], expected, 3)) << "pixel (" << x << ", " << y << ")"
-                                                             << (grid ? " should be painted" : " should be the host's");
-      }
-    }
-  }
+  static void ExpectGrid(const FilterSettings& s) { ExpectGridOver(g_image, s, Background); }
 
   // The calls a host must see: for each row in ascending order the reader,
   // then the writer, first column 0, last width - 1, one buffer, fifth -1.
@@ -121,14 +90,14 @@ class Plugin : public ::testing::Test {
   }
 
   static HMODULE module_;
-  static GetTitleEntry getTitle_;
-  static ProcEntry proc_;
+  static FilterGetTitleEntry getTitle_;
+  static FilterProcEntry proc_;
   std::string folder_;
 };
 
 HMODULE Plugin::module_ = nullptr;
-GetTitleEntry Plugin::getTitle_ = nullptr;
-ProcEntry Plugin::proc_ = nullptr;
+FilterGetTitleEntry Plugin::getTitle_ = nullptr;
+FilterProcEntry Plugin::proc_ = nullptr;
 
 const IMAGE_NT_HEADERS* Headers(HMODULE module) {
   const auto* base = reinterpret_cast<const uint8_t*>(module);
@@ -269,11 +238,7 @@ TEST_F(Plugin, TooLongADirectoryTakesTheDefaults) {
   // settings file is never looked for under a shortened name.
   std::string longName = folder_;
   while (longName.size() < 300) longName += ".\\";
-  g_calls.clear();
-  HostImageInfo info = {20, 20, {}};
-  RowCallback writer = Writer;
-  RowCallback reader = Reader;
-  EXPECT_EQ(proc_(nullptr, &info, &writer, &reader, longName.c_str()), 1);
+  EXPECT_EQ(RunIn(longName, 20, 20), 1);
   ExpectGrid(kDefaultSettings);
 }
 

@@ -87,13 +87,7 @@ std::vector<uint32_t> SnapshotWindow(HDC dc) {
 // Fills the window with a pattern that differs from pixel to pixel, so that a
 // pixel written by mistake shows.
 void FillWindowPattern(HDC dc, uint32_t seed) {
-  BITMAPINFO description = {};
-  description.bmiHeader.biSize = sizeof description.bmiHeader;
-  description.bmiHeader.biWidth = kWindowWidth;
-  description.bmiHeader.biHeight = -kWindowHeight;
-  description.bmiHeader.biPlanes = 1;
-  description.bmiHeader.biBitCount = 32;
-  description.bmiHeader.biCompression = BI_RGB;
+  const BITMAPINFO description = Bgrx32BitmapInfo(kWindowWidth, kWindowHeight);
   std::vector<uint32_t> pixels(static_cast<size_t>(kWindowWidth) * kWindowHeight);
   uint32_t state = seed;
   for (uint32_t& pixel : pixels) {
@@ -377,54 +371,17 @@ TEST_F(RowSurfaceTest, MarkerLineInvertsAndASecondOneRestores) {
 }
 
 // Answers the "ERROR1" message box from inside its modal loop.
-struct MessageBoxSeen {
-  int count = 0;
-  std::string caption;
-  std::string text;
-  HWND owner = nullptr;
-  bool hasCancel = false;
-};
 MessageBoxSeen g_messageBox;
 HHOOK g_hook = nullptr;
 
-BOOL CALLBACK FindBoxText(HWND child, LPARAM) {
-  char name[64] = {};
-  GetClassNameA(child, name, sizeof name);
-  char text[256] = {};
-  GetWindowTextA(child, text, sizeof text);
-  if (lstrcmpiA(name, "Static") == 0 && text[0] != '\0' && g_messageBox.text.empty()) {
-    g_messageBox.text = text;
-  }
-  return TRUE;
-}
-
-LRESULT CALLBACK AnswerMessageBox(int code, WPARAM wParam, LPARAM lParam) {
-  if (code == HCBT_ACTIVATE) {
-    HWND box = reinterpret_cast<HWND>(wParam);
-    char name[64] = {};
-    GetClassNameA(box, name, sizeof name);
-    if (lstrcmpA(name, "#32770") == 0) {
-      ++g_messageBox.count;
-      char text[256] = {};
-      GetWindowTextA(box, text, sizeof text);
-      g_messageBox.caption = text;
-      text[0] = '\0';
-      if (GetDlgItemTextA(box, 0xFFFF, text, sizeof text) > 0) {
-        g_messageBox.text = text;
-      } else {
-        EnumChildWindows(box, FindBoxText, 0);
-      }
-      g_messageBox.owner = GetWindow(box, GW_OWNER);
-      g_messageBox.hasCancel = GetDlgItem(box, IDCANCEL) != nullptr;
-      PostMessageA(box, WM_COMMAND, IDOK, 0);
-    }
-  }
+LRESULT CALLBACK AnswerMessageBoxes(int code, WPARAM wParam, LPARAM lParam) {
+  if (HWND box = ActivatedDialog(code, wParam)) AnswerMessageBox(box, &g_messageBox);
   return CallNextHookEx(g_hook, code, wParam, lParam);
 }
 
 TEST_F(RowSurfaceTest, SectionFailureShowsError1AndDrawsNothing) {
   g_messageBox = MessageBoxSeen();
-  g_hook = SetWindowsHookExA(WH_CBT, AnswerMessageBox, nullptr, GetCurrentThreadId());
+  g_hook = SetWindowsHookExA(WH_CBT, AnswerMessageBoxes, nullptr, GetCurrentThreadId());
   ASSERT_NE(g_hook, nullptr);
   g_failNextSectionForTest = 1;
   const int32_t result = PrepareRowSurface(window_);

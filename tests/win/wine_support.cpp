@@ -1,5 +1,6 @@
 #include "wine_support.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,6 +20,28 @@ std::string OnDriveZ(std::string path) {
     if (c == '/') c = '\\';
   }
   return "Z:" + path;
+}
+
+// The test's X display, which Wine does not hand on to Unix programs.
+std::string XDisplay() {
+  const std::string display = Environment("WZ_DISPLAY");
+  return display.empty() ? ":0" : display;
+}
+
+// Starts a program with the given command line and returns without waiting
+// for it; false when it could not be started.
+bool StartProgram(const std::string& commandLine) {
+  std::vector<char> line(commandLine.begin(), commandLine.end());
+  line.push_back('\0');
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    return false;
+  }
+  if (process.hThread) CloseHandle(process.hThread);
+  if (process.hProcess) CloseHandle(process.hProcess);
+  return true;
 }
 }  // namespace
 
@@ -78,6 +101,12 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
   return names;
 }
 
+std::vector<std::string> SortedFolderEntries(const std::string& folder) {
+  std::vector<std::string> names = FolderEntries(folder);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 std::string ProgramFolder() {
   char path[MAX_PATH];
   const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
@@ -91,38 +120,18 @@ bool XdoTool(const std::string& arguments, bool wait) {
   if (wait) return XdoToolAndWait(arguments);
   // Wine starts Unix programs directly, but without the X display in their
   // environment: hand it over explicitly.
-  std::string display = Environment("WZ_DISPLAY");
-  if (display.empty()) display = ":0";
-  std::string command = "/usr/bin/env DISPLAY=" + display + " /usr/bin/xdotool " + arguments;
-  std::vector<char> line(command.begin(), command.end());
-  line.push_back('\0');
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-    return false;
-  }
-  if (process.hThread) CloseHandle(process.hThread);
-  if (process.hProcess) CloseHandle(process.hProcess);
-  return true;
+  return StartProgram("/usr/bin/env DISPLAY=" + XDisplay() + " /usr/bin/xdotool " + arguments);
 }
 
 bool XdoToolAndWait(const std::string& arguments, unsigned timeoutMs) {
-  char display[256] = {};
-  const DWORD length = GetEnvironmentVariableA("WZ_DISPLAY", display, sizeof display);
-  const std::string screen = length > 0 && length < sizeof display ? display : ":0";
-
   static unsigned counter = 0;
   char name[96];
   snprintf(name, sizeof name, "/tmp/wzq-xdo-%lu-%u-%lu", GetCurrentProcessId(), ++counter, GetTickCount());
   const std::string marker = name;
-  std::string markerOnZ = "Z:" + marker;
-  for (char& c : markerOnZ) {
-    if (c == '/') c = '\\';
-  }
+  const std::string markerOnZ = OnDriveZ(marker);
   // The exit code goes to a side file first and is renamed into place, so the
   // marker never appears half written.
-  const std::string script = "DISPLAY=" + screen + " /usr/bin/xdotool " + arguments + "; echo $? > " + marker +
+  const std::string script = "DISPLAY=" + XDisplay() + " /usr/bin/xdotool " + arguments + "; echo $? > " + marker +
                              ".part && mv " + marker + ".part " + marker;
   // Windows command-line quoting: the script is one argument of sh -c.
   std::string line = "/bin/sh -c \"";
@@ -139,16 +148,7 @@ bool XdoToolAndWait(const std::string& arguments, unsigned timeoutMs) {
   }
   line.append(backslashes, '\\');
   line += '"';
-  std::vector<char> buffer(line.begin(), line.end());
-  buffer.push_back('\0');
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-    return false;
-  }
-  if (process.hThread) CloseHandle(process.hThread);
-  if (process.hProcess) CloseHandle(process.hProcess);
+  if (!StartProgram(line)) return false;
 
   const DWORD start = GetTickCount();
   for (;;) {
@@ -177,45 +177,21 @@ bool SaveWindowPicture(HWND window, const std::string& name) {
   if (!GetWindowRect(window, &rect)) return false;
   const int width = rect.right - rect.left;
   const int height = rect.bottom - rect.top;
-  if (width <= 0 || height <= 0) return false;
-
-  bool saved = false;
-  HDC screen = GetDC(nullptr);
-  HDC memory = screen ? CreateCompatibleDC(screen) : nullptr;
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP section = memory ? CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
-  if (section) {
-    HGDIOBJ previous = SelectObject(memory, section);
-    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
-    GdiFlush();
-    std::vector<uint8_t> rgb(3 * static_cast<size_t>(width) * height);
-    const uint8_t* bgrx = static_cast<const uint8_t*>(bits);
-    for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
-      rgb[3 * i + 0] = bgrx[4 * i + 2];
-      rgb[3 * i + 1] = bgrx[4 * i + 1];
-      rgb[3 * i + 2] = bgrx[4 * i + 0];
-    }
-    const std::string path =
-        OnDriveZ(folder) + "\\" + name + "-d" + std::to_string(ScreenDepth()) + ".png";
-    const std::string windowsFolder = OnDriveZ(folder);
-    for (size_t at = windowsFolder.find('\\', 3); at != std::string::npos; at = windowsFolder.find('\\', at + 1)) {
-      CreateDirectoryA(windowsFolder.substr(0, at).c_str(), nullptr);
-    }
-    CreateDirectoryA(windowsFolder.c_str(), nullptr);
-    saved = stbi_write_png(path.c_str(), width, height, 3, rgb.data(), 3 * width) != 0;
-    SelectObject(memory, previous);
-    DeleteObject(section);
+  const std::vector<uint32_t> pixels = ScreenPixels(rect.left, rect.top, width, height);
+  if (pixels.empty()) return false;
+  std::vector<uint8_t> rgb(3 * pixels.size());
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    rgb[3 * i + 0] = static_cast<uint8_t>(pixels[i] >> 16);
+    rgb[3 * i + 1] = static_cast<uint8_t>(pixels[i] >> 8);
+    rgb[3 * i + 2] = static_cast<uint8_t>(pixels[i]);
   }
-  if (memory) DeleteDC(memory);
-  if (screen) ReleaseDC(nullptr, screen);
-  return saved;
+  const std::string windowsFolder = OnDriveZ(folder);
+  for (size_t at = windowsFolder.find('\\', 3); at != std::string::npos; at = windowsFolder.find('\\', at + 1)) {
+    CreateDirectoryA(windowsFolder.substr(0, at).c_str(), nullptr);
+  }
+  CreateDirectoryA(windowsFolder.c_str(), nullptr);
+  const std::string path = windowsFolder + "\\" + name + "-d" + std::to_string(ScreenDepth()) + ".png";
+  return stbi_write_png(path.c_str(), width, height, 3, rgb.data(), 3 * width) != 0;
 }
 
 void PumpMessages(DWORD milliseconds) {
@@ -228,4 +204,151 @@ void PumpMessages(DWORD milliseconds) {
     }
     Sleep(10);
   } while (GetTickCount() - start < milliseconds);
+}
+
+bool WaitFor(const std::function<bool()>& condition, DWORD milliseconds) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (condition()) return true;
+    if (GetTickCount() - start >= milliseconds) return false;
+    Sleep(10);
+  }
+}
+
+BITMAPINFO Bgrx32BitmapInfo(int width, int height) {
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
+
+std::vector<uint32_t> CopyPixels(HDC source, int x, int y, int width, int height) {
+  std::vector<uint32_t> pixels;
+  if (source == nullptr || width <= 0 || height <= 0) return pixels;
+  HDC memory = CreateCompatibleDC(source);
+  if (memory == nullptr) return pixels;
+  const BITMAPINFO info = Bgrx32BitmapInfo(width, height);
+  void* bits = nullptr;
+  HBITMAP section = CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (section != nullptr) {
+    HGDIOBJ previous = SelectObject(memory, section);
+    BitBlt(memory, 0, 0, width, height, source, x, y, SRCCOPY);
+    GdiFlush();
+    const uint32_t* bgrx = static_cast<const uint32_t*>(bits);
+    pixels.assign(bgrx, bgrx + static_cast<size_t>(width) * height);
+    for (uint32_t& p : pixels) p &= 0xFFFFFF;
+    SelectObject(memory, previous);
+    DeleteObject(section);
+  }
+  DeleteDC(memory);
+  return pixels;
+}
+
+std::vector<uint32_t> ScreenPixels(int x, int y, int width, int height) {
+  HDC screen = GetDC(nullptr);
+  if (screen == nullptr) return std::vector<uint32_t>();
+  std::vector<uint32_t> pixels = CopyPixels(screen, x, y, width, height);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+std::vector<uint32_t> ClientAreaPixels(HWND window, SIZE* size) {
+  *size = {0, 0};
+  RECT client = {};
+  if (window == nullptr || !GetClientRect(window, &client)) return std::vector<uint32_t>();
+  HDC dc = GetDC(window);
+  if (dc == nullptr) return std::vector<uint32_t>();
+  std::vector<uint32_t> pixels = CopyPixels(dc, 0, 0, client.right, client.bottom);
+  ReleaseDC(window, dc);
+  if (!pixels.empty()) *size = {client.right, client.bottom};
+  return pixels;
+}
+
+std::string WindowText(HWND window) {
+  char text[256] = {};
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+POINT OnControl(HWND dialog, int id, LONG x, LONG y) {
+  POINT point = {x, y};
+  ClientToScreen(GetDlgItem(dialog, id), &point);
+  return point;
+}
+
+SIZE ClientSizeOf(HWND dialog, int id) {
+  RECT client = {};
+  GetClientRect(GetDlgItem(dialog, id), &client);
+  return {client.right, client.bottom};
+}
+
+const char kTestOwnerClass[] = "WzTestOwner";
+
+HWND TestOwnerWindow() {
+  static HWND owner = nullptr;
+  if (owner == nullptr) {
+    WNDCLASSA type = {};
+    type.lpfnWndProc = DefWindowProcA;
+    type.hInstance = GetModuleHandleA(nullptr);
+    type.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    type.lpszClassName = kTestOwnerClass;
+    RegisterClassA(&type);
+    owner = CreateWindowA(kTestOwnerClass, "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 240, 120, nullptr,
+                          nullptr, type.hInstance, nullptr);
+  }
+  return owner;
+}
+
+void SettleDialog(HWND dialog) {
+  for (int i = 0; i < 200; ++i) {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &ignored);
+    bool pending = GetUpdateRect(dialog, nullptr, FALSE) != FALSE;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+      pending = pending || GetUpdateRect(child, nullptr, FALSE) != FALSE;
+    }
+    if (!pending) break;
+    Sleep(20);
+  }
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &ignored);
+}
+
+HWND ActivatedDialog(int code, WPARAM wParam) {
+  if (code != HCBT_ACTIVATE) return nullptr;
+  HWND window = reinterpret_cast<HWND>(wParam);
+  char name[32] = {};
+  if (GetClassNameA(window, name, sizeof name) <= 0 || lstrcmpA(name, "#32770") != 0) return nullptr;
+  return window;
+}
+
+namespace {
+// EnumChildWindows callback: the first Static child with a text gives the
+// message, for boxes whose message control has another id than 0xFFFF.
+BOOL CALLBACK FindMessageText(HWND child, LPARAM parameter) {
+  std::string* message = reinterpret_cast<std::string*>(parameter);
+  char name[32] = {};
+  GetClassNameA(child, name, sizeof name);
+  if (lstrcmpiA(name, "Static") == 0 && message->empty()) *message = WindowText(child);
+  return TRUE;
+}
+}  // namespace
+
+void AnswerMessageBox(HWND box, MessageBoxSeen* seen) {
+  ++seen->count;
+  seen->caption = WindowText(box);
+  char text[256] = {};
+  if (GetDlgItemTextA(box, 0xFFFF, text, sizeof text) > 0) {
+    seen->text = text;
+  } else {
+    seen->text.clear();
+    EnumChildWindows(box, FindMessageText, reinterpret_cast<LPARAM>(&seen->text));
+  }
+  seen->owner = GetWindow(box, GW_OWNER);
+  seen->hasCancel = GetDlgItem(box, IDCANCEL) != nullptr;
+  PostMessageA(box, WM_COMMAND, IDOK, 0);
 }

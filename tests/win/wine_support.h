@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 bool FileExists(const std::string& path);
 // Names of the entries of a folder, "." and ".." left out.
 std::vector<std::string> FolderEntries(const std::string& folder);
+// FolderEntries in ascending order, for comparing with a list.
+std::vector<std::string> SortedFolderEntries(const std::string& folder);
 
 // The folder of this test program, with a trailing backslash.
 std::string ProgramFolder();
@@ -50,3 +53,73 @@ bool SaveWindowPicture(HWND window, const std::string& name);
 // Lets the window system deliver what is queued (paints, input) for about
 // `milliseconds`, dispatching this thread's messages.
 void PumpMessages(DWORD milliseconds);
+
+// Polls `condition` every 10 ms until it holds or `milliseconds` have passed;
+// returns whether it held. For waiting on another thread's window.
+bool WaitFor(const std::function<bool()>& condition, DWORD milliseconds = 5000);
+
+// --- Pixels -----------------------------------------------------------------
+
+// The description of a top-down 32-bit BI_RGB bitmap of width × height: each
+// pixel four bytes, blue, green, red and one unused.
+BITMAPINFO Bgrx32BitmapInfo(int width, int height);
+
+// Copies the width × height area at (x, y) of `source` into a 32-bit section
+// and returns its pixels line by line as 0xRRGGBB. Empty when the area is
+// empty or a GDI call fails.
+std::vector<uint32_t> CopyPixels(HDC source, int x, int y, int width, int height);
+
+// An area of the screen, in screen coordinates, as CopyPixels reads it.
+std::vector<uint32_t> ScreenPixels(int x, int y, int width, int height);
+
+// The window's client area read through the window's own device context, as
+// CopyPixels reads it; `size` receives its size, or 0 × 0 when nothing could
+// be read (then the result is empty).
+std::vector<uint32_t> ClientAreaPixels(HWND window, SIZE* size);
+
+// --- Windows and dialogs ----------------------------------------------------
+
+// The window's text as the ANSI calls see it (code page 932 here), at most
+// 255 bytes.
+std::string WindowText(HWND window);
+
+// A point of control `id`'s client area in screen coordinates, which are the
+// X root window's coordinates here.
+POINT OnControl(HWND dialog, int id, LONG x, LONG y);
+
+// The size of control `id`'s client area.
+SIZE ClientSizeOf(HWND dialog, int id);
+
+// The window class of TestOwnerWindow: white, handled by DefWindowProcA, for
+// any plain window a test needs.
+extern const char kTestOwnerClass[];
+
+// A visible top-level window of the test program, made at the first call, to
+// own the dialogs that a test opens.
+HWND TestOwnerWindow();
+
+// Called from a thread other than the dialog's: returns once the dialog's
+// thread is idle in its message loop (it has answered a sent WM_NULL, so no
+// tracking or other loop of its own is running) and nothing in the dialog or
+// its controls waits to be painted, or after about four seconds of paints.
+void SettleDialog(HWND dialog);
+
+// In a WH_CBT hook procedure: the dialog box (window class "#32770", which
+// message boxes share) that this call activates; null for any other call.
+HWND ActivatedDialog(int code, WPARAM wParam);
+
+// What the message boxes answered by AnswerMessageBox showed; the fields hold
+// the last one. hasCancel starts true, so that no box at all never passes for
+// a box without a Cancel button.
+struct MessageBoxSeen {
+  int count = 0;
+  std::string caption;
+  std::string text;  // the message
+  HWND owner = nullptr;
+  bool hasCancel = true;
+};
+
+// Notes what the message box `box` shows in `seen` and counts it, then ends it
+// with a posted OK, which the box handles inside its own modal loop. For a
+// WH_CBT hook on the thread that opens the box.
+void AnswerMessageBox(HWND box, MessageBoxSeen* seen);
