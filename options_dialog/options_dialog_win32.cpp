@@ -6,11 +6,13 @@
 // call loads the file again.
 #include "options_dialog/options_dialog_win32.h"
 
+#include "colour/gdi_colour.h"
 #include "options_dialog/bounded_int.h"
 #include "picker/picker_colour.h"
 #include "picker/picker_win32.h"
 #include "plugin/centre_window_win32.h"
 #include "plugin/exports.h"
+#include "plugin/fill_control_win32.h"
 #include "resources/resource.h"
 #include "settings/settings.h"
 
@@ -18,13 +20,6 @@ namespace {
 
 // GetWindowTextA's buffer for a spacing: 29 characters and the zero.
 constexpr int kSpacingTextSize = kBoundedIntTextLength + 1;
-
-// The settings' line colour for GDI: the low byte of each channel.
-COLORREF LineColour(const FilterSettings& settings) {
-  return static_cast<COLORREF>(settings.red & 0xFF) |
-         static_cast<COLORREF>(settings.green & 0xFF) << 8 |
-         static_cast<COLORREF>(settings.blue & 0xFF) << 16;
-}
 
 void SetLineColour(HWND dialog, int32_t red, int32_t green, int32_t blue) {
   g_filterSettings.red = red;
@@ -113,20 +108,8 @@ void SetWindowInt(HWND window, int32_t number) {
 }
 
 void PaintSettingsSwatch(HWND dialog) {
-  const HWND swatch = GetDlgItem(dialog, IDC_LINE_SWATCH);
-  if (swatch == nullptr) return;
-  RECT client;
-  if (!GetClientRect(swatch, &client)) return;
-  const HDC dc = GetDC(swatch);
-  if (dc == nullptr) return;
-  const HBRUSH brush = CreateSolidBrush(LineColour(g_filterSettings));
-  if (brush) {
-    RECT area;
-    SetRect(&area, 0, 0, client.right, client.bottom);
-    FillRect(dc, &area, brush);
-    DeleteObject(brush);
-  }
-  ReleaseDC(swatch, dc);
+  const FilterSettings& s = g_filterSettings;
+  FillControl(GetDlgItem(dialog, IDC_LINE_SWATCH), PackGdiColour(s.red, s.green, s.blue));
 }
 
 INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {

@@ -4,11 +4,13 @@
 // and put on the control's device context through the row surface.
 #include <cstdint>
 
+#include "colour/gdi_colour.h"
 #include "picker/picker_colour.h"
 #include "picker/picker_geometry.h"
 #include "picker/picker_win32.h"
 #include "picker/pixel_pack.h"
 #include "picker/row_surface_win32.h"
+#include "plugin/fill_control_win32.h"
 #include "resources/resource.h"
 
 namespace {
@@ -117,22 +119,8 @@ void PaintChannelBar(HWND dialog, int32_t channel) {
 }
 
 void PaintPickerSwatch(HWND dialog) {
-  HWND control;
-  RECT client;
-  if (!FindControl(dialog, IDC_PICKER_SWATCH, &control, &client)) return;
-  const HDC dc = GetDC(control);
-  if (dc == nullptr) return;
   const PickerColour& colour = g_pickerColour;
-  const COLORREF packed = static_cast<COLORREF>((colour.red & 0xFF) | (colour.green & 0xFF) << 8 |
-                                                (colour.blue & 0xFF) << 16);
-  const HBRUSH brush = CreateSolidBrush(packed);
-  if (brush != nullptr) {
-    RECT area;
-    SetRect(&area, 0, 0, client.right, client.bottom);
-    FillRect(dc, &area, brush);
-    DeleteObject(brush);
-  }
-  ReleaseDC(control, dc);
+  FillControl(GetDlgItem(dialog, IDC_PICKER_SWATCH), PackGdiColour(colour.red, colour.green, colour.blue));
 }
 
 void UpdatePickerLabels(HWND dialog) {
