@@ -24,12 +24,21 @@ int32_t RowWidth(LONG clientWidth) {
   return clientWidth > kSurfaceWidth ? kSurfaceWidth : static_cast<int32_t>(clientWidth);
 }
 
-// A control's window and client rectangle; false when the dialog has no such
-// control.
-bool FindControl(HWND dialog, int id, HWND* control, RECT* client) {
+// A control's device context, with its window and client rectangle; null
+// when the dialog has no such control or no context can be had. The caller
+// releases it with ReleaseDC(*control, dc).
+HDC GetControlDc(HWND dialog, int id, HWND* control, RECT* client) {
   *control = GetDlgItem(dialog, id);
-  if (*control == nullptr) return false;
-  return GetClientRect(*control, client) != FALSE;
+  if (*control == nullptr || !GetClientRect(*control, client)) return nullptr;
+  return GetDC(*control);
+}
+
+// Clips drawing on `dc` to the client rectangle. The caller deletes the
+// region (if any) after releasing the context.
+HRGN ClipToClient(HDC dc, const RECT& client) {
+  const HRGN clip = CreateRectRgn(0, 0, client.right, client.bottom);
+  if (clip != nullptr) SelectClipRgn(dc, clip);
+  return clip;
 }
 
 // Lets a control draw itself (its grey or black rectangle, its text) before
@@ -71,11 +80,9 @@ void PaintPicker(HWND dialog) {
 void PaintHueWheel(HWND dialog) {
   HWND control;
   RECT client;
-  if (!FindControl(dialog, IDC_PICKER_DISC, &control, &client)) return;
-  const HDC dc = GetDC(control);
+  const HDC dc = GetControlDc(dialog, IDC_PICKER_DISC, &control, &client);
   if (dc == nullptr) return;
-  const HRGN clip = CreateRectRgn(0, 0, client.right, client.bottom);
-  if (clip != nullptr) SelectClipRgn(dc, clip);
+  const HRGN clip = ClipToClient(dc, client);
   const int32_t w = RowWidth(client.right);
   const int32_t h = client.bottom;
   for (int32_t y = 0; y < h; ++y) {
@@ -89,8 +96,7 @@ void PaintHueWheel(HWND dialog) {
 void PaintValueBar(HWND dialog) {
   HWND control;
   RECT client;
-  if (!FindControl(dialog, IDC_PICKER_VALUE_BAR, &control, &client)) return;
-  const HDC dc = GetDC(control);
+  const HDC dc = GetControlDc(dialog, IDC_PICKER_VALUE_BAR, &control, &client);
   if (dc == nullptr) return;
   const int32_t w = RowWidth(client.right);
   const int32_t h = client.bottom;
@@ -105,8 +111,7 @@ void PaintChannelBar(HWND dialog, int32_t channel) {
   if (channel < kChannelRed || channel > kChannelBlue) return;
   HWND control;
   RECT client;
-  if (!FindControl(dialog, IDC_PICKER_RED_BAR + channel, &control, &client)) return;
-  const HDC dc = GetDC(control);
+  const HDC dc = GetControlDc(dialog, IDC_PICKER_RED_BAR + channel, &control, &client);
   if (dc == nullptr) return;
   const int32_t w = RowWidth(client.right);
   const int32_t h = client.bottom;
@@ -147,12 +152,10 @@ void ToggleMarkers(HWND dialog) {
 void DrawWheelCursor(HWND dialog) {
   HWND control;
   RECT client;
-  if (!FindControl(dialog, IDC_PICKER_DISC, &control, &client)) return;
-  const HDC dc = GetDC(control);
+  const HDC dc = GetControlDc(dialog, IDC_PICKER_DISC, &control, &client);
   if (dc == nullptr) return;
   // The cross may reach past the disc's edges; it never leaves the control.
-  const HRGN clip = CreateRectRgn(0, 0, client.right, client.bottom);
-  if (clip != nullptr) SelectClipRgn(dc, clip);
+  const HRGN clip = ClipToClient(dc, client);
   int32_t cx = 0;
   int32_t cy = 0;
   WheelCursorCentre(g_pickerColour.hue, g_pickerColour.saturation, client.bottom, &cx, &cy);
@@ -169,8 +172,7 @@ void DrawWheelCursor(HWND dialog) {
 void DrawValueCursor(HWND dialog) {
   HWND control;
   RECT client;
-  if (!FindControl(dialog, IDC_PICKER_VALUE_BAR, &control, &client)) return;
-  const HDC dc = GetDC(control);
+  const HDC dc = GetControlDc(dialog, IDC_PICKER_VALUE_BAR, &control, &client);
   if (dc == nullptr) return;
   const int32_t y = ValueCursorY(g_pickerColour.value, client.bottom);
   DrawMarkerLine(dc, 0, y, client.right, y);
@@ -181,8 +183,7 @@ void DrawChannelCursor(HWND dialog, int32_t channel) {
   if (channel < kChannelRed || channel > kChannelBlue) return;
   HWND control;
   RECT client;
-  if (!FindControl(dialog, IDC_PICKER_RED_BAR + channel, &control, &client)) return;
-  const HDC dc = GetDC(control);
+  const HDC dc = GetControlDc(dialog, IDC_PICKER_RED_BAR + channel, &control, &client);
   if (dc == nullptr) return;
   const int32_t x = ChannelCursorX(PickerChannel(g_pickerColour, channel), client.right);
   DrawMarkerLine(dc, x, 0, x, client.bottom);
