@@ -19,7 +19,8 @@ set_source_files_properties(${WZ_RESOURCES} PROPERTIES
 add_library(WZ_QRL SHARED ${WZ_RESOURCES} "${CMAKE_SOURCE_DIR}/resources/wz_qrl.def")
 set_target_properties(WZ_QRL PROPERTIES PREFIX "" OUTPUT_NAME "WZ_QRL" LINKER_LANGUAGE CXX)
 target_link_libraries(WZ_QRL PRIVATE win)
-target_link_options(WZ_QRL PRIVATE -Wl,--enable-stdcall-fixup -Wl,--exclude-all-symbols)
+# Exports come from the .def file alone; the shipped DLL carries no symbol table.
+target_link_options(WZ_QRL PRIVATE -Wl,--enable-stdcall-fixup -Wl,--exclude-all-symbols -s)
 add_custom_command(TARGET WZ_QRL POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_SOURCE_DIR}/dist"
   COMMAND ${CMAKE_COMMAND} -E copy_if_different "$<TARGET_FILE:WZ_QRL>" "${CMAKE_SOURCE_DIR}/dist/WZ_QRL.dll"
