@@ -23,14 +23,11 @@
 #include <string>
 #include <vector>
 
-#include "plugin/exports.h"
+#include "plugin/host_contract.h"
 #include "plugin/grid.h"
 #include "settings/settings.h"
 
 namespace {
-
-typedef int32_t(WINAPI* FilterProcEntry)(void* unread, const HostImageInfo* info, RowCallback* writerCell,
-                                         RowCallback* readerCell, const char* directory);
 
 struct BenchMode {
   const char* key;   // for --mode and the last line
@@ -204,7 +201,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const auto filterProc =
-      reinterpret_cast<FilterProcEntry>(reinterpret_cast<void*>(GetProcAddress(module, MAKEINTRESOURCEA(2))));
+      reinterpret_cast<FilterProcEntry>(reinterpret_cast<void*>(GetProcAddress(module, MAKEINTRESOURCEA(kFilterProcOrdinal))));
   if (filterProc == nullptr) {
     fprintf(stderr, "%s has no export with ordinal 2\n", dll.c_str());
     return 1;

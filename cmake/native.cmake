@@ -1,4 +1,6 @@
-# Native build: the portable core, its POSIX file layer and the GoogleTest cases.
+# Native build: the portable core, its POSIX file layer, the GoogleTest cases
+# and the libFuzzer targets, all under AddressSanitizer and
+# UndefinedBehaviorSanitizer (the "native" preset builds with clang).
 option(WZ_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" ON)
 if(WZ_SANITIZE)
   set(WZ_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
@@ -6,23 +8,32 @@ if(WZ_SANITIZE)
   target_link_options(core PUBLIC ${WZ_SANITIZER_FLAGS})
 endif()
 
-add_library(platform_posix STATIC ${WZ_POSIX_SOURCES})
-target_link_libraries(platform_posix PUBLIC core)
-target_compile_options(platform_posix PRIVATE -Wall -Wextra)
+# What the Windows layer does with files, done with POSIX calls, so that the
+# core's settings code can be tested here.
+add_library(platform_posix STATIC settings/settings_file_posix.cpp)
+target_link_libraries(platform_posix PUBLIC core PRIVATE wz_warnings)
 
 enable_testing()
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-add_executable(core_tests ${WZ_TEST_SOURCES})
-target_link_libraries(core_tests PRIVATE platform_posix core GTest::gtest GTest::gtest_main)
-target_compile_options(core_tests PRIVATE -Wall -Wextra)
+add_executable(core_tests
+  colour/gdi_colour_test.cpp
+  colour/hsv_test.cpp
+  dialog_common/centre_window_test.cpp
+  options_dialog/bounded_int_test.cpp
+  picker/picker_geometry_test.cpp
+  picker/picker_tracking_test.cpp
+  picker/pixel_pack_test.cpp
+  plugin/grid_equivalence_test.cpp
+  plugin/grid_test.cpp
+  settings/settings_test.cpp)
+target_link_libraries(core_tests PRIVATE platform_posix core wz_warnings GTest::gtest GTest::gtest_main)
 gtest_discover_tests(core_tests
   PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
-if(EXISTS "${CMAKE_SOURCE_DIR}/bench/CMakeLists.txt")
-  add_subdirectory(bench)
-endif()
-if(EXISTS "${CMAKE_SOURCE_DIR}/tests/fuzz/CMakeLists.txt")
+if(WZ_SANITIZE)
   add_subdirectory(tests/fuzz)
+else()
+  add_subdirectory(bench)
 endif()

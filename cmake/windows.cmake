@@ -1,20 +1,32 @@
-# MinGW-w64 build: WZ_QRL.dll, the stand-in host and the Windows test programs.
-# Everything is linked statically so the DLL imports only Windows system DLLs.
+# MinGW-w64 build: WZ_QRL.dll, the stand-in host, the Windows test programs
+# and the DLL benchmark. Everything is linked statically so that the DLL
+# imports only Windows' own DLLs.
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
-set(WZ_STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
-add_link_options(${WZ_STATIC_RUNTIME})
+add_link_options(-static -static-libgcc -static-libstdc++)
 add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 
-# The Windows layer as a static library: the DLL links it, and test programs
-# link the same code to drive dialogs directly.
-add_library(win STATIC ${WZ_WIN32_SOURCES})
-target_link_libraries(win PUBLIC core user32 gdi32 kernel32)
-target_compile_options(win PRIVATE -Wall -Wextra)
+# The Windows layer. The DLL links `win`; the test programs link `win_hooks`,
+# the same sources built with the fault switches that tests throw
+# (WZ_TEST_HOOKS), so that none of them ships in the DLL.
+set(WZ_WIN32_SOURCES
+  dialog_common/centre_window_win32.cpp
+  dialog_common/control_dc_win32.cpp
+  options_dialog/options_dialog_win32.cpp
+  picker/picker_dialog_win32.cpp
+  picker/picker_paint_win32.cpp
+  picker/row_surface_win32.cpp
+  plugin/plugin_win32.cpp
+  settings/settings_file_win32.cpp)
+foreach(variant win win_hooks)
+  add_library(${variant} STATIC ${WZ_WIN32_SOURCES})
+  target_link_libraries(${variant} PUBLIC core user32 gdi32 kernel32 PRIVATE wz_warnings)
+endforeach()
+target_compile_definitions(win_hooks PUBLIC WZ_TEST_HOOKS=1)
 
 set(WZ_RESOURCES "${CMAKE_SOURCE_DIR}/resources/wz_qrl.rc")
 set_source_files_properties(${WZ_RESOURCES} PROPERTIES
-  OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/resource.h")
+  OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/resource.h;${CMAKE_SOURCE_DIR}/resources/title.h")
 
 add_library(WZ_QRL SHARED ${WZ_RESOURCES} "${CMAKE_SOURCE_DIR}/resources/wz_qrl.def")
 set_target_properties(WZ_QRL PROPERTIES PREFIX "" OUTPUT_NAME "WZ_QRL" LINKER_LANGUAGE CXX)
@@ -26,55 +38,77 @@ add_custom_command(TARGET WZ_QRL POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different "$<TARGET_FILE:WZ_QRL>" "${CMAKE_SOURCE_DIR}/dist/WZ_QRL.dll"
   COMMENT "dist/WZ_QRL.dll")
 
+# Header-only libraries of the build machine (Debian packages), outside the
+# cross compiler's own root.
+find_path(WZ_STB_INCLUDE_DIR stb_image.h PATHS /usr/include PATH_SUFFIXES stb NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+
 # The stand-in host.
-file(GLOB WZ_HOST_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/host/*.cpp")
-add_executable(qrlhost ${WZ_HOST_SOURCES})
-target_include_directories(qrlhost PRIVATE "${CMAKE_SOURCE_DIR}" /usr/include/stb)
-target_link_libraries(qrlhost PRIVATE user32 gdi32 kernel32)
-target_compile_options(qrlhost PRIVATE -Wall)
+add_executable(qrlhost host/qrlhost.cpp)
+target_include_directories(qrlhost PRIVATE "${CMAKE_SOURCE_DIR}" "${WZ_STB_INCLUDE_DIR}")
+target_link_libraries(qrlhost PRIVATE wz_warnings user32 gdi32 kernel32)
 add_dependencies(qrlhost WZ_QRL)
 
 # GoogleTest from Debian's sources, built with the cross compiler.
+find_path(WZ_GOOGLETEST_SOURCE CMakeLists.txt PATHS /usr/src/googletest NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
+add_subdirectory("${WZ_GOOGLETEST_SOURCE}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
 
-# Windows test programs, run under Wine by CTest.
-#   tests/win/*_wintest.cpp    once, on the 24-bit display
-#   tests/win/*_depthtest.cpp  on the 24-bit and on the 16-bit display
-# Every program that opens a window holds its display's lock: the pointer and
-# the keyboard are shared by everything on one X server.
+# Windows test programs, run under Wine by CTest in the X displays that
+# ./run starts (WZ_DISPLAY_24 and WZ_DISPLAY_16 come from there). Every
+# program that opens a window holds its display's lock: the pointer and the
+# keyboard are shared by everything on one X server.
+find_program(WZ_WINE_LOADER wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH REQUIRED)
+find_program(WZ_XDOTOOL xdotool REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR "${WZ_WINE_LOADER}")
 set(WZ_WINE_ROOT "${CMAKE_BINARY_DIR}/wine" CACHE PATH "Folder of the Wine prefixes")
-set(WZ_DISPLAY_24 ":91" CACHE STRING "X display with a 24-bit screen")
-set(WZ_DISPLAY_16 ":92" CACHE STRING "X display with a 16-bit screen")
-file(GLOB WZ_TEST_SUPPORT CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/win/*_support.cpp")
-file(GLOB WZ_WINTESTS CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/win/*_wintest.cpp")
-file(GLOB WZ_DEPTHTESTS CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/win/*_depthtest.cpp")
+set(WZ_DISPLAY_24 "" CACHE STRING "X display with a 24-bit screen (set by ./run)")
+set(WZ_DISPLAY_16 "" CACHE STRING "X display with a 16-bit screen (set by ./run)")
 enable_testing()
+
+add_library(wintest_support STATIC
+  tests/win/hostile_support.cpp
+  tests/win/picker_support.cpp
+  tests/win/plugin_host_support.cpp
+  tests/win/wine_support.cpp)
+target_include_directories(wintest_support PUBLIC "${CMAKE_SOURCE_DIR}/tests/win")
+target_include_directories(wintest_support SYSTEM PUBLIC "${WZ_STB_INCLUDE_DIR}")
+target_link_libraries(wintest_support PUBLIC win_hooks core GTest::gtest user32 gdi32 kernel32 PRIVATE wz_warnings)
+target_compile_definitions(wintest_support PRIVATE "WZ_XDOTOOL=\"${WZ_XDOTOOL}\"")
 
 function(wz_wine_test name program depth display)
   add_test(NAME ${name} COMMAND ${program})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "WINEPREFIX=${WZ_WINE_ROOT}/d${depth};DISPLAY=${display};WZ_DISPLAY=${display};WZ_SCREEN_DEPTH=${depth};WZ_SCREENS=${CMAKE_SOURCE_DIR}/out/screens;WZ_SOURCE=${CMAKE_SOURCE_DIR}"
+    ENVIRONMENT "WINEPREFIX=${WZ_WINE_ROOT}/d${depth};DISPLAY=${display};WZ_DISPLAY=${display};WZ_SCREEN_DEPTH=${depth};WZ_SCREENS=${CMAKE_SOURCE_DIR}/out/screens;WZ_SOURCE=${CMAKE_SOURCE_DIR};WINEDEBUG=-all;LANG=ja_JP.UTF-8;LC_ALL=ja_JP.UTF-8;WINEDLLOVERRIDES=mscoree,mshtml="
     RESOURCE_LOCK "display${depth}"
     TIMEOUT 600)
 endfunction()
 
-foreach(source IN LISTS WZ_WINTESTS WZ_DEPTHTESTS)
-  get_filename_component(program "${source}" NAME_WE)
-  add_executable(${program} "${source}" ${WZ_TEST_SUPPORT} ${WZ_RESOURCES})
-  target_include_directories(${program} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests/win" /usr/include/stb)
-  target_link_libraries(${program} PRIVATE win core GTest::gtest GTest::gtest_main user32 gdi32 kernel32)
+# A test program: `depths` is "24" (once, on the 24-bit display) or "24 16"
+# (on both; the program checks what depends on the display's format).
+function(wz_windows_test program depths)
+  add_executable(${program} tests/win/${program}.cpp ${WZ_RESOURCES})
+  target_link_libraries(${program} PRIVATE wintest_support GTest::gtest_main wz_warnings)
   add_dependencies(${program} WZ_QRL qrlhost)
-  if(source IN_LIST WZ_DEPTHTESTS)
-    wz_wine_test(${program}-d24 ${program} 24 ${WZ_DISPLAY_24})
-    wz_wine_test(${program}-d16 ${program} 16 ${WZ_DISPLAY_16})
+  if(depths STREQUAL "24")
+    wz_wine_test(${program} ${program} 24 "${WZ_DISPLAY_24}")
   else()
-    wz_wine_test(${program} ${program} 24 ${WZ_DISPLAY_24})
+    wz_wine_test(${program}-d24 ${program} 24 "${WZ_DISPLAY_24}")
+    wz_wine_test(${program}-d16 ${program} 16 "${WZ_DISPLAY_16}")
   endif()
-endforeach()
+endfunction()
 
-if(EXISTS "${CMAKE_SOURCE_DIR}/bench/windows.cmake")
-  include("${CMAKE_SOURCE_DIR}/bench/windows.cmake")
-endif()
+wz_windows_test(failed_save_wintest "24")
+wz_windows_test(host_wintest "24")
+wz_windows_test(hostile_wintest "24")
+wz_windows_test(options_dialog_wintest "24")
+wz_windows_test(plugin_dll_wintest "24")
+wz_windows_test(picker_depthtest "24 16")
+wz_windows_test(picker_failure_depthtest "24 16")
+wz_windows_test(row_surface_depthtest "24 16")
+
+# FilterProc measured through the DLL as a host calls it (bench/run).
+add_executable(grid_dll_bench bench/grid_dll_bench_win32.cpp)
+target_link_libraries(grid_dll_bench PRIVATE core kernel32 wz_warnings)
+add_dependencies(grid_dll_bench WZ_QRL)

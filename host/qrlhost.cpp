@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "plugin/host_contract.h"
+
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_HDR
 #define STBI_NO_LINEAR
@@ -30,17 +32,6 @@
 #include "stb_image_write.h"
 
 namespace {
-
-struct HostImageInfo {
-  int32_t width;
-  int32_t height;
-};
-typedef int32_t(WINAPI* RowCallback)(int32_t row, int32_t first, int32_t last, uint8_t* buffer,
-                                     int32_t fifth);
-typedef int32_t(WINAPI* GetTitleEntry)(void* unread, char* title, int32_t* first, int32_t* second);
-typedef int32_t(WINAPI* ProcEntry)(void* unread, const HostImageInfo* info, RowCallback* writerCell,
-                                   RowCallback* readerCell, const char* directory);
-typedef int32_t(WINAPI* OptionEntry)(HWND parent, const char* directory);
 
 // The image being filtered, as rows of blue, green, red bytes. The callbacks
 // carry no context, so it is process-wide, as in the editor.
@@ -179,7 +170,7 @@ FARPROC Entry(HMODULE module, int ordinal, const std::string& dll, std::string* 
 
 int Apply(HMODULE module, const Options& options) {
   std::string error;
-  const auto proc = reinterpret_cast<ProcEntry>(Entry(module, 2, options.dll, &error));
+  const auto proc = reinterpret_cast<FilterProcEntry>(Entry(module, kFilterProcOrdinal, options.dll, &error));
   if (proc == nullptr) return Fail(error);
   if (options.positional.empty() || options.positional.size() > 2) return Fail("usage: qrlhost apply [IN] OUT");
   const std::string out = options.positional.back();
@@ -199,7 +190,7 @@ int Apply(HMODULE module, const Options& options) {
 
 int Title(HMODULE module, const Options& options) {
   std::string error;
-  const auto getTitle = reinterpret_cast<GetTitleEntry>(Entry(module, 1, options.dll, &error));
+  const auto getTitle = reinterpret_cast<FilterGetTitleEntry>(Entry(module, kFilterGetTitleOrdinal, options.dll, &error));
   if (getTitle == nullptr) return Fail(error);
   char title[256] = {};
   int32_t first = 0, second = 0;
@@ -216,7 +207,7 @@ int Title(HMODULE module, const Options& options) {
 
 int OpenOptions(HMODULE module, const Options& options) {
   std::string error;
-  const auto option = reinterpret_cast<OptionEntry>(Entry(module, 3, options.dll, &error));
+  const auto option = reinterpret_cast<FilterOptionEntry>(Entry(module, kFilterOptionOrdinal, options.dll, &error));
   if (option == nullptr) return Fail(error);
   HWND window = CreateWindowExA(0, "STATIC", "qrlhost", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT,
                                 CW_USEDEFAULT, 320, 200, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);

@@ -1,63 +1,73 @@
 // FilterOption and the settings dialog ("qrldlg").
 //
-// The dialog has no state of its own: it edits g_filterSettings in place, and
-// FilterOption saves the record when the dialog ends with OK (or could not be
-// shown at all). Cancel and the close box save nothing, and the next entry
-// call loads the file again.
+// The dialog keeps no state of its own: it edits the record FilterOption
+// hands it (the dialog's user data holds its address). Cancel and the close
+// box save nothing, and the next entry call loads the file again; the edits
+// stay in the process-wide record only for what a short file does not cover.
 #include "options_dialog/options_dialog_win32.h"
 
+#include <type_traits>
+
 #include "colour/gdi_colour.h"
+#include "dialog_common/centre_window_win32.h"
+#include "dialog_common/control_dc_win32.h"
 #include "options_dialog/bounded_int.h"
-#include "picker/picker_colour.h"
 #include "picker/picker_win32.h"
-#include "plugin/centre_window_win32.h"
-#include "plugin/exports.h"
-#include "plugin/fill_control_win32.h"
+#include "plugin/host_contract.h"
+#include "plugin/plugin_win32.h"
 #include "resources/resource.h"
-#include "settings/settings.h"
+#include "settings/settings_file_win32.h"
 
 namespace {
+
+static_assert(std::is_same_v<decltype(&FilterOption), FilterOptionEntry>);
+
+// The colour picker's colour, kept for the life of the module: each opening
+// of the picker starts from the colour last picked, cancelled picks included.
+PickerColour g_pickerColour = {0, 0, 0, 0, 0, 0};
 
 // GetWindowTextA's buffer for a spacing: 29 characters and the zero.
 constexpr int kSpacingTextSize = kBoundedIntTextLength + 1;
 
-void SetLineColour(HWND dialog, int32_t red, int32_t green, int32_t blue) {
-  g_filterSettings.red = red;
-  g_filterSettings.green = green;
-  g_filterSettings.blue = blue;
-  PaintSettingsSwatch(dialog);
+// The record the dialog edits, stored at WM_INITDIALOG.
+FilterSettings* EditedSettings(HWND dialog) {
+  return reinterpret_cast<FilterSettings*>(GetWindowLongPtrA(dialog, DWLP_USER));
 }
 
-void OnInitDialog(HWND dialog) {
+void SetLineColour(HWND dialog, FilterSettings* settings, int32_t red, int32_t green, int32_t blue) {
+  settings->red = red;
+  settings->green = green;
+  settings->blue = blue;
+  PaintSettingsSwatch(dialog, *settings);
+}
+
+void OnInitDialog(HWND dialog, FilterSettings* settings) {
+  SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(settings));
   CentreWindow(dialog);
   // Each SetWindowTextA raises the edit's change notifications, whose
   // handler clamps the spacing just loaded; the edit keeps the loaded number.
-  SetWindowInt(GetDlgItem(dialog, IDC_CELL_WIDTH), g_filterSettings.cellWidth);
-  SetWindowInt(GetDlgItem(dialog, IDC_CELL_HEIGHT), g_filterSettings.cellHeight);
+  SetWindowInt(GetDlgItem(dialog, IDC_CELL_WIDTH), settings->cellWidth);
+  SetWindowInt(GetDlgItem(dialog, IDC_CELL_HEIGHT), settings->cellHeight);
   // The raw value: a nonzero dotted from the file shows as checked.
-  CheckDlgButton(dialog, IDC_DOTTED, static_cast<UINT>(g_filterSettings.dotted));
+  CheckDlgButton(dialog, IDC_DOTTED, static_cast<UINT>(settings->dotted));
 }
 
-void OnPaint(HWND dialog) {
+void OnPaint(HWND dialog, const FilterSettings& settings) {
   PAINTSTRUCT paint;
   if (BeginPaint(dialog, &paint)) EndPaint(dialog, &paint);
-  // Let the swatch control draw itself first, so that its own black does
-  // not come later and cover the colour.
-  const HWND swatch = GetDlgItem(dialog, IDC_LINE_SWATCH);
-  if (swatch) {
-    InvalidateRect(swatch, nullptr, FALSE);
-    UpdateWindow(swatch);
-  }
-  PaintSettingsSwatch(dialog);
+  // The swatch control paints itself black; let it do so before the colour
+  // goes on, or its own black would come later and cover it.
+  RefreshControl(dialog, IDC_LINE_SWATCH);
+  PaintSettingsSwatch(dialog, settings);
 }
 
-void OnOtherColour(HWND dialog) {
-  if (OpenColourPicker(dialog) == 0) return;
-  SetLineColour(dialog, g_pickerColour.red, g_pickerColour.green, g_pickerColour.blue);
+void OnOtherColour(HWND dialog, FilterSettings* settings) {
+  if (OpenColourPicker(dialog, &g_pickerColour) == 0) return;
+  SetLineColour(dialog, settings, g_pickerColour.red, g_pickerColour.green, g_pickerColour.blue);
 }
 
 // By control id, whatever the notification code.
-void OnCommand(HWND dialog, WORD id) {
+void OnCommand(HWND dialog, FilterSettings* settings, WORD id) {
   switch (id) {
     case IDOK:
       EndDialog(dialog, 1);
@@ -66,22 +76,22 @@ void OnCommand(HWND dialog, WORD id) {
       EndDialog(dialog, 0);
       break;
     case IDC_CELL_WIDTH:
-      g_filterSettings.cellWidth = ReadBoundedInt(dialog, IDC_CELL_WIDTH, kMaxSpacing, kMinSpacing);
+      settings->cellWidth = ReadBoundedInt(dialog, IDC_CELL_WIDTH, kMaxSpacing, kMinSpacing);
       break;
     case IDC_CELL_HEIGHT:
-      g_filterSettings.cellHeight = ReadBoundedInt(dialog, IDC_CELL_HEIGHT, kMaxSpacing, kMinSpacing);
+      settings->cellHeight = ReadBoundedInt(dialog, IDC_CELL_HEIGHT, kMaxSpacing, kMinSpacing);
       break;
     case IDC_WHITE:
-      SetLineColour(dialog, 255, 255, 255);
+      SetLineColour(dialog, settings, 255, 255, 255);
       break;
     case IDC_BLACK:
-      SetLineColour(dialog, 0, 0, 0);
+      SetLineColour(dialog, settings, 0, 0, 0);
       break;
     case IDC_OTHER_COLOUR:
-      OnOtherColour(dialog);
+      OnOtherColour(dialog, settings);
       break;
     case IDC_DOTTED:
-      g_filterSettings.dotted = g_filterSettings.dotted == 0 ? 1 : 0;
+      settings->dotted = settings->dotted == 0 ? 1 : 0;
       break;
     default:
       break;
@@ -107,21 +117,25 @@ void SetWindowInt(HWND window, int32_t number) {
   SetWindowTextA(window, text);
 }
 
-void PaintSettingsSwatch(HWND dialog) {
-  const FilterSettings& s = g_filterSettings;
-  FillControl(GetDlgItem(dialog, IDC_LINE_SWATCH), PackGdiColour(s.red, s.green, s.blue));
+void PaintSettingsSwatch(HWND dialog, const FilterSettings& settings) {
+  const ControlDc swatch(dialog, IDC_LINE_SWATCH);
+  if (swatch) FillSolid(swatch.dc(), swatch.client(), PackGdiColour(settings.red, settings.green, settings.blue));
 }
 
-INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    OnInitDialog(dialog, reinterpret_cast<FilterSettings*>(lParam));
+    return FALSE;
+  }
+  // Messages that come before WM_INITDIALOG find no record yet.
+  FilterSettings* settings = EditedSettings(dialog);
+  if (settings == nullptr) return FALSE;
   switch (message) {
-    case WM_INITDIALOG:
-      OnInitDialog(dialog);
-      break;
     case WM_PAINT:
-      OnPaint(dialog);
+      OnPaint(dialog, *settings);
       break;
     case WM_COMMAND:
-      OnCommand(dialog, LOWORD(wParam));
+      OnCommand(dialog, settings, LOWORD(wParam));
       break;
     case WM_SYSCOMMAND:
       OnSysCommand(dialog, wParam);
@@ -133,11 +147,12 @@ INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
 }
 
 int32_t WINAPI FilterOption(HWND parent, const char* directory) {
-  LoadSettings(directory);
+  FilterSettings settings = LoadFilterSettings(directory);
   // -1 (the template could not be shown) counts as nonzero too: the settings
   // as loaded are written back.
-  if (DialogBoxParamA(g_moduleInstance, "qrldlg", parent, SettingsDialogProc, 0) != 0) {
-    SaveSettings(directory);
-  }
+  const INT_PTR result = DialogBoxParamA(PluginModule(), IDD_SETTINGS, parent, SettingsDialogProc,
+                                         reinterpret_cast<LPARAM>(&settings));
+  KeepFilterSettings(settings);
+  if (result != 0) SaveSettings(settings, directory);
   return 1;
 }

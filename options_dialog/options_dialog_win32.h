@@ -1,8 +1,9 @@
-// The settings dialog ("qrldlg") behind the FilterOption entry.
+// FilterOption and the settings dialog ("qrldlg").
 //
-// FilterOption (plugin/exports.h) loads the settings, runs this dialog and
-// saves the settings when it ends with OK. The dialog edits g_filterSettings
-// in place: every notification of a spacing edit rereads it, the colour
+// FilterOption loads the settings record, hands it to the dialog, keeps what
+// the dialog left as the process-wide record and saves it when the dialog
+// ends with OK (or could not be shown at all). The dialog edits the record it
+// is given: every notification of a spacing edit rereads it, the colour
 // buttons and the check box change their fields at once.
 #pragma once
 
@@ -10,7 +11,12 @@
 
 #include <cstdint>
 
-// The dialog procedure; returns FALSE for every message.
+#include "settings/settings.h"
+
+extern "C" int32_t WINAPI FilterOption(HWND parent, const char* directory);
+
+// The dialog procedure; returns FALSE for every message. The record to edit
+// comes as the dialog's creation parameter (DialogBoxParamA's last argument).
 INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The text of control `id` read as a "%d" scan reads it (at most 29
@@ -20,5 +26,5 @@ int32_t ReadBoundedInt(HWND dialog, int32_t id, int32_t max, int32_t min);
 // Sets the window's text to the number in decimal.
 void SetWindowInt(HWND window, int32_t number);
 
-// Fills the swatch control's client area with the settings' line colour.
-void PaintSettingsSwatch(HWND dialog);
+// Fills the swatch control's client area with the record's line colour.
+void PaintSettingsSwatch(HWND dialog, const FilterSettings& settings);

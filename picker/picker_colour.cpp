@@ -3,8 +3,6 @@
 
 #include "colour/hsv.h"
 
-PickerColour g_pickerColour = {0, 0, 0, 0, 0, 0};
-
 void SetPickerHsv(PickerColour* colour, int32_t hue, int32_t saturation,
                   int32_t value) {
   colour->hue = hue;

@@ -1,11 +1,8 @@
-// The colour picker's current colour.
-//
-// The picker keeps one colour for the whole life of the module, both as
-// red, green, blue and as hue, saturation, value. It is all zero when the
-// module is loaded and never reset: each opening of the picker starts from the
-// colour last picked, cancelled picks included. Whoever changes the HSV side
-// recomputes the channels with HsvToRgb, whoever changes one channel
-// recomputes the HSV side with RgbToHsv; the two helpers below do exactly that.
+// The colour picker's colour, both as red, green, blue and as hue,
+// saturation, value. Whoever changes the HSV side recomputes the channels with
+// HsvToRgb, whoever changes one channel recomputes the HSV side with
+// RgbToHsv; the two helpers below do exactly that, so the two sides never
+// disagree.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +15,6 @@ struct PickerColour {
   int32_t saturation;  // 0..255
   int32_t value;       // 0..255
 };
-
-// The one colour of the process.
-extern PickerColour g_pickerColour;
 
 // Channel numbers, shared by the bars, their markers and their tracking.
 constexpr int32_t kChannelRed = 0;

@@ -10,8 +10,9 @@
 #include "picker/picker_tracking.h"
 #include "picker/picker_win32.h"
 #include "picker/row_surface_win32.h"
-#include "plugin/centre_window_win32.h"
-#include "plugin/exports.h"
+#include "dialog_common/centre_window_win32.h"
+#include "dialog_common/control_dc_win32.h"
+#include "plugin/plugin_win32.h"
 #include "resources/resource.h"
 
 namespace {
@@ -27,23 +28,34 @@ bool PointerInClient(HWND control, POINT* point) {
 // dispatched, so the loop still sees only the button and the pointer.
 void BetweenPolls() { Sleep(1); }
 
+// The colour the dialog shows, stored at WM_INITDIALOG.
+PickerColour* ShownColour(HWND dialog) {
+  return reinterpret_cast<PickerColour*>(GetWindowLongPtrA(dialog, DWLP_USER));
+}
+
+void RepaintSwatch(HWND dialog, const PickerColour& colour) {
+  const ControlDc swatch(dialog, IDC_PICKER_SWATCH);
+  if (swatch) PaintPickerSwatch(swatch.dc(), swatch.client(), colour);
+}
+
 // The common sequence of a pass that changes the colour: the markers are
 // erased where the old colour put them and drawn where the new one does.
-void ApplyPickedColour(HWND dialog, const PickerColour& next) {
-  ToggleMarkers(dialog);
-  g_pickerColour = next;
-  ToggleMarkers(dialog);
-  UpdatePickerLabels(dialog);
-  PaintPickerSwatch(dialog);
+void ApplyPickedColour(HWND dialog, PickerColour* colour, const PickerColour& next) {
+  ToggleMarkers(dialog, *colour);
+  *colour = next;
+  ToggleMarkers(dialog, *colour);
+  UpdatePickerLabels(dialog, *colour);
+  RepaintSwatch(dialog, *colour);
 }
 
 bool ClientSize(HWND control, RECT* client) {
   return control != nullptr && GetClientRect(control, client) != FALSE;
 }
 
-void OnInitDialog(HWND dialog) {
+void OnInitDialog(HWND dialog, PickerColour* colour) {
+  SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(colour));
   CentreWindow(dialog);
-  UpdatePickerLabels(dialog);
+  UpdatePickerLabels(dialog, *colour);
 }
 
 void OnCommand(HWND dialog, WORD id) {
@@ -65,22 +77,26 @@ void OnSysCommand(HWND dialog, WPARAM command) {
 
 }  // namespace
 
-int32_t OpenColourPicker(HWND owner) {
+int32_t OpenColourPicker(HWND owner, PickerColour* colour) {
   PrepareRowSurface(owner);
-  const INT_PTR result =
-      DialogBoxParamA(g_moduleInstance, "colorseldlg", owner, PickerDialogProc, 0);
+  const INT_PTR result = DialogBoxParamA(PluginModule(), IDD_PICKER, owner, PickerDialogProc,
+                                         reinterpret_cast<LPARAM>(colour));
   ReleaseRowSurface();
   // EndDialog gives 1 or 0; -1 (the dialog could not be made) is no OK either.
   return result == 1 ? 1 : 0;
 }
 
-INT_PTR CALLBACK PickerDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK PickerDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    OnInitDialog(dialog, reinterpret_cast<PickerColour*>(lParam));
+    return FALSE;
+  }
+  // Messages that come before WM_INITDIALOG find no colour yet.
+  PickerColour* colour = ShownColour(dialog);
+  if (colour == nullptr) return FALSE;
   switch (message) {
-    case WM_INITDIALOG:
-      OnInitDialog(dialog);
-      break;
     case WM_PAINT:
-      PaintPicker(dialog);
+      PaintPicker(dialog, *colour);
       break;
     case WM_COMMAND:
       OnCommand(dialog, LOWORD(wParam));
@@ -90,7 +106,7 @@ INT_PTR CALLBACK PickerDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
       break;
     case WM_LBUTTONDOWN:
       // The message's own coordinates are not used: the pointer is read again.
-      OnPickerButtonDown(dialog);
+      OnPickerButtonDown(dialog, colour);
       break;
     default:
       break;
@@ -98,7 +114,7 @@ INT_PTR CALLBACK PickerDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
   return FALSE;
 }
 
-void OnPickerButtonDown(HWND dialog) {
+void OnPickerButtonDown(HWND dialog, PickerColour* colour) {
   POINT pointer;
   if (!GetCursorPos(&pointer)) return;
   static const int kControls[5] = {IDC_PICKER_DISC, IDC_PICKER_VALUE_BAR, IDC_PICKER_RED_BAR,
@@ -109,19 +125,19 @@ void OnPickerButtonDown(HWND dialog) {
     if (control == nullptr || !GetWindowRect(control, &rect) || !PtInRect(&rect, pointer)) continue;
     switch (id) {
       case IDC_PICKER_DISC:
-        TrackWheel(dialog);
+        TrackWheel(dialog, colour);
         break;
       case IDC_PICKER_VALUE_BAR:
-        TrackValueBar(dialog);
+        TrackValueBar(dialog, colour);
         break;
       default:
-        TrackChannelBar(dialog, id - IDC_PICKER_RED_BAR);
+        TrackChannelBar(dialog, colour, id - IDC_PICKER_RED_BAR);
         break;
     }
   }
 }
 
-void TrackWheel(HWND dialog) {
+void TrackWheel(HWND dialog, PickerColour* colour) {
   const HWND control = GetDlgItem(dialog, IDC_PICKER_DISC);
   RECT client;
   if (!ClientSize(control, &client)) return;
@@ -132,9 +148,9 @@ void TrackWheel(HWND dialog) {
     POINT q;
     // The disc skips a pass when the pointer has not moved.
     if (PointerInClient(control, &q) && (q.x != last.x || q.y != last.y)) {
-      PickerColour next = g_pickerColour;
+      PickerColour next = *colour;
       WheelStep(&next, q.x - r, q.y - r, r);
-      ApplyPickedColour(dialog, next);
+      ApplyPickedColour(dialog, colour, next);
       last = q;
     }
     BetweenPolls();
@@ -142,7 +158,7 @@ void TrackWheel(HWND dialog) {
   ShowCursor(TRUE);
 }
 
-void TrackValueBar(HWND dialog) {
+void TrackValueBar(HWND dialog, PickerColour* colour) {
   const HWND control = GetDlgItem(dialog, IDC_PICKER_VALUE_BAR);
   RECT client;
   if (!ClientSize(control, &client)) return;
@@ -150,15 +166,15 @@ void TrackValueBar(HWND dialog) {
   ShowCursor(FALSE);
   while (LeftButtonHeld()) {
     POINT q;
-    PickerColour next = g_pickerColour;
+    PickerColour next = *colour;
     // A bar skips a pass when the number under the pointer has not changed.
-    if (PointerInClient(control, &q) && ValueStep(&next, q.y, h)) ApplyPickedColour(dialog, next);
+    if (PointerInClient(control, &q) && ValueStep(&next, q.y, h)) ApplyPickedColour(dialog, colour, next);
     BetweenPolls();
   }
   ShowCursor(TRUE);
 }
 
-void TrackChannelBar(HWND dialog, int32_t channel) {
+void TrackChannelBar(HWND dialog, PickerColour* colour, int32_t channel) {
   if (channel < kChannelRed || channel > kChannelBlue) return;
   const HWND control = GetDlgItem(dialog, IDC_PICKER_RED_BAR + channel);
   RECT client;
@@ -167,9 +183,9 @@ void TrackChannelBar(HWND dialog, int32_t channel) {
   ShowCursor(FALSE);
   while (LeftButtonHeld()) {
     POINT q;
-    PickerColour next = g_pickerColour;
+    PickerColour next = *colour;
     if (PointerInClient(control, &q) && ChannelStep(&next, channel, q.x, w)) {
-      ApplyPickedColour(dialog, next);
+      ApplyPickedColour(dialog, colour, next);
     }
     BetweenPolls();
   }

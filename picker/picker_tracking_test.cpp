@@ -205,11 +205,6 @@ TEST(PickerChannelStep, EachBarSetsItsChannelAndConverts) {
   ExpectColour({255, 255, 255, 0, 0, 255}, colour, "unchanged");
 }
 
-TEST(PickerColourRecord, AllZeroAtLoad) {
-  // No test in this program writes the process-wide record.
-  ExpectColour({0, 0, 0, 0, 0, 0}, g_pickerColour, "at load");
-}
-
 // Every tracking function over extreme arguments: the results stay in range
 // and, under UBSan, no arithmetic overflows.
 TEST(PickerTrackingExtremes, EveryFunctionStaysInRange) {

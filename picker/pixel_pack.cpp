@@ -117,6 +117,15 @@ void PackRow32(uint8_t* line, const uint8_t* row, int32_t n, int32_t redOffset,
   PackBytes(line, row, n, 4, redOffset, greenOffset, blueOffset);
 }
 
+int32_t PackedPixelBytes(int32_t displayMode) {
+  switch (displayMode) {
+    case 15: case 16: return 2;
+    case 24: return 3;
+    case 32: return 4;
+    default: return 0;
+  }
+}
+
 void PackRow(int32_t displayMode, uint8_t* line, int32_t y, int32_t xFirst,
              const uint8_t* row, int32_t n, int32_t redOffset,
              int32_t greenOffset, int32_t blueOffset) {

@@ -93,6 +93,10 @@ void PackRow24(uint8_t* line, const uint8_t* row, int32_t n, int32_t redOffset,
 void PackRow32(uint8_t* line, const uint8_t* row, int32_t n, int32_t redOffset,
                int32_t greenOffset, int32_t blueOffset);
 
+// Bytes of one surface pixel in a display mode: 2 for 15 and 16, 3 for 24,
+// 4 for 32; 0 for any other mode, which has no layout.
+int32_t PackedPixelBytes(int32_t displayMode);
+
 // Dispatch by display mode: 15, 16, 24, 32; any other mode writes nothing.
 void PackRow(int32_t displayMode, uint8_t* line, int32_t y, int32_t xFirst,
              const uint8_t* row, int32_t n, int32_t redOffset,

@@ -7,19 +7,15 @@
 
 #include "picker/pixel_pack.h"
 
-RowSurface g_rowSurface = {nullptr, nullptr, nullptr, nullptr};
-int32_t g_displayMode = 0;
-int32_t g_redOffset = 0;
-int32_t g_greenOffset = 0;
-int32_t g_blueOffset = 0;
+#ifdef WZ_TEST_HOOKS
 int32_t g_failNextSectionForTest = 0;
+#endif
 
 namespace {
 
 constexpr LONG kSurfaceHeight = 5;
 
-// Bytes of pixel memory behind g_rowSurface.pixels; no writer goes past them.
-size_t g_surfaceBytes = 0;
+RowSurface g_rowSurface = {};
 
 // The section's description: the header and room for 256 colour entries.
 // Zero-filled, so a display of 8 bits or fewer gets an all-black table;
@@ -29,13 +25,6 @@ struct SectionDescription {
   RGBQUAD colours[256];
 };
 
-void EmptyRowSurface() {
-  g_rowSurface.pixels = nullptr;
-  g_rowSurface.section = nullptr;
-  g_rowSurface.memory = nullptr;
-  g_rowSurface.previous = nullptr;
-  g_surfaceBytes = 0;
-}
 
 int32_t DeviceMode(HDC dc) {
   return GetDeviceCaps(dc, PLANES) * GetDeviceCaps(dc, BITSPIXEL);
@@ -52,9 +41,13 @@ HBITMAP CreateRowSection(HWND window, HDC dc, void** pixels) {
   description.header.biCompression = BI_RGB;
   HBITMAP section = nullptr;
   *pixels = nullptr;
-  if (g_failNextSectionForTest != 0) {
-    g_failNextSectionForTest = 0;
-  } else {
+#ifdef WZ_TEST_HOOKS
+  const bool fail = g_failNextSectionForTest != 0;
+  g_failNextSectionForTest = 0;
+#else
+  const bool fail = false;
+#endif
+  if (!fail) {
     section = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&description), DIB_RGB_COLORS,
                                pixels, nullptr, 0);
   }
@@ -75,14 +68,14 @@ size_t SectionBytes(HBITMAP section) {
 
 // Draws pure red, green and blue at pixels 0, 1, 2 (or pure green at pixel 0
 // for 16 bits) and reads the layout back from the section's bytes.
-void ProbeRowSurface() {
-  HDC memory = g_rowSurface.memory;
-  const uint8_t* pixels = g_rowSurface.pixels;
-  switch (g_displayMode) {
+void ProbeRowSurface(RowSurface* surface) {
+  HDC memory = surface->memory;
+  const uint8_t* pixels = surface->pixels;
+  switch (surface->displayMode) {
     case 16:
       SetPixel(memory, 0, 0, 0x00FF00);
       GdiFlush();
-      g_displayMode = ProbeDepth16(pixels);
+      surface->displayMode = ProbeDepth16(pixels);
       break;
     case 24:
     case 32:
@@ -90,7 +83,8 @@ void ProbeRowSurface() {
       SetPixel(memory, 1, 0, 0x00FF00);
       SetPixel(memory, 2, 0, 0xFF0000);
       GdiFlush();
-      ProbeChannelOffsets(pixels, g_displayMode / 8, &g_redOffset, &g_greenOffset, &g_blueOffset);
+      ProbeChannelOffsets(pixels, surface->displayMode / 8, &surface->redOffset, &surface->greenOffset,
+                          &surface->blueOffset);
       break;
     default:
       break;
@@ -106,51 +100,68 @@ int32_t TransferWidth(int32_t xFirst, int32_t xLast) {
 }
 
 // How many of `count` pixels of `bytesPerPixel` fit the pixel memory.
-int32_t FittingPixels(int32_t count, size_t bytesPerPixel) {
-  const size_t room = g_surfaceBytes / bytesPerPixel;
+int32_t FittingPixels(int32_t count, int32_t bytesPerPixel) {
+  const size_t room = g_rowSurface.bytes / static_cast<size_t>(bytesPerPixel);
   return static_cast<size_t>(count) > room ? static_cast<int32_t>(room) : count;
 }
 
 // Packs the row in `mode`'s layout and copies the surface line to `dc`.
-// Without pixel memory nothing is packed and nothing is copied.
-void WriteRowAs(int32_t mode, size_t bytesPerPixel, HDC dc, int32_t y, int32_t xFirst,
-                int32_t xLast, const uint8_t* row) {
-  if (g_rowSurface.pixels == nullptr || g_rowSurface.memory == nullptr) return;
+// Without pixel memory, or in a mode without a layout, nothing is packed and
+// nothing is copied.
+void WriteRowAs(int32_t mode, HDC dc, int32_t y, int32_t xFirst, int32_t xLast, const uint8_t* row) {
+  const RowSurface& surface = g_rowSurface;
+  const int32_t bytesPerPixel = PackedPixelBytes(mode);
+  if (surface.pixels == nullptr || surface.memory == nullptr || bytesPerPixel == 0) return;
   const int32_t width = TransferWidth(xFirst, xLast);
   if (width > 0) {
     // A transfer still pending from the last row must not see this row's bytes.
     GdiFlush();
-    PackRow(mode, g_rowSurface.pixels, y, xFirst, row, FittingPixels(width, bytesPerPixel),
-            g_redOffset, g_greenOffset, g_blueOffset);
+    PackRow(mode, surface.pixels, y, xFirst, row, FittingPixels(width, bytesPerPixel), surface.redOffset,
+            surface.greenOffset, surface.blueOffset);
   }
-  BitBlt(dc, xFirst, y, width, 1, g_rowSurface.memory, 0, 0, SRCCOPY);
+  BitBlt(dc, xFirst, y, width, 1, surface.memory, 0, 0, SRCCOPY);
+}
+
+
+// Forgets the surface's objects; the display layout stays as last probed.
+void ForgetSurfaceObjects(RowSurface* surface) {
+  surface->pixels = nullptr;
+  surface->bytes = 0;
+  surface->section = nullptr;
+  surface->memory = nullptr;
+  surface->previous = nullptr;
 }
 
 }  // namespace
 
 int PrepareRowSurface(HWND window) {
-  EmptyRowSurface();
+  RowSurface surface = g_rowSurface;
+  ForgetSurfaceObjects(&surface);
   HDC dc = GetDC(window);
-  if (dc == nullptr) return 1;
+  if (dc == nullptr) {
+    g_rowSurface = surface;
+    return 1;
+  }
   HDC memory = CreateCompatibleDC(dc);
   if (memory == nullptr) {
     MessageBoxA(window, "ERROR1", "error", MB_OK);
   } else {
-    g_rowSurface.memory = memory;
+    surface.memory = memory;
     void* pixels = nullptr;
     HBITMAP section = CreateRowSection(window, dc, &pixels);
     if (section != nullptr) {
-      g_rowSurface.section = section;
-      g_rowSurface.previous = SelectObject(memory, section);
-      if (g_rowSurface.previous != nullptr) {
-        g_rowSurface.pixels = static_cast<uint8_t*>(pixels);
-        g_surfaceBytes = SectionBytes(section);
+      surface.section = section;
+      surface.previous = SelectObject(memory, section);
+      if (surface.previous != nullptr) {
+        surface.pixels = static_cast<uint8_t*>(pixels);
+        surface.bytes = SectionBytes(section);
       }
     }
   }
-  g_displayMode = DeviceMode(dc);
-  if (g_rowSurface.pixels != nullptr) ProbeRowSurface();
+  surface.displayMode = DeviceMode(dc);
+  if (surface.pixels != nullptr) ProbeRowSurface(&surface);
   ReleaseDC(window, dc);
+  g_rowSurface = surface;
   return 1;
 }
 
@@ -163,33 +174,33 @@ void ReleaseRowSurface() {
     }
     DeleteDC(g_rowSurface.memory);
   }
-  EmptyRowSurface();
+  ForgetSurfaceObjects(&g_rowSurface);
 }
 
+const RowSurface& CurrentRowSurface() { return g_rowSurface; }
+
+#ifdef WZ_TEST_HOOKS
+RowSurface* RowSurfaceForTest() { return &g_rowSurface; }
+#endif
+
 void WriteRow(HDC dc, int32_t y, int32_t xFirst, int32_t xLast, const uint8_t* row) {
-  switch (g_displayMode) {
-    case 15: WriteRow555(dc, y, xFirst, xLast, row); break;
-    case 16: WriteRow565(dc, y, xFirst, xLast, row); break;
-    case 24: WriteRow24(dc, y, xFirst, xLast, row); break;
-    case 32: WriteRow32(dc, y, xFirst, xLast, row); break;
-    default: break;
-  }
+  WriteRowAs(g_rowSurface.displayMode, dc, y, xFirst, xLast, row);
 }
 
 void WriteRow555(HDC dc, int32_t y, int32_t xFirst, int32_t xLast, const uint8_t* row) {
-  WriteRowAs(15, 2, dc, y, xFirst, xLast, row);
+  WriteRowAs(15, dc, y, xFirst, xLast, row);
 }
 
 void WriteRow565(HDC dc, int32_t y, int32_t xFirst, int32_t xLast, const uint8_t* row) {
-  WriteRowAs(16, 2, dc, y, xFirst, xLast, row);
+  WriteRowAs(16, dc, y, xFirst, xLast, row);
 }
 
 void WriteRow24(HDC dc, int32_t y, int32_t xFirst, int32_t xLast, const uint8_t* row) {
-  WriteRowAs(24, 3, dc, y, xFirst, xLast, row);
+  WriteRowAs(24, dc, y, xFirst, xLast, row);
 }
 
 void WriteRow32(HDC dc, int32_t y, int32_t xFirst, int32_t xLast, const uint8_t* row) {
-  WriteRowAs(32, 4, dc, y, xFirst, xLast, row);
+  WriteRowAs(32, dc, y, xFirst, xLast, row);
 }
 
 void DrawMarkerLine(HDC dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {

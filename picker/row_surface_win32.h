@@ -12,26 +12,24 @@
 
 #include <cstdint>
 
+// The surface and the display layout its rows are packed in. There is one,
+// process-wide: its objects live from PrepareRowSurface to ReleaseRowSurface,
+// the layout stays as last probed.
 struct RowSurface {
   uint8_t* pixels;   // first byte of the section's pixel memory, or null
+  size_t bytes;      // bytes of pixel memory behind `pixels`; no writer goes past them
   HBITMAP section;   // the device-independent section
   HDC memory;        // memory context with the section selected
   HGDIOBJ previous;  // the bitmap the section replaced, put back at release
+  // planes × bits per pixel of the display, refined by the probe: 15, 16, 24,
+  // 32, or any other number, for which WriteRow draws nothing. Chosen once,
+  // when the surface is prepared.
+  int32_t displayMode;
+  // Byte position of each channel inside a 24- or 32-bit surface pixel.
+  int32_t redOffset;
+  int32_t greenOffset;
+  int32_t blueOffset;
 };
-
-extern RowSurface g_rowSurface;
-// planes × bits per pixel of the display, refined by the probe: 15, 16, 24, 32,
-// or any other number, for which WriteRow draws nothing.
-extern int32_t g_displayMode;
-// Byte position of each channel inside a 24- or 32-bit surface pixel.
-extern int32_t g_redOffset;
-extern int32_t g_greenOffset;
-extern int32_t g_blueOffset;
-
-// Test hook: when nonzero, the next PrepareRowSurface behaves as if the
-// section could not be created (the "ERROR1" path) and clears it again.
-// Product code never sets it.
-extern int32_t g_failNextSectionForTest;
 
 // Creates the surface for `window`'s display and probes its layout. When the
 // section cannot be created it shows "ERROR1" and leaves no pixel memory;
@@ -39,8 +37,11 @@ extern int32_t g_failNextSectionForTest;
 int PrepareRowSurface(HWND window);
 void ReleaseRowSurface();
 
+// The surface as prepared (all empty outside an opening of the picker).
+const RowSurface& CurrentRowSurface();
+
 // Puts pixels 0..xLast − xFirst of `row` on `dc` at columns xFirst..xLast of
-// line y (at most 640 pixels), in the layout of g_displayMode.
+// line y (at most 640 pixels), in the layout the surface was prepared with.
 void WriteRow(HDC dc, int32_t y, int32_t xFirst, int32_t xLast, const uint8_t* row);
 void WriteRow555(HDC dc, int32_t y, int32_t xFirst, int32_t xLast, const uint8_t* row);
 void WriteRow565(HDC dc, int32_t y, int32_t xFirst, int32_t xLast, const uint8_t* row);
@@ -49,3 +50,12 @@ void WriteRow32(HDC dc, int32_t y, int32_t xFirst, int32_t xLast, const uint8_t*
 
 // An inverting dotted line; drawing the same line twice restores the pixels.
 void DrawMarkerLine(HDC dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+
+#ifdef WZ_TEST_HOOKS
+// Test programs (built against the `win_hooks` library) can fail the next
+// section on purpose, to walk the "ERROR1" path (PrepareRowSurface clears the
+// switch again), and change the prepared layout, to try the writers in
+// layouts the display does not have. The shipped DLL has neither.
+extern int32_t g_failNextSectionForTest;
+RowSurface* RowSurfaceForTest();
+#endif

@@ -1,18 +1,27 @@
 // The module entry, the title and the grid filter.
-#include <windows.h>
+#include "plugin/plugin_win32.h"
 
 #include <cstring>
+#include <type_traits>
 
-#include "plugin/exports.h"
 #include "plugin/grid.h"
-#include "settings/settings.h"
-
-HINSTANCE g_moduleInstance = nullptr;
+#include "resources/title.h"
+#include "settings/settings_file_win32.h"
 
 namespace {
-// "ルメカ" in code page 932, with its terminating zero.
-constexpr char kTitle[7] = {'\x83', '\x8B', '\x83', '\x81', '\x83', '\x4A', '\0'};
+
+// The module the dialogs load their templates from.
+HINSTANCE g_moduleInstance = nullptr;
+
+constexpr char kTitle[kFilterTitleSize] = WZ_TITLE;
+
+// The definitions below must keep the types hosts call them through.
+static_assert(std::is_same_v<decltype(&FilterGetTitle), FilterGetTitleEntry>);
+static_assert(std::is_same_v<decltype(&FilterProc), FilterProcEntry>);
+
 }  // namespace
+
+HINSTANCE PluginModule() { return g_moduleInstance; }
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD, LPVOID) {
   g_moduleInstance = instance;
@@ -28,11 +37,12 @@ int32_t WINAPI FilterGetTitle(void*, char* title, int32_t* first, int32_t* secon
 
 int32_t WINAPI FilterProc(void*, const HostImageInfo* info, RowCallback* writerCell,
                           RowCallback* readerCell, const char* directory) {
-  LoadSettings(directory);
+  const FilterSettings settings = LoadFilterSettings(directory);
   const int32_t width = info->width;
   const int32_t height = info->height;
   size_t size = 0;
   if (!RowBufferSize(width, &size)) return 0;
+  // The row buffer: movable, zero-filled global memory, reused for every row.
   const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
   if (memory == nullptr) return 0;
   uint8_t* buffer = static_cast<uint8_t*>(GlobalLock(memory));
@@ -40,11 +50,10 @@ int32_t WINAPI FilterProc(void*, const HostImageInfo* info, RowCallback* writerC
     GlobalFree(memory);
     return 0;
   }
-  const FilterSettings settings = g_filterSettings;
   for (int32_t y = 0; y < height; ++y) {
-    (*readerCell)(y, 0, width - 1, buffer, -1);
+    (*readerCell)(y, 0, width - 1, buffer, kRowCallbackFifth);
     PaintGridRow(buffer, width, y, settings);
-    (*writerCell)(y, 0, width - 1, buffer, -1);
+    (*writerCell)(y, 0, width - 1, buffer, kRowCallbackFifth);
   }
   const HGLOBAL handle = GlobalHandle(buffer);
   GlobalUnlock(handle);

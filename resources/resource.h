@@ -3,6 +3,10 @@
 
 #define IDS_TITLE 100
 
+// The two dialog templates, by name.
+#define IDD_SETTINGS "qrldlg"
+#define IDD_PICKER "colorseldlg"
+
 // "qrldlg": the settings dialog.
 #define IDC_CELL_WIDTH 100
 #define IDC_CELL_HEIGHT 101

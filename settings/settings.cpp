@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-FilterSettings g_filterSettings = {0, 0, 0, 0, 0, 0};
-
 int BuildSettingsPath(const char* directory, char (&path)[kSettingsPathSize]) {
   path[0] = '\0';
   if (directory == nullptr) return 0;

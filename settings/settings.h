@@ -1,12 +1,13 @@
 // The filter's settings record and the bytes of its file.
 //
-// One process-wide FilterSettings (all zero at load) carries the line colour,
-// the grid spacings and the dotted switch. The file "wz_qrl.dat" in the host's
-// directory holds exactly the record's 24 bytes: six little-endian signed
-// 32-bit integers in field order, no header and nothing after them.
+// A FilterSettings carries the line colour, the grid spacings and the dotted
+// switch. The file "wz_qrl.dat" in the host's directory holds exactly the
+// record's 24 bytes: six little-endian signed 32-bit integers in field order,
+// no header and nothing after them.
 //
-// Everything here is bytes and arithmetic; the file calls live in
-// settings_file_win32.cpp (the plug-in) and settings_file_posix.cpp (native).
+// Everything here is bytes and arithmetic on records the caller passes in.
+// The file calls live in settings_file_win32.cpp (the plug-in, which also
+// keeps the process-wide record) and settings_file_posix.cpp (native).
 #pragma once
 
 #include <cstddef>
@@ -29,10 +30,6 @@ constexpr size_t kSettingsFileSize = 24;
 constexpr char kSettingsFileName[] = "wz_qrl.dat";
 constexpr size_t kSettingsPathSize = 256;  // including the terminating zero
 
-// The process-wide record: reloaded by every FilterProc and FilterOption call,
-// edited in place by the settings dialog.
-extern FilterSettings g_filterSettings;
-
 // Appends "wz_qrl.dat" directly behind the host's directory string (the host
 // ends it with a separator; no separator is added). Returns 0 and leaves an
 // empty path when the result would not fit in kSettingsPathSize bytes: a
@@ -52,9 +49,11 @@ void ApplySettingsBytes(FilterSettings* settings, const uint8_t* bytes, size_t c
 // The record as the 24 bytes of its file.
 void EncodeSettings(const FilterSettings& settings, uint8_t (&bytes)[kSettingsFileSize]);
 
-// File access (platform layer). LoadSettings always returns 1: the defaults
-// are taken when the file cannot be opened. SaveSettings returns 1 when all 24
-// bytes reached the file, 0 otherwise; a failed save never damages the file
-// that was there.
-int LoadSettings(const char* directory);
-int SaveSettings(const char* directory);
+// File access (platform layer). LoadSettings reads the settings file of
+// `directory` over `*settings` and always returns 1: the record becomes the
+// defaults when the file cannot be opened, and a short file replaces only the
+// bytes it holds. SaveSettings writes `settings` as the file of `directory`
+// and returns 1 when all 24 bytes reached it, 0 otherwise; a failed save
+// never damages the file that was there.
+int LoadSettings(FilterSettings* settings, const char* directory);
+int SaveSettings(const FilterSettings& settings, const char* directory);

@@ -11,12 +11,12 @@
 
 #include "settings/settings.h"
 
-int LoadSettings(const char* directory) {
+int LoadSettings(FilterSettings* settings, const char* directory) {
   char path[kSettingsPathSize];
   int fd = -1;
   if (BuildSettingsPath(directory, path)) fd = open(path, O_RDONLY);
   if (fd < 0) {
-    g_filterSettings = kDefaultSettings;
+    *settings = kDefaultSettings;
     return 1;
   }
   uint8_t bytes[kSettingsFileSize];
@@ -27,11 +27,11 @@ int LoadSettings(const char* directory) {
     count += static_cast<size_t>(got);
   }
   close(fd);
-  ApplySettingsBytes(&g_filterSettings, bytes, count);
+  ApplySettingsBytes(settings, bytes, count);
   return 1;
 }
 
-int SaveSettings(const char* directory) {
+int SaveSettings(const FilterSettings& settings, const char* directory) {
   char path[kSettingsPathSize];
   if (!BuildSettingsPath(directory, path)) return 0;
   // A read-only settings file stays as it is, as creating over it would fail.
@@ -42,7 +42,7 @@ int SaveSettings(const char* directory) {
   const int fd = mkstemp(temporary);
   if (fd < 0) return 0;
   uint8_t bytes[kSettingsFileSize];
-  EncodeSettings(g_filterSettings, bytes);
+  EncodeSettings(settings, bytes);
   // mkstemp makes the file private; a settings file has ordinary permissions.
   const bool opened = fchmod(fd, 0644) == 0;
   const bool written = write(fd, bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes);

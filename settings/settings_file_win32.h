@@ -1,15 +1,30 @@
-// Test hook of the settings file's save.
+// The plug-in's settings record, kept for the life of the module.
 //
-// SaveSettings (settings/settings.h) writes the record to a temporary file in
-// the settings folder and then moves it over the real file in one step. A
-// test program that links the Windows layer directly can make one of those
-// two steps fail on purpose, to prove that a failed save returns 0, leaves the
-// previous file as it was and removes its temporary file. The plug-in itself
-// never sets it: it stays kSaveFaultNone for the life of the module.
+// The file, not memory, carries the settings from one entry call to the
+// next: every FilterProc and FilterOption call loads it again. Memory matters
+// only for a file shorter than 24 bytes, which replaces just the bytes it
+// holds; the rest keep what the last load or the last settings dialog left
+// (all zero after the module was loaded).
 #pragma once
 
+#include "settings/settings.h"
+
+// Loads the settings file of `directory` over the process-wide record
+// (LoadSettings) and returns the record.
+FilterSettings LoadFilterSettings(const char* directory);
+
+// Makes `settings` the process-wide record: FilterOption hands back what its
+// dialog left, saved or not.
+void KeepFilterSettings(const FilterSettings& settings);
+
+#ifdef WZ_TEST_HOOKS
+// Test programs (built against the `win_hooks` library) can make one step of
+// SaveSettings fail on purpose, to prove that a failed save returns 0, leaves
+// the previous file as it was and removes its temporary file. The shipped DLL
+// has no such switch.
 constexpr int kSaveFaultNone = 0;     // every step runs as it is
 constexpr int kSaveFaultWrite = 1;    // the temporary file gets only part of the record, and the write fails
 constexpr int kSaveFaultReplace = 2;  // the finished temporary file is never moved over the real one
 
 extern int g_settingsSaveFaultForTest;
+#endif

@@ -114,7 +114,6 @@ class SettingsFile : public ::testing::Test {
     char pattern[] = "/tmp/wz_settings_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = std::string(pattern) + "/";
-    g_filterSettings = {};
   }
   void TearDown() override {
     std::string command = "rm -rf '" + dir_ + "'";
@@ -146,67 +145,68 @@ class SettingsFile : public ::testing::Test {
     return names;
   }
   std::string dir_;
+  FilterSettings record_ = {};
 };
 
 TEST_F(SettingsFile, DefaultsWithoutAFile) {
-  g_filterSettings = {1, 2, 3, 4, 5, 6};
-  EXPECT_EQ(LoadSettings(dir_.c_str()), 1);
-  EXPECT_EQ(g_filterSettings, kDefaultSettings);
+  record_ = {1, 2, 3, 4, 5, 6};
+  EXPECT_EQ(LoadSettings(&record_, dir_.c_str()), 1);
+  EXPECT_EQ(record_, kDefaultSettings);
 }
 
 TEST_F(SettingsFile, ReadsAtMostTwentyFourBytesOverTheRecord) {
   std::vector<uint8_t> bytes = {9, 0, 0, 0, 8, 0, 0, 0, 7, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0};
   bytes.insert(bytes.end(), {0xAA, 0xBB, 0xCC, 0xDD});
   Write(bytes);
-  EXPECT_EQ(LoadSettings(dir_.c_str()), 1);
-  EXPECT_EQ(g_filterSettings, (FilterSettings{9, 8, 7, 3, 4, 1}));
+  EXPECT_EQ(LoadSettings(&record_, dir_.c_str()), 1);
+  EXPECT_EQ(record_, (FilterSettings{9, 8, 7, 3, 4, 1}));
 
   Write({1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 9});
-  g_filterSettings.cellWidth = 5;
-  EXPECT_EQ(LoadSettings(dir_.c_str()), 1);
-  EXPECT_EQ(g_filterSettings, (FilterSettings{1, 2, 3, 9, 4, 1}));
+  record_.cellWidth = 5;
+  EXPECT_EQ(LoadSettings(&record_, dir_.c_str()), 1);
+  EXPECT_EQ(record_, (FilterSettings{1, 2, 3, 9, 4, 1}));
 }
 
 TEST_F(SettingsFile, SaveWritesTheRecordAndLeavesNoTemporaryFile) {
-  g_filterSettings = {255, 255, 255, 10, 20, 1};
-  EXPECT_EQ(SaveSettings(dir_.c_str()), 1);
+  record_ = {255, 255, 255, 10, 20, 1};
+  EXPECT_EQ(SaveSettings(record_, dir_.c_str()), 1);
   EXPECT_EQ(Read(), (std::vector<uint8_t>{0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0x0A, 0, 0, 0,
                                           0x14, 0, 0, 0, 0x01, 0, 0, 0}));
   EXPECT_EQ(Entries(), std::vector<std::string>{"wz_qrl.dat"});
 
   // A longer file is replaced by exactly 24 bytes.
   Write(std::vector<uint8_t>(40, 0x33));
-  g_filterSettings = {1, 2, 3, 4, 5, 0};
-  EXPECT_EQ(SaveSettings(dir_.c_str()), 1);
+  record_ = {1, 2, 3, 4, 5, 0};
+  EXPECT_EQ(SaveSettings(record_, dir_.c_str()), 1);
   EXPECT_EQ(Read().size(), kSettingsFileSize);
-  g_filterSettings = {};
-  LoadSettings(dir_.c_str());
-  EXPECT_EQ(g_filterSettings, (FilterSettings{1, 2, 3, 4, 5, 0}));
+  record_ = {};
+  LoadSettings(&record_, dir_.c_str());
+  EXPECT_EQ(record_, (FilterSettings{1, 2, 3, 4, 5, 0}));
 }
 
 TEST_F(SettingsFile, FailedSavesWriteNothing) {
-  g_filterSettings = {1, 2, 3, 4, 5, 0};
+  record_ = {1, 2, 3, 4, 5, 0};
   const std::string missing = dir_ + "no/such/folder/";
-  EXPECT_EQ(SaveSettings(missing.c_str()), 0);
+  EXPECT_EQ(SaveSettings(record_, missing.c_str()), 0);
   const std::string tooLong = dir_ + std::string(300, 'x') + "/";
-  EXPECT_EQ(SaveSettings(tooLong.c_str()), 0);
+  EXPECT_EQ(SaveSettings(record_, tooLong.c_str()), 0);
   EXPECT_TRUE(Entries().empty());
 }
 
 TEST_F(SettingsFile, AReadOnlyFileIsLeftAsItWas) {
   Write({1, 2, 3});
   ASSERT_EQ(chmod(File().c_str(), 0444), 0);
-  g_filterSettings = {9, 9, 9, 9, 9, 9};
-  EXPECT_EQ(SaveSettings(dir_.c_str()), 0);
+  record_ = {9, 9, 9, 9, 9, 9};
+  EXPECT_EQ(SaveSettings(record_, dir_.c_str()), 0);
   EXPECT_EQ(Read(), (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_EQ(Entries(), std::vector<std::string>{"wz_qrl.dat"});
 }
 
 TEST_F(SettingsFile, TooLongADirectoryLoadsTheDefaults) {
-  g_filterSettings = {1, 2, 3, 4, 5, 6};
+  record_ = {1, 2, 3, 4, 5, 6};
   const std::string tooLong = dir_ + std::string(300, 'x') + "/";
-  EXPECT_EQ(LoadSettings(tooLong.c_str()), 1);
-  EXPECT_EQ(g_filterSettings, kDefaultSettings);
+  EXPECT_EQ(LoadSettings(&record_, tooLong.c_str()), 1);
+  EXPECT_EQ(record_, kDefaultSettings);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // SaveSettings when the save cannot be completed: the result is 0, the file
 // that was there keeps every byte, and no temporary file stays behind. The
 // write and the replace are also made to fail on purpose through the save's
-// test hook (settings/settings_file_win32.h).
+// test switch (settings/settings_file_win32.h, in the test build only).
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -40,9 +40,7 @@ class FailedSave : public ::testing::Test {
 
   // Saves kNew into `directory` and expects the save to fail there.
   void ExpectSaveFails(const std::string& directory) {
-    g_filterSettings = kNew;
-    EXPECT_EQ(SaveSettings(directory.c_str()), 0) << directory;
-    EXPECT_EQ(g_filterSettings.red, kNew.red) << "a failed save leaves the record in memory alone";
+    EXPECT_EQ(SaveSettings(kNew, directory.c_str()), 0) << directory;
   }
 
   void ExpectFile(const std::string& path, const FilterSettings& settings) {
@@ -60,8 +58,7 @@ const int g_saveFaultAtStart = g_settingsSaveFaultForTest;
 TEST_F(FailedSave, TheHookStartsOffAndASaveReplacesTheOldFile) {
   EXPECT_EQ(g_saveFaultAtStart, kSaveFaultNone);
   const std::string folder = FolderWithOldFile("plain");
-  g_filterSettings = kNew;
-  EXPECT_EQ(SaveSettings(folder.c_str()), 1);
+  EXPECT_EQ(SaveSettings(kNew, folder.c_str()), 1);
   ExpectFile(folder + "wz_qrl.dat", kNew);
   EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"wz_qrl.dat"});
 }
@@ -69,8 +66,7 @@ TEST_F(FailedSave, TheHookStartsOffAndASaveReplacesTheOldFile) {
 TEST_F(FailedSave, ASaveIntoAnEmptyFolderCreatesTheFileAndNothingElse) {
   const std::string empty = folder_ + "empty\\";
   ASSERT_TRUE(CreateDirectoryA(empty.c_str(), nullptr));
-  g_filterSettings = kNew;
-  EXPECT_EQ(SaveSettings(empty.c_str()), 1);
+  EXPECT_EQ(SaveSettings(kNew, empty.c_str()), 1);
   ExpectFile(empty + "wz_qrl.dat", kNew);
   EXPECT_EQ(FolderEntries(empty), std::vector<std::string>{"wz_qrl.dat"});
 }
@@ -117,8 +113,7 @@ TEST_F(FailedSave, AFailedSaveKeepsTheOldFileAndLeavesNoTemporaryFile) {
     }
     g_settingsSaveFaultForTest = kSaveFaultNone;
     ExpectFile(path, kOld);
-    g_filterSettings = kNew;
-    EXPECT_EQ(SaveSettings(folder.c_str()), 1);
+    EXPECT_EQ(SaveSettings(kNew, folder.c_str()), 1);
     ExpectFile(path, kNew);
     EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"wz_qrl.dat"});
   }
@@ -166,14 +161,13 @@ TEST_F(FailedSave, AFolderOf245CharactersStillWorks) {
   // terminating zero) fits.
   const std::string long245 = MakeFolderOfLength(folder_, 245, 'a');
   ASSERT_EQ(long245.size(), 245u) << "could not create a folder of 245 characters";
-  g_filterSettings = kNew;
-  EXPECT_EQ(SaveSettings(long245.c_str()), 1);
+  EXPECT_EQ(SaveSettings(kNew, long245.c_str()), 1);
   ExpectFile(long245 + "wz_qrl.dat", kNew);
   EXPECT_EQ(FolderEntries(long245), std::vector<std::string>{"wz_qrl.dat"});
 
-  g_filterSettings = kOld;
-  EXPECT_EQ(LoadSettings(long245.c_str()), 1);
-  EXPECT_EQ(SettingsFileBytes(g_filterSettings), SettingsFileBytes(kNew));
+  FilterSettings loaded = kOld;
+  EXPECT_EQ(LoadSettings(&loaded, long245.c_str()), 1);
+  EXPECT_EQ(SettingsFileBytes(loaded), SettingsFileBytes(kNew));
 }
 
 }  // namespace

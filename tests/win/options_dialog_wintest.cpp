@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "picker_support.h"
-#include "plugin/exports.h"
+#include "options_dialog/options_dialog_win32.h"
+#include "plugin/plugin_win32.h"
 #include "resources/resource.h"
 #include "wine_support.h"
 
 namespace {
 
-typedef int32_t(WINAPI* OptionEntry)(HWND parent, const char* directory);
 
 // The settings dialog's caption "ルメカ" as the ANSI calls see it (code page 932).
 const char kSettingsCaption[] = "\x83\x8B\x83\x81\x83\x4A";
@@ -231,7 +231,7 @@ class OptionsDialogTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     plugin_ = LoadPlugin();
-    if (plugin_) filterOption_ = reinterpret_cast<OptionEntry>(GetProcAddress(plugin_, MAKEINTRESOURCEA(3)));
+    if (plugin_) filterOption_ = reinterpret_cast<FilterOptionEntry>(GetProcAddress(plugin_, MAKEINTRESOURCEA(kFilterOptionOrdinal)));
   }
 
   void SetUp() override {
@@ -274,13 +274,13 @@ class OptionsDialogTest : public ::testing::Test {
   }
 
   static HMODULE plugin_;
-  static OptionEntry filterOption_;
+  static FilterOptionEntry filterOption_;
   std::string folder_;
   HWND parent_ = nullptr;
 };
 
 HMODULE OptionsDialogTest::plugin_ = nullptr;
-OptionEntry OptionsDialogTest::filterOption_ = nullptr;
+FilterOptionEntry OptionsDialogTest::filterOption_ = nullptr;
 
 // ---------------------------------------------------------------------------
 // Opening.
@@ -709,9 +709,9 @@ TEST(SettingsTemplate, MatchesTheDialogLayout) {
 
 // ---------------------------------------------------------------------------
 // A template that cannot be shown. This program links the Windows layer
-// itself; pointing that copy's module handle at a module without "qrldlg"
-// makes DialogBoxParamA give -1, which counts as nonzero: the settings as
-// loaded are saved back.
+// itself; handing that copy's module entry a module without "qrldlg" makes
+// DialogBoxParamA give -1, which counts as nonzero: the settings as loaded
+// are saved back.
 
 TEST(FilterOptionWithoutTemplate, SavesTheSettingsAsLoaded) {
   const std::string folder = MakeTestFolder();
@@ -720,8 +720,8 @@ TEST(FilterOptionWithoutTemplate, SavesTheSettingsAsLoaded) {
   HMODULE withoutTemplate = GetModuleHandleA("kernel32.dll");
   ASSERT_NE(withoutTemplate, nullptr);
   ASSERT_EQ(FindResourceA(withoutTemplate, "qrldlg", MAKEINTRESOURCEA(5)), nullptr);
-  const HINSTANCE saved = g_moduleInstance;
-  g_moduleInstance = withoutTemplate;
+  const HINSTANCE saved = PluginModule();
+  DllMain(withoutTemplate, DLL_PROCESS_ATTACH, nullptr);
 
   // No file: the defaults are written.
   EXPECT_EQ(FilterOption(nullptr, folder.c_str()), 1);
@@ -742,7 +742,7 @@ TEST(FilterOptionWithoutTemplate, SavesTheSettingsAsLoaded) {
   EXPECT_TRUE(ReadFileBytes(path, &bytes));
   EXPECT_EQ(Hex(bytes), Hex(FileBytes({9, -1, 7, 1, 999, 5})));
 
-  g_moduleInstance = saved;
+  DllMain(saved, DLL_PROCESS_ATTACH, nullptr);
   RemoveTestFolder(folder);
 }
 

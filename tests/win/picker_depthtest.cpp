@@ -7,8 +7,9 @@
 // settings dialog does, with a window of its own as the owner. A second thread
 // waits for the dialog, runs the test's script against it and ends it; the
 // picker's modal loop, and its tracking loops, keep this thread busy meanwhile.
-// The script reads g_pickerColour and draws through ToggleMarkers only while
-// this thread sits idle in the dialog's message loop (see SettleDialog).
+// The test owns the colour the picker shows and changes; the script reads it
+// and draws through ToggleMarkers only while this thread sits idle in the
+// dialog's message loop (see SettleDialog).
 //
 // Colours on the screen. At 24 bits Wine reports 32 bits per pixel, the row
 // surface's probe finds blue, green, red at bytes 0, 1, 2, and every pixel
@@ -42,7 +43,7 @@
 #include "picker/pixel_pack.h"
 #include "picker/row_surface_win32.h"
 #include "picker_support.h"
-#include "plugin/centre_window.h"
+#include "dialog_common/control_dc_win32.h"
 #include "resources/resource.h"
 #include "wine_support.h"
 
@@ -80,7 +81,7 @@ uint32_t Packed(uint32_t r, uint32_t g, uint32_t b) { return r << 16 | g << 8 | 
 // The pixel (r, g, b) written by WriteRow at column x, line y of a control, as
 // it reads back into 0xRRGGBB.
 uint32_t OnScreen(uint8_t r, uint8_t g, uint8_t b, int32_t x, int32_t y) {
-  switch (g_displayMode) {
+  switch (CurrentRowSurface().displayMode) {
     case 15: {
       const uint32_t word = PackPixel555(r, g, b, x, y);
       const uint32_t green6 = Widen5(word >> 5 & 31) >> 2;
@@ -137,11 +138,12 @@ void CaptureGradients(HWND parent, const int* ids, Picture pictures[5]) {
 
 // Captures the gradient controls as they are (`asIs`), toggles the markers,
 // captures them again (`toggled`) and toggles the markers back.
-void CaptureAroundToggle(HWND parent, const int* ids, Picture asIs[5], Picture toggled[5]) {
+void CaptureAroundToggle(HWND parent, const int* ids, const PickerColour& colour, Picture asIs[5],
+                         Picture toggled[5]) {
   CaptureGradients(parent, ids, asIs);
-  ToggleMarkers(parent);
+  ToggleMarkers(parent, colour);
   CaptureGradients(parent, ids, toggled);
-  ToggleMarkers(parent);
+  ToggleMarkers(parent, colour);
 }
 
 // The gradient of control `id`, w × h, as the core renders it and the screen
@@ -232,7 +234,7 @@ void ExpectPixels(const char* what, const Picture& picture, const std::vector<ui
 void ExpectPicture(HWND dialog, const PickerColour& colour) {
   Picture drawn[5];
   Picture bare[5];
-  CaptureAroundToggle(dialog, kGradientControls, drawn, bare);
+  CaptureAroundToggle(dialog, kGradientControls, colour, drawn, bare);
   for (int i = 0; i < 5; ++i) {
     const Picture& picture = bare[i];
     ASSERT_GT(picture.width, 0) << kControlNames[i];
@@ -261,7 +263,6 @@ void ExpectLabels(HWND dialog, const std::vector<std::string>& expected) {
 // --- Driving the dialog -----------------------------------------------------
 
 std::atomic<HWND> g_activatedDialog{nullptr};
-int g_pickerOpenings = 0;
 
 LRESULT CALLBACK OnCbt(int code, WPARAM wParam, LPARAM lParam) {
   if (HWND dialog = ActivatedDialog(code, wParam)) g_activatedDialog = dialog;
@@ -300,12 +301,11 @@ int CursorDisplayCount() {
   return count;
 }
 
-// Opens the picker over `start` (or over whatever colour it has, for a null
-// start), runs `script` on a second thread once the dialog is up and painted,
-// ends the dialog as `ending` says and returns OpenColourPicker's result.
-int32_t RunPicker(const PickerColour* start, const std::function<void(HWND)>& script,
+// Opens the picker over `*colour`, runs `script` on a second thread once the
+// dialog is up and painted, ends the dialog as `ending` says and returns
+// OpenColourPicker's result; `*colour` then holds what the picker left.
+int32_t RunPicker(PickerColour* colour, const std::function<void(HWND)>& script,
                   Ending ending = Ending::kPostCancel) {
-  if (start != nullptr) g_pickerColour = *start;
   g_activatedDialog = nullptr;
   const HWND owner = TestOwnerWindow();
   EXPECT_NE(owner, nullptr);
@@ -346,27 +346,24 @@ int32_t RunPicker(const PickerColour* start, const std::function<void(HWND)>& sc
       PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
     }
   });
-  const int32_t result = OpenColourPicker(owner);
+  const int32_t result = OpenColourPicker(owner, colour);
   driver.join();
   if (hook != nullptr) UnhookWindowsHookEx(hook);
-  ++g_pickerOpenings;
   EXPECT_EQ(CursorDisplayCount(), cursorBefore) << "ShowCursor calls not balanced";
   return result;
 }
 
 // --- Tests --------------------------------------------------------------------
 
-// Must run before any other test opens the picker: the colour is zero only
-// until the first pick.
-TEST(ColourPicker, FirstOpeningShowsZerosAndAPressAtTheCentrePicksWhite) {
-  if (g_pickerOpenings != 0) GTEST_SKIP() << "another test opened the picker first";
-  ExpectColour({0, 0, 0, 0, 0, 0}, g_pickerColour);
-  const int32_t result = RunPicker(nullptr, [](HWND dialog) {
+// The colour the module starts with: all zero.
+TEST(ColourPicker, AZeroColourShowsZerosAndAPressAtTheCentrePicksWhite) {
+  PickerColour colour = {0, 0, 0, 0, 0, 0};
+  const int32_t result = RunPicker(&colour, [&colour](HWND dialog) {
     EXPECT_EQ(WindowText(dialog), kPickerCaption);
     EXPECT_EQ(WindowText(GetDlgItem(dialog, IDOK)), "OK");
     EXPECT_EQ(WindowText(GetDlgItem(dialog, IDCANCEL)), kCancelText);
     // See the head of this file: 32 bits at 24, 5-5-5 sections at 16.
-    EXPECT_EQ(g_displayMode, ScreenDepth() == 16 ? 15 : 32);
+    EXPECT_EQ(CurrentRowSurface().displayMode, ScreenDepth() == 16 ? 15 : 32);
 
     RECT window;
     ASSERT_TRUE(GetWindowRect(dialog, &window));
@@ -374,14 +371,14 @@ TEST(ColourPicker, FirstOpeningShowsZerosAndAPressAtTheCentrePicksWhite) {
     EXPECT_EQ(window.top, (GetSystemMetrics(SM_CYSCREEN) + window.top - window.bottom) / 2);
 
     ExpectLabels(dialog, {"H:  0", "S:  0", "V:  0", "R:  0", "G:  0", "B:  0"});
-    ExpectPicture(dialog, g_pickerColour);
+    ExpectPicture(dialog, colour);
 
     const SIZE disc = ClientSizeOf(dialog, IDC_PICKER_DISC);
     const POINT centre = OnControl(dialog, IDC_PICKER_DISC, disc.cy / 2, disc.cy / 2);
     Drag(dialog, centre, centre);
-    ExpectColour({255, 255, 255, 180, 0, 255}, g_pickerColour);
+    ExpectColour({255, 255, 255, 180, 0, 255}, colour);
     ExpectLabels(dialog, {"H:180", "S:  0", "V:100", "R:100", "G:100", "B:100"});
-    ExpectPicture(dialog, g_pickerColour);
+    ExpectPicture(dialog, colour);
   });
   EXPECT_EQ(result, 0);
 }
@@ -409,7 +406,8 @@ TEST(ColourPicker, DiscDrags) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    RunPicker(&c.start, [&](HWND dialog) {
+    PickerColour colour = c.start;
+    RunPicker(&colour, [&](HWND dialog) {
       const SIZE disc = ClientSizeOf(dialog, IDC_PICKER_DISC);
       const int32_t r = disc.cy / 2;
       const int32_t dx = c.across * r / 2;
@@ -417,10 +415,10 @@ TEST(ColourPicker, DiscDrags) {
       Drag(dialog, OnControl(dialog, IDC_PICKER_DISC, r + 3, r + 5), OnControl(dialog, IDC_PICKER_DISC, r + dx, r + dy));
       const int32_t distance = static_cast<int32_t>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
       const int32_t saturation = c.saturation >= 0 ? c.saturation : distance * 255 / r;
-      ExpectColour(Hsv(c.hue, saturation, c.value), g_pickerColour);
-      if (c.pureRed) ExpectColour({255, 0, 0, 360, 255, 255}, g_pickerColour);
+      ExpectColour(Hsv(c.hue, saturation, c.value), colour);
+      if (c.pureRed) ExpectColour({255, 0, 0, 360, 255, 255}, colour);
       if (!c.labels.empty()) ExpectLabels(dialog, c.labels);
-      ExpectPicture(dialog, g_pickerColour);
+      ExpectPicture(dialog, colour);
     });
   }
 }
@@ -428,8 +426,8 @@ TEST(ColourPicker, DiscDrags) {
 // The value bar: white at the top line, black at the bottom line, the clamped
 // end beyond either; hue and saturation stay.
 TEST(ColourPicker, ValueBarDrags) {
-  const PickerColour start = Hsv(200, 200, 100);
-  RunPicker(&start, [](HWND dialog) {
+  PickerColour colour = Hsv(200, 200, 100);
+  RunPicker(&colour, [&colour](HWND dialog) {
     const SIZE bar = ClientSizeOf(dialog, IDC_PICKER_VALUE_BAR);
     const int32_t h = bar.cy;
     struct Case {
@@ -447,8 +445,8 @@ TEST(ColourPicker, ValueBarDrags) {
       SCOPED_TRACE(c.what);
       Drag(dialog, OnControl(dialog, IDC_PICKER_VALUE_BAR, bar.cx / 2, h / 2),
            OnControl(dialog, IDC_PICKER_VALUE_BAR, bar.cx / 2, c.y));
-      ExpectColour(Hsv(200, 200, c.value), g_pickerColour);
-      ExpectPicture(dialog, g_pickerColour);
+      ExpectColour(Hsv(200, 200, c.value), colour);
+      ExpectPicture(dialog, colour);
     }
     char valueLabel[16];
     snprintf(valueLabel, sizeof valueLabel, "V:%3d", static_cast<int>(cases[4].value * 100 / 255));
@@ -465,8 +463,8 @@ TEST(ColourPicker, ChannelBarDrags) {
   const char* const names[3] = {"red", "green", "blue"};
   for (int32_t channel = kChannelRed; channel <= kChannelBlue; ++channel) {
     SCOPED_TRACE(names[channel]);
-    const PickerColour start = Rgb(10, 100, 200);
-    RunPicker(&start, [channel](HWND dialog) {
+    PickerColour colour = Rgb(10, 100, 200);
+    RunPicker(&colour, [channel, &colour](HWND dialog) {
       const int id = IDC_PICKER_RED_BAR + channel;
       const SIZE bar = ClientSizeOf(dialog, id);
       const int32_t w = bar.cx;
@@ -483,13 +481,13 @@ TEST(ColourPicker, ChannelBarDrags) {
       };
       for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const PickerColour before = g_pickerColour;
+        const PickerColour before = colour;
         Drag(dialog, OnControl(dialog, id, w / 2, bar.cy / 2), OnControl(dialog, id, c.x, bar.cy / 2));
         const int32_t levels[3] = {channel == kChannelRed ? c.level : before.red,
                                    channel == kChannelGreen ? c.level : before.green,
                                    channel == kChannelBlue ? c.level : before.blue};
-        ExpectColour(Rgb(levels[0], levels[1], levels[2]), g_pickerColour);
-        ExpectPicture(dialog, g_pickerColour);
+        ExpectColour(Rgb(levels[0], levels[1], levels[2]), colour);
+        ExpectPicture(dialog, colour);
       }
     });
   }
@@ -500,25 +498,25 @@ TEST(ColourPicker, ChannelBarDrags) {
 // changes); from a nonzero red alone, the left end gives black with hue,
 // saturation and value 0.
 TEST(ColourPicker, BlackKeepsOrLosesItsHue) {
-  const PickerColour bluish = Hsv(200, 200, 100);
-  RunPicker(&bluish, [](HWND dialog) {
+  PickerColour colour = Hsv(200, 200, 100);
+  RunPicker(&colour, [&colour](HWND dialog) {
     const SIZE value = ClientSizeOf(dialog, IDC_PICKER_VALUE_BAR);
     Drag(dialog, OnControl(dialog, IDC_PICKER_VALUE_BAR, 2, value.cy / 2),
          OnControl(dialog, IDC_PICKER_VALUE_BAR, 2, value.cy + 20));
-    ExpectColour({0, 0, 0, 200, 200, 0}, g_pickerColour);
+    ExpectColour({0, 0, 0, 200, 200, 0}, colour);
     const SIZE red = ClientSizeOf(dialog, IDC_PICKER_RED_BAR);
     Drag(dialog, OnControl(dialog, IDC_PICKER_RED_BAR, 0, red.cy / 2), OnControl(dialog, IDC_PICKER_RED_BAR, -20, 2));
-    ExpectColour({0, 0, 0, 200, 200, 0}, g_pickerColour);
+    ExpectColour({0, 0, 0, 200, 200, 0}, colour);
     ExpectLabels(dialog, {"H:200", "S: 78", "V:  0", "R:  0", "G:  0", "B:  0"});
-    ExpectPicture(dialog, g_pickerColour);
+    ExpectPicture(dialog, colour);
   });
-  const PickerColour red = Rgb(150, 0, 0);
-  RunPicker(&red, [](HWND dialog) {
+  colour = Rgb(150, 0, 0);
+  RunPicker(&colour, [&colour](HWND dialog) {
     const SIZE bar = ClientSizeOf(dialog, IDC_PICKER_RED_BAR);
     Drag(dialog, OnControl(dialog, IDC_PICKER_RED_BAR, bar.cx / 2, 3), OnControl(dialog, IDC_PICKER_RED_BAR, 0, 3));
-    ExpectColour({0, 0, 0, 0, 0, 0}, g_pickerColour);
+    ExpectColour({0, 0, 0, 0, 0, 0}, colour);
     ExpectLabels(dialog, {"H:  0", "S:  0", "V:  0", "R:  0", "G:  0", "B:  0"});
-    ExpectPicture(dialog, g_pickerColour);
+    ExpectPicture(dialog, colour);
   });
 }
 
@@ -526,7 +524,8 @@ TEST(ColourPicker, BlackKeepsOrLosesItsHue) {
 // whose button is already up when the picker handles it.
 TEST(ColourPicker, PressesThatChangeNothing) {
   const PickerColour start = Hsv(40, 180, 230);
-  RunPicker(&start, [&start](HWND dialog) {
+  PickerColour colour = start;
+  RunPicker(&colour, [&start, &colour](HWND dialog) {
     const SIZE disc = ClientSizeOf(dialog, IDC_PICKER_DISC);
     const SIZE value = ClientSizeOf(dialog, IDC_PICKER_VALUE_BAR);
     struct Case {
@@ -541,7 +540,7 @@ TEST(ColourPicker, PressesThatChangeNothing) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
       Drag(dialog, c.at, OnControl(dialog, IDC_PICKER_DISC, 4, disc.cy / 2));
-      ExpectColour(start, g_pickerColour);
+      ExpectColour(start, colour);
     }
     // The button is up: the loop tests it before its first pass.
     const POINT inside = OnControl(dialog, IDC_PICKER_DISC, 5, disc.cy / 2);
@@ -551,30 +550,30 @@ TEST(ColourPicker, PressesThatChangeNothing) {
     Sleep(150);
     PostMessageA(dialog, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 30));
     SettleDialog(dialog);
-    ExpectColour(start, g_pickerColour);
+    ExpectColour(start, colour);
     ExpectLabels(dialog, {"H: 40", "S: 70", "V: 90", "R: 90", "G: 68", "B: 26"});
-    ExpectPicture(dialog, g_pickerColour);
+    ExpectPicture(dialog, colour);
   });
 }
 
 // A full repaint draws each marker once more over fresh gradients; the picture
 // of this colour is the one kept for the documentation.
 TEST(ColourPicker, RepaintShowsTheCurrentColour) {
-  const PickerColour start = Hsv(30, 190, 230);
-  RunPicker(&start, [](HWND dialog) {
-    ExpectPicture(dialog, g_pickerColour);
+  PickerColour colour = Hsv(30, 190, 230);
+  RunPicker(&colour, [&colour](HWND dialog) {
+    ExpectPicture(dialog, colour);
     for (int i = 0; i < 2; ++i) {
       RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
       SettleDialog(dialog);
-      ExpectPicture(dialog, g_pickerColour);
+      ExpectPicture(dialog, colour);
     }
     ExpectLabels(dialog, {"H: 30", "S: 74", "V: 90", "R: 90", "G: 55", "B: 22"});
     EXPECT_TRUE(SaveWindowPicture(dialog, "picker"));
   });
 }
 
-// OK ends with 1, Cancel and the close box with 0; whichever it was, the next
-// opening starts from the colour picked last.
+// OK ends with 1, Cancel and the close box with 0; whichever it was, the
+// colour handed back is the one picked last, and an opening over it shows it.
 TEST(ColourPicker, EndingsKeepTheLastColour) {
   struct Case {
     const char* what;
@@ -588,25 +587,25 @@ TEST(ColourPicker, EndingsKeepTheLastColour) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const PickerColour start = Hsv(0, 0, 0);
+    PickerColour colour = Hsv(0, 0, 0);
     PickerColour picked = {};
     const int32_t result = RunPicker(
-        &start,
+        &colour,
         [&](HWND dialog) {
           const POINT at = OnControl(dialog, IDC_PICKER_DISC, c.x, c.y);
           Drag(dialog, at, at);
-          picked = g_pickerColour;
+          picked = colour;
           EXPECT_EQ(picked.value, 255) << "the press on the disc did not pick";
         },
         c.ending);
     EXPECT_EQ(result, c.result);
-    ExpectColour(picked, g_pickerColour);
+    ExpectColour(picked, colour);
     char labels[kPickerLabelCount][kPickerLabelSize];
     FormatPickerLabels(picked, labels);
-    RunPicker(nullptr, [&](HWND dialog) {
-      ExpectColour(picked, g_pickerColour);
+    RunPicker(&colour, [&](HWND dialog) {
+      ExpectColour(picked, colour);
       ExpectLabels(dialog, {labels[0], labels[1], labels[2], labels[3], labels[4], labels[5]});
-      ExpectPicture(dialog, g_pickerColour);
+      ExpectPicture(dialog, colour);
     });
   }
 }
@@ -637,17 +636,25 @@ TEST(ColourPicker, PaintingOnControlsOfOtherSizes) {
                     GetModuleHandleA(nullptr), nullptr);
     }
     PumpMessages(150);
-    g_pickerColour = Hsv(120, 128, 200);
+    const PickerColour colour = Hsv(120, 128, 200);
     PrepareRowSurface(host);
     Picture before[5];
     CaptureGradients(host, ids, before);
-    PaintHueWheel(host);
-    PaintValueBar(host);
-    for (int32_t channel = kChannelRed; channel <= kChannelBlue; ++channel) PaintChannelBar(host, channel);
-    PaintPickerSwatch(host);
+    // Each painter is handed the control's context and client rectangle.
+    const auto paint = [host](int id, const std::function<void(HDC, const RECT&)>& painter) {
+      const ControlDc control(host, id, ControlDc::kClipToClient);
+      ASSERT_TRUE(control) << "control " << id;
+      painter(control.dc(), control.client());
+    };
+    paint(IDC_PICKER_DISC, PaintHueWheel);
+    paint(IDC_PICKER_VALUE_BAR, PaintValueBar);
+    for (int32_t channel = kChannelRed; channel <= kChannelBlue; ++channel) {
+      paint(IDC_PICKER_RED_BAR + channel, [channel](HDC dc, const RECT& client) { PaintChannelBar(dc, client, channel); });
+    }
+    paint(IDC_PICKER_SWATCH, [&colour](HDC dc, const RECT& client) { PaintPickerSwatch(dc, client, colour); });
     Picture bare[5];
     Picture drawn[5];
-    CaptureAroundToggle(host, ids, bare, drawn);
+    CaptureAroundToggle(host, ids, colour, bare, drawn);
     for (int i = 0; i < 5; ++i) {
       SCOPED_TRACE(kControlNames[i]);
       const Picture& picture = bare[i];
@@ -660,13 +667,13 @@ TEST(ColourPicker, PaintingOnControlsOfOtherSizes) {
         for (int32_t x = 0; x < cut; ++x) expected[static_cast<size_t>(y) * c.width + x] = gradient[static_cast<size_t>(y) * cut + x];
       }
       ExpectPixels("gradient", picture, expected);
-      ExpectPixels("markers", drawn[i], WithMarkers(picture, ids[i], g_pickerColour));
+      ExpectPixels("markers", drawn[i], WithMarkers(picture, ids[i], colour));
       EXPECT_EQ(Capture(GetDlgItem(host, ids[i])).pixels, picture.pixels) << "toggling the markers twice changed it";
     }
     const Picture swatch = Capture(GetDlgItem(host, IDC_PICKER_SWATCH));
     ExpectPixels("swatch", swatch,
-                 std::vector<uint32_t>(swatch.pixels.size(), SolidOnScreen(g_pickerColour.red, g_pickerColour.green,
-                                                                           g_pickerColour.blue)));
+                 std::vector<uint32_t>(swatch.pixels.size(), SolidOnScreen(colour.red, colour.green,
+                                                                           colour.blue)));
     ReleaseRowSurface();
     DestroyWindow(host);
   }

@@ -5,7 +5,8 @@
 // picks white, and OK still ends it with 1. The next opening, without the
 // failure, has its gradients back.
 //
-// The failure comes from the row surface's test hook (picker/row_surface_win32.h).
+// The failure comes from the row surface's test switch (picker/row_surface_win32.h,
+// in the test build only).
 // A WH_CBT hook on this thread sees both dialog boxes activate: it answers the
 // message box and hands the picker to a second thread, which looks at it, drives
 // it with xdotool and ends it, while OpenColourPicker keeps this thread in the
@@ -88,7 +89,7 @@ struct PickerRun {
 
 // Opens the picker; once it is up, `script` runs on a second thread and the
 // picker is then ended with a real click on OK (or a posted Cancel).
-int32_t RunPicker(PickerRun* run, bool pressAtCentre, bool clickOk) {
+int32_t RunPicker(PickerColour* colour, PickerRun* run, bool pressAtCentre, bool clickOk) {
   g_seen = Seen();
   g_picker = nullptr;
   g_hook = SetWindowsHookExA(WH_CBT, OnCbt, nullptr, GetCurrentThreadId());
@@ -98,13 +99,13 @@ int32_t RunPicker(PickerRun* run, bool pressAtCentre, bool clickOk) {
     if (!WaitFor([&] { return (dialog = g_picker) != nullptr; }, 10000)) return;
     run->opened = true;
     SettleDialog(dialog);
-    run->surfaceEmpty = g_rowSurface.pixels == nullptr && g_rowSurface.section == nullptr;
+    run->surfaceEmpty = CurrentRowSurface().pixels == nullptr && CurrentRowSurface().section == nullptr;
     run->colourCounts = GradientColourCounts(dialog);
     SaveWindowPicture(dialog, pressAtCentre ? "picker-without-surface" : "picker-surface-again");
     if (pressAtCentre) {
       const LONG r = ClientSizeOf(dialog, IDC_PICKER_DISC).cy / 2;
       run->pressed = RealClick(dialog, OnControl(dialog, IDC_PICKER_DISC, r, r));
-      run->afterPress = g_pickerColour;
+      run->afterPress = *colour;
       for (int id = IDC_PICKER_HUE_LABEL; id <= IDC_PICKER_BLUE_LABEL; ++id) {
         run->labels.push_back(WindowText(GetDlgItem(dialog, id)));
       }
@@ -122,7 +123,7 @@ int32_t RunPicker(PickerRun* run, bool pressAtCentre, bool clickOk) {
     run->ended = WaitFor([&] { return !IsWindow(dialog); }, 3000);
     if (!run->ended) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
   });
-  const int32_t result = OpenColourPicker(TestOwnerWindow());
+  const int32_t result = OpenColourPicker(TestOwnerWindow(), colour);
   driver.join();
   UnhookWindowsHookEx(g_hook);
   g_hook = nullptr;
@@ -131,10 +132,10 @@ int32_t RunPicker(PickerRun* run, bool pressAtCentre, bool clickOk) {
 
 TEST(PickerWithoutSurface, ShowsError1ThenWorksWithoutGradientsAndEndsWithOk) {
   ASSERT_NE(TestOwnerWindow(), nullptr);
-  g_pickerColour = {0, 0, 0, 0, 0, 0};
+  PickerColour colour = {0, 0, 0, 0, 0, 0};
   g_failNextSectionForTest = 1;
   PickerRun run;
-  const int32_t result = RunPicker(&run, true, true);
+  const int32_t result = RunPicker(&colour, &run, true, true);
 
   EXPECT_EQ(g_seen.box.count, 1) << "exactly one message box";
   EXPECT_EQ(g_seen.box.text, "ERROR1");
@@ -159,16 +160,18 @@ TEST(PickerWithoutSurface, ShowsError1ThenWorksWithoutGradientsAndEndsWithOk) {
   EXPECT_EQ(run.swatchCentre, 0xFFFFFFu) << "the swatch is white";
   EXPECT_TRUE(run.ended);
   EXPECT_EQ(result, 1) << "OK ends the picker with 1";
-  EXPECT_EQ(DescribeColour(g_pickerColour), DescribeColour({255, 255, 255, 180, 0, 255}));
-  EXPECT_EQ(g_rowSurface.memory, nullptr) << "the surface is released after the picker ends";
+  EXPECT_EQ(DescribeColour(colour), DescribeColour({255, 255, 255, 180, 0, 255}));
+  EXPECT_EQ(CurrentRowSurface().memory, nullptr) << "the surface is released after the picker ends";
 }
 
 TEST(PickerWithoutSurface, TheNextOpeningHasItsGradientsAgain) {
   ASSERT_NE(TestOwnerWindow(), nullptr);
   ASSERT_EQ(g_failNextSectionForTest, 0);
-  const PickerColour before = g_pickerColour;
+  // Whatever test ran before, this opening asks for a section of its own.
+  const PickerColour before = {255, 255, 255, 180, 0, 255};
+  PickerColour colour = before;
   PickerRun run;
-  const int32_t result = RunPicker(&run, false, false);
+  const int32_t result = RunPicker(&colour, &run, false, false);
   EXPECT_EQ(g_seen.box.count, 0) << "no message this time";
   ASSERT_TRUE(run.opened);
   EXPECT_FALSE(run.surfaceEmpty);
@@ -178,7 +181,7 @@ TEST(PickerWithoutSurface, TheNextOpeningHasItsGradientsAgain) {
   }
   EXPECT_TRUE(run.ended);
   EXPECT_EQ(result, 0);
-  EXPECT_EQ(DescribeColour(g_pickerColour), DescribeColour(before));
+  EXPECT_EQ(DescribeColour(colour), DescribeColour(before));
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 
 int32_t RunFilterProc(FilterProcEntry proc, int32_t width, int32_t height, RowCallback reader, RowCallback writer,
                       const char* directory) {
-  const HostImageInfo info = {width, height, {-1, -1, -1, -1}};
-  return proc(nullptr, &info, &writer, &reader, directory);
+  const TestImageRecord record = {{width, height}, {-1, -1, -1, -1}};
+  return proc(nullptr, &record.info, &writer, &reader, directory);
 }
 
 std::vector<std::vector<uint8_t>> HostPicture(int32_t width, int32_t height, HostBackground background) {

@@ -1,8 +1,6 @@
 // The host's side of WZ_QRL.dll's entries, for the test programs that load the
-// DLL and call it as a host does: the entry types, the image description, a
-// host picture to filter and the grid it must show afterwards. A program that
-// includes plugin/exports.h (the plug-in's own two-field HostImageInfo) cannot
-// include this as well.
+// DLL and call it as a host does: a host image record, a host picture to
+// filter and the grid it must show afterwards.
 #pragma once
 
 #include <windows.h>
@@ -12,22 +10,14 @@
 
 #include "settings/settings.h"
 
-// What the host hands FilterProc about its image; the plug-in reads only the
-// size.
-struct HostImageInfo {
-  int32_t width;
-  int32_t height;
+#include "plugin/host_contract.h"
+
+// A host's image record: the size the plug-in reads, then fields of the
+// host's own that it must not touch.
+struct TestImageRecord {
+  HostImageInfo info;
   int32_t unreadByThePlugin[4];
 };
-
-// A row reader or writer: row, first column, last column, BGR buffer, fifth
-// value.
-typedef int32_t(WINAPI* RowCallback)(int32_t, int32_t, int32_t, uint8_t*, int32_t);
-
-// The three entries, at ordinals 1, 2 and 3.
-typedef int32_t(WINAPI* FilterGetTitleEntry)(void*, char*, int32_t*, int32_t*);
-typedef int32_t(WINAPI* FilterProcEntry)(void*, const HostImageInfo*, RowCallback*, RowCallback*, const char*);
-typedef int32_t(WINAPI* FilterOptionEntry)(HWND parent, const char* directory);
 
 // Calls FilterProc as a host does: an image of width × height (the unread
 // fields -1), the writer's and the reader's cells, and the directory string.

@@ -131,7 +131,7 @@ uint32_t Expand555To565(uint16_t word) {
 // the surface's probed mode.
 uint32_t ExpectedScreenValue(const uint8_t* bgr, int32_t x, int32_t y) {
   const uint8_t b = bgr[0], g = bgr[1], r = bgr[2];
-  switch (g_displayMode) {
+  switch (CurrentRowSurface().displayMode) {
     case 15: return Expand555To565(PackPixel555(r, g, b, x, y));
     case 16: return PackPixel565(r, g, b, x, y);
     default: return static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b;
@@ -188,7 +188,7 @@ class RowSurfaceTest : public ::testing::Test {
         ADD_FAILURE() << "WriteRow(y " << y << ", " << xFirst << ".." << xLast << "): pixel ("
                       << p % kWindowWidth << ", " << p / kWindowWidth << ") expected 0x" << std::hex
                       << expected[p] << ", got 0x" << actual[p] << " (mode " << std::dec
-                      << g_displayMode << ")";
+                      << CurrentRowSurface().displayMode << ")";
       }
     }
   }
@@ -199,31 +199,31 @@ class RowSurfaceTest : public ::testing::Test {
 
 TEST_F(RowSurfaceTest, PrepareProbesTheDisplaysModeAndChannelOrder) {
   // Offsets that the probe must replace, not keep.
-  g_redOffset = 0;
-  g_greenOffset = 2;
-  g_blueOffset = 1;
+  RowSurfaceForTest()->redOffset = 0;
+  RowSurfaceForTest()->greenOffset = 2;
+  RowSurfaceForTest()->blueOffset = 1;
   ASSERT_EQ(PrepareRowSurface(window_), 1);
-  ASSERT_NE(g_rowSurface.pixels, nullptr);
-  ASSERT_NE(g_rowSurface.section, nullptr);
-  ASSERT_NE(g_rowSurface.memory, nullptr);
-  ASSERT_NE(g_rowSurface.previous, nullptr);
-  EXPECT_EQ(GetCurrentObject(g_rowSurface.memory, OBJ_BITMAP), g_rowSurface.section);
+  ASSERT_NE(CurrentRowSurface().pixels, nullptr);
+  ASSERT_NE(CurrentRowSurface().section, nullptr);
+  ASSERT_NE(CurrentRowSurface().memory, nullptr);
+  ASSERT_NE(CurrentRowSurface().previous, nullptr);
+  EXPECT_EQ(GetCurrentObject(CurrentRowSurface().memory, OBJ_BITMAP), CurrentRowSurface().section);
 
   DIBSECTION info = {};
-  ASSERT_EQ(GetObjectA(g_rowSurface.section, sizeof info, &info), static_cast<int>(sizeof info));
+  ASSERT_EQ(GetObjectA(CurrentRowSurface().section, sizeof info, &info), static_cast<int>(sizeof info));
   EXPECT_EQ(info.dsBm.bmWidth, 640);
   EXPECT_EQ(info.dsBm.bmHeight, 5);
-  EXPECT_EQ(info.dsBm.bmBits, g_rowSurface.pixels);
+  EXPECT_EQ(info.dsBm.bmBits, CurrentRowSurface().pixels);
   EXPECT_EQ(info.dsBmih.biBitCount, GetDeviceCaps(dc_, BITSPIXEL));
   EXPECT_EQ(info.dsBmih.biPlanes, GetDeviceCaps(dc_, PLANES));
 
   if (ScreenDepth() == 24) {
-    EXPECT_EQ(g_displayMode, 32);
-    EXPECT_EQ(g_redOffset, 2);
-    EXPECT_EQ(g_greenOffset, 1);
-    EXPECT_EQ(g_blueOffset, 0);
+    EXPECT_EQ(CurrentRowSurface().displayMode, 32);
+    EXPECT_EQ(CurrentRowSurface().redOffset, 2);
+    EXPECT_EQ(CurrentRowSurface().greenOffset, 1);
+    EXPECT_EQ(CurrentRowSurface().blueOffset, 0);
     // The probe's pixels are in the section where it drew them.
-    const uint8_t* p = g_rowSurface.pixels;
+    const uint8_t* p = CurrentRowSurface().pixels;
     EXPECT_EQ(p[2], 0xFF);
     EXPECT_EQ(p[4 + 1], 0xFF);
     EXPECT_EQ(p[8 + 0], 0xFF);
@@ -231,18 +231,18 @@ TEST_F(RowSurfaceTest, PrepareProbesTheDisplaysModeAndChannelOrder) {
     // A 16-bit section described with BI_RGB is 5-5-5 whatever the screen
     // uses, so the probe's answer must be the section's own layout.
     EXPECT_EQ(GetDeviceCaps(dc_, BITSPIXEL), 16);
-    EXPECT_EQ(g_displayMode, SectionDepth16(g_rowSurface.section));
-    EXPECT_TRUE(g_displayMode == 15 || g_displayMode == 16) << g_displayMode;
+    EXPECT_EQ(CurrentRowSurface().displayMode, SectionDepth16(CurrentRowSurface().section));
+    EXPECT_TRUE(CurrentRowSurface().displayMode == 15 || CurrentRowSurface().displayMode == 16) << CurrentRowSurface().displayMode;
     // Offsets are a 24/32-bit matter: left alone.
-    EXPECT_EQ(g_redOffset, 0);
-    EXPECT_EQ(g_greenOffset, 2);
-    EXPECT_EQ(g_blueOffset, 1);
+    EXPECT_EQ(CurrentRowSurface().redOffset, 0);
+    EXPECT_EQ(CurrentRowSurface().greenOffset, 2);
+    EXPECT_EQ(CurrentRowSurface().blueOffset, 1);
   }
 }
 
 TEST_F(RowSurfaceTest, WrittenRowsReadBackAsTheirPacking) {
   ASSERT_EQ(PrepareRowSurface(window_), 1);
-  ASSERT_NE(g_rowSurface.pixels, nullptr);
+  ASSERT_NE(CurrentRowSurface().pixels, nullptr);
   struct Case {
     int32_t y, xFirst, count;
   };
@@ -260,12 +260,12 @@ TEST_F(RowSurfaceTest, WrittenRowsReadBackAsTheirPacking) {
 
 TEST_F(RowSurfaceTest, RowsWiderThanTheSurfaceAreCut) {
   ASSERT_EQ(PrepareRowSurface(window_), 1);
-  ASSERT_NE(g_rowSurface.pixels, nullptr);
+  ASSERT_NE(CurrentRowSurface().pixels, nullptr);
   // The section's lines after the first are never written.
   DIBSECTION info = {};
-  ASSERT_EQ(GetObjectA(g_rowSurface.section, sizeof info, &info), static_cast<int>(sizeof info));
+  ASSERT_EQ(GetObjectA(CurrentRowSurface().section, sizeof info, &info), static_cast<int>(sizeof info));
   const size_t stride = static_cast<size_t>(info.dsBm.bmWidthBytes);
-  uint8_t* rest = g_rowSurface.pixels + stride;
+  uint8_t* rest = CurrentRowSurface().pixels + stride;
   const size_t restBytes = stride * 4;
   for (size_t i = 0; i < restBytes; ++i) rest[i] = static_cast<uint8_t>(0xA5 ^ i);
 
@@ -278,7 +278,7 @@ TEST_F(RowSurfaceTest, RowsWiderThanTheSurfaceAreCut) {
 
 TEST_F(RowSurfaceTest, EmptyRowsPackNothing) {
   ASSERT_EQ(PrepareRowSurface(window_), 1);
-  ASSERT_NE(g_rowSurface.pixels, nullptr);
+  ASSERT_NE(CurrentRowSurface().pixels, nullptr);
   const std::vector<uint8_t> row = MakeRow(16, 9);
   // xLast = xFirst − 1: the transfer has width 0 and nothing reaches the window.
   for (const int32_t xFirst : {0, 5, 300}) {
@@ -286,7 +286,7 @@ TEST_F(RowSurfaceTest, EmptyRowsPackNothing) {
     ExpectRowOnScreen(4, xFirst, xFirst - 1, row, 0);
   }
   // Any n <= 0 leaves the surface line as it was.
-  uint8_t* line = g_rowSurface.pixels;
+  uint8_t* line = CurrentRowSurface().pixels;
   for (size_t i = 0; i < 64; ++i) line[i] = static_cast<uint8_t>(0x3C + i);
   struct Case {
     int32_t xFirst, xLast;
@@ -304,14 +304,14 @@ TEST_F(RowSurfaceTest, EmptyRowsPackNothing) {
 
 TEST_F(RowSurfaceTest, ModesWithoutAWriterDrawNothing) {
   ASSERT_EQ(PrepareRowSurface(window_), 1);
-  const int32_t probed = g_displayMode;
+  const int32_t probed = CurrentRowSurface().displayMode;
   const std::vector<uint8_t> row = MakeRow(64, 5);
   for (const int32_t mode : {0, 1, 4, 8, 17, 31}) {
     SCOPED_TRACE("mode " + std::to_string(mode));
-    g_displayMode = mode;
+    RowSurfaceForTest()->displayMode = mode;
     ExpectRowOnScreen(2, 0, 63, row, 0);
   }
-  g_displayMode = probed;
+  RowSurfaceForTest()->displayMode = probed;
 }
 
 TEST_F(RowSurfaceTest, MarkerLineInvertsAndASecondOneRestores) {
@@ -395,10 +395,10 @@ TEST_F(RowSurfaceTest, SectionFailureShowsError1AndDrawsNothing) {
   EXPECT_EQ(g_messageBox.caption, "error");
   EXPECT_EQ(g_messageBox.owner, window_);
   EXPECT_FALSE(g_messageBox.hasCancel);
-  EXPECT_EQ(g_rowSurface.pixels, nullptr);
-  EXPECT_EQ(g_rowSurface.section, nullptr);
+  EXPECT_EQ(CurrentRowSurface().pixels, nullptr);
+  EXPECT_EQ(CurrentRowSurface().section, nullptr);
   // Unprobed: planes × bits of the display.
-  EXPECT_EQ(g_displayMode, GetDeviceCaps(dc_, PLANES) * GetDeviceCaps(dc_, BITSPIXEL));
+  EXPECT_EQ(CurrentRowSurface().displayMode, GetDeviceCaps(dc_, PLANES) * GetDeviceCaps(dc_, BITSPIXEL));
   PumpMessages(100);
 
   const std::vector<uint8_t> row = MakeRow(100, 3);
@@ -418,41 +418,41 @@ TEST_F(RowSurfaceTest, SectionFailureShowsError1AndDrawsNothing) {
   DrawMarkerLine(dc_, 0, 8, 200, 8);
   EXPECT_EQ(SnapshotWindow(dc_), before);
 
-  const HDC memory = g_rowSurface.memory;
+  const HDC memory = CurrentRowSurface().memory;
   ReleaseRowSurface();
-  EXPECT_EQ(g_rowSurface.memory, nullptr);
+  EXPECT_EQ(CurrentRowSurface().memory, nullptr);
   if (memory != nullptr) EXPECT_EQ(GetObjectType(memory), 0u) << "memory context not deleted";
   ReleaseRowSurface();
 
   // The next opening has its surface again.
   ASSERT_EQ(PrepareRowSurface(window_), 1);
-  EXPECT_NE(g_rowSurface.pixels, nullptr);
+  EXPECT_NE(CurrentRowSurface().pixels, nullptr);
   EXPECT_EQ(g_messageBox.count, 1);
 }
 
 TEST_F(RowSurfaceTest, ReleaseDeletesEverythingItMade) {
   ASSERT_EQ(PrepareRowSurface(window_), 1);
-  const RowSurface made = g_rowSurface;
+  const RowSurface made = CurrentRowSurface();
   ASSERT_NE(made.section, nullptr);
   ASSERT_NE(made.memory, nullptr);
-  const int32_t mode = g_displayMode;
-  const int32_t offsets[3] = {g_redOffset, g_greenOffset, g_blueOffset};
+  const int32_t mode = CurrentRowSurface().displayMode;
+  const int32_t offsets[3] = {CurrentRowSurface().redOffset, CurrentRowSurface().greenOffset, CurrentRowSurface().blueOffset};
   ReleaseRowSurface();
-  EXPECT_EQ(g_rowSurface.pixels, nullptr);
-  EXPECT_EQ(g_rowSurface.section, nullptr);
-  EXPECT_EQ(g_rowSurface.memory, nullptr);
-  EXPECT_EQ(g_rowSurface.previous, nullptr);
+  EXPECT_EQ(CurrentRowSurface().pixels, nullptr);
+  EXPECT_EQ(CurrentRowSurface().section, nullptr);
+  EXPECT_EQ(CurrentRowSurface().memory, nullptr);
+  EXPECT_EQ(CurrentRowSurface().previous, nullptr);
   EXPECT_EQ(GetObjectType(made.section), 0u) << "section not deleted";
   EXPECT_EQ(GetObjectType(made.memory), 0u) << "memory context not deleted";
   // The kept bitmap is the context's default one: it must live on.
   EXPECT_EQ(GetObjectType(made.previous), static_cast<DWORD>(OBJ_BITMAP));
   // Mode and offsets outlive the surface.
-  EXPECT_EQ(g_displayMode, mode);
-  EXPECT_EQ(g_redOffset, offsets[0]);
-  EXPECT_EQ(g_greenOffset, offsets[1]);
-  EXPECT_EQ(g_blueOffset, offsets[2]);
+  EXPECT_EQ(CurrentRowSurface().displayMode, mode);
+  EXPECT_EQ(CurrentRowSurface().redOffset, offsets[0]);
+  EXPECT_EQ(CurrentRowSurface().greenOffset, offsets[1]);
+  EXPECT_EQ(CurrentRowSurface().blueOffset, offsets[2]);
   ReleaseRowSurface();  // nothing left to release
-  EXPECT_EQ(g_rowSurface.memory, nullptr);
+  EXPECT_EQ(CurrentRowSurface().memory, nullptr);
 }
 
 // One opening of the picker as the painting uses the surface.
@@ -467,7 +467,7 @@ void OpenWriteMarkRelease(HWND window, HDC dc, int32_t k) {
 TEST_F(RowSurfaceTest, EveryOpeningDeletesItsSectionAndContext) {
   for (int32_t k = 0; k < 300; ++k) {
     PrepareRowSurface(window_);
-    const RowSurface made = g_rowSurface;
+    const RowSurface made = CurrentRowSurface();
     ASSERT_NE(made.section, nullptr) << "opening " << k;
     ASSERT_NE(made.memory, nullptr) << "opening " << k;
     const std::vector<uint8_t> row = MakeRow(50, k);

@@ -120,7 +120,7 @@ bool XdoTool(const std::string& arguments, bool wait) {
   if (wait) return XdoToolAndWait(arguments);
   // Wine starts Unix programs directly, but without the X display in their
   // environment: hand it over explicitly.
-  return StartProgram("/usr/bin/env DISPLAY=" + XDisplay() + " /usr/bin/xdotool " + arguments);
+  return StartProgram("/usr/bin/env DISPLAY=" + XDisplay() + " " WZ_XDOTOOL " " + arguments);
 }
 
 bool XdoToolAndWait(const std::string& arguments, unsigned timeoutMs) {
@@ -131,7 +131,7 @@ bool XdoToolAndWait(const std::string& arguments, unsigned timeoutMs) {
   const std::string markerOnZ = OnDriveZ(marker);
   // The exit code goes to a side file first and is renamed into place, so the
   // marker never appears half written.
-  const std::string script = "DISPLAY=" + XDisplay() + " /usr/bin/xdotool " + arguments + "; echo $? > " + marker +
+  const std::string script = "DISPLAY=" + XDisplay() + " " WZ_XDOTOOL " " + arguments + "; echo $? > " + marker +
                              ".part && mv " + marker + ".part " + marker;
   // Windows command-line quoting: the script is one argument of sh -c.
   std::string line = "/bin/sh -c \"";

@@ -1,5 +1,5 @@
 // Tests of the window-centring arithmetic.
-#include "plugin/centre_window.h"
+#include "dialog_common/centre_window.h"
 
 #include <gtest/gtest.h>
 

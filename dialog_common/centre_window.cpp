@@ -1,5 +1,5 @@
 // Centre a window on the screen (see centre_window.h).
-#include "plugin/centre_window.h"
+#include "dialog_common/centre_window.h"
 
 namespace {
 

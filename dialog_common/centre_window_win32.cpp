@@ -1,9 +1,9 @@
 // Centre a window on the screen (see centre_window.h for the arithmetic).
-#include "plugin/centre_window_win32.h"
+#include "dialog_common/centre_window_win32.h"
 
 #include <cstdint>
 
-#include "plugin/centre_window.h"
+#include "dialog_common/centre_window.h"
 
 void CentreWindow(HWND window) {
   RECT rect;
