@@ -1,16 +1,15 @@
-// Integer HSV <-> RGB conversion used by the colour picker.
+// Integer HSV <-> RGB conversion for the colour picker: its disc's pixels,
+// its labels and the colour it keeps on both sides.
 //
-// The hue circle is split internally into six sectors on a 0..255 byte scale
-// (boundaries 43, 85, 128, 170, 213; divisors alternate 43 and 42). All
-// arithmetic is signed 32-bit and every division truncates toward zero, so the
-// numbers match the picker exactly, small round-trip errors included
-// (pure green reads back as hue 119).
+// The conversion works on a hue byte (0..255) in six sectors of 43 or 42
+// steps, in signed 32-bit integers that truncate toward zero. These are the
+// picker's own numbers, not a textbook HSV: the two directions are not exact
+// inverses, and pure green reads back as hue 119. Users see those numbers in
+// the labels, so they are kept as they are, small errors included.
 //
 // Both functions are stateless and write all three outputs on every call.
-// Inputs are not range-checked. Within the ranges below every intermediate
-// stays far inside 32 bits; outside them nothing is clamped and the outputs
-// may leave their ranges (a hue below 0 or above 360 still lands in the first
-// or the last sector).
+// Inputs are not range-checked; outside the ranges below nothing is clamped
+// and the outputs may leave their ranges.
 #pragma once
 
 #include <cstdint>

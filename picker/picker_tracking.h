@@ -7,13 +7,13 @@
 // at the old place must be erased before the colour changes, a loop works on a
 // copy:
 //
-//   PickerColour next = g_pickerColour;
+//   PickerColour next = *colour;
 //   if (ValueStep(&next, q.y, h)) {
-//     ToggleMarkers(dialog);   // erase, still drawn from g_pickerColour
-//     g_pickerColour = next;
-//     ToggleMarkers(dialog);   // draw at the new place
-//     UpdatePickerLabels(dialog);
-//     PaintPickerSwatch(dialog);
+//     ToggleMarkers(dialog, *colour);   // erase where the old colour drew them
+//     *colour = next;
+//     ToggleMarkers(dialog, *colour);   // draw at the new place
+//     UpdatePickerLabels(dialog, *colour);
+//     ...and the swatch
 //   }
 //
 // Every function is defined for any int32_t arguments (sizes of 0, 1 or below

@@ -27,11 +27,11 @@
 //     write ever leaves pixel i's first three bytes. Where two offsets are the
 //     same, the later channel (red, then green, then blue) wins.
 //
-// Dither: a 5-bit channel c is raised by 8 where bit (x & 7) of
-// DitherPattern[Level5[c & 7]][y & 7] is set and c < 247; a 6-bit green g is
-// raised by 4 where bit (x & 7) of DitherPattern[Level6[g & 3]][y & 7] is set
-// and g < 251. Channels already within one step of the top are never raised,
-// so 255 stays 255 and nothing overflows a field.
+// Dither: on 15- and 16-bit displays the bits a channel loses decide how
+// many of the 64 places of an 8 × 8 cell, fixed to the screen, get the next
+// step up instead, so that the picker's smooth gradients do not band. A
+// channel already within one step of the top is never raised: 255 stays 255
+// and nothing overflows its field.
 //
 // Probes: after the Win32 layer has drawn its test pixels into the surface,
 // ProbeDepth16 and ProbeChannelOffsets read the result from the bytes alone.

@@ -29,29 +29,37 @@ int32_t BitCount(uint32_t v) {
   return n;
 }
 
-TEST(PixelPackTables, Values) {
+// The ordered dither's tables as a dither needs them, checked by their
+// properties rather than copied: each level raises more of the 64 places than
+// the one below it and keeps every place the lower level raised, so a smooth
+// gradient never flickers back; the pattern repeats every 4 lines; level 0
+// raises nothing and level 15 everything.
+TEST(PixelPackTables, DitherLevelsGrowAndNest) {
   for (int32_t x = 0; x < 8; ++x) EXPECT_EQ(1u << x, ColumnMask[x]) << x;
-  const uint8_t level5[8] = {0, 2, 4, 6, 8, 10, 12, 15};
-  const uint8_t level6[4] = {0, 5, 9, 15};
-  for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(level5[i], Level5[i]) << i;
-  for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(level6[i], Level6[i]) << i;
-  // Rows 0..3 of each level; rows 4..7 repeat them.
-  const uint8_t first[16][4] = {
-      {0x00, 0x00, 0x00, 0x00}, {0x88, 0x00, 0x00, 0x00},
-      {0x88, 0x00, 0x22, 0x00}, {0xAA, 0x00, 0x22, 0x00},
-      {0xAA, 0x00, 0xAA, 0x00}, {0xAA, 0x44, 0xAA, 0x00},
-      {0xAA, 0x44, 0xAA, 0x11}, {0xAA, 0x55, 0xAA, 0x11},
-      {0xAA, 0x55, 0xAA, 0x55}, {0xAA, 0x55, 0xAA, 0xDD},
-      {0xAA, 0x77, 0xAA, 0xDD}, {0xAA, 0x77, 0xAA, 0xFF},
-      {0xAA, 0xFF, 0xAA, 0xFF}, {0xAA, 0xFF, 0xBB, 0xFF},
-      {0xEE, 0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF, 0xFF},
-  };
+  int32_t raisedBelow = -1;
   for (int32_t level = 0; level < 16; ++level) {
+    int32_t raised = 0;
     for (int32_t row = 0; row < 8; ++row) {
-      EXPECT_EQ(first[level][row & 3], DitherPattern[level][row])
-          << "level " << level << " row " << row;
+      raised += BitCount(DitherPattern[level][row]);
+      EXPECT_EQ(DitherPattern[level][row], DitherPattern[level][row & 3]) << "level " << level << " row " << row;
+      if (level > 0) {
+        const uint8_t below = DitherPattern[level - 1][row];
+        EXPECT_EQ(DitherPattern[level][row] & below, below) << "level " << level << " row " << row;
+      }
     }
+    EXPECT_GT(raised, raisedBelow) << "level " << level;
+    raisedBelow = raised;
+    if (level == 0) EXPECT_EQ(raised, 0);
+    if (level == 15) EXPECT_EQ(raised, 64);
   }
+  // The levels for the dropped bits: 0 for nothing dropped, 15 for the most,
+  // rising with the dropped value.
+  EXPECT_EQ(Level5[0], 0);
+  EXPECT_EQ(Level5[7], 15);
+  EXPECT_EQ(Level6[0], 0);
+  EXPECT_EQ(Level6[3], 15);
+  for (int32_t i = 1; i < 8; ++i) EXPECT_GT(Level5[i], Level5[i - 1]) << i;
+  for (int32_t i = 1; i < 4; ++i) EXPECT_GT(Level6[i], Level6[i - 1]) << i;
 }
 
 TEST(PackedPixelCount, ClampsToSurface) {

@@ -53,9 +53,10 @@ void DrawMarkerLine(HDC dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 
 #ifdef WZ_TEST_HOOKS
 // Test programs (built against the `win_hooks` library) can fail the next
-// section on purpose, to walk the "ERROR1" path (PrepareRowSurface clears the
-// switch again), and change the prepared layout, to try the writers in
-// layouts the display does not have. The shipped DLL has neither.
+// section on purpose, to see what the user gets when the picker has no
+// surface (PrepareRowSurface clears the switch again), and change the
+// prepared layout, to try the writers in layouts the display does not have.
+// The shipped DLL has neither.
 extern int32_t g_failNextSectionForTest;
 RowSurface* RowSurfaceForTest();
 #endif

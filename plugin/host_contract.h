@@ -47,3 +47,12 @@ constexpr WORD kFilterGetTitleOrdinal = 1;
 constexpr WORD kFilterProcOrdinal = 2;
 constexpr WORD kFilterOptionOrdinal = 3;
 constexpr size_t kFilterTitleSize = 7;
+
+// The entry at `ordinal` of a loaded plug-in, as the type a host calls it
+// through (FilterGetTitleEntry, FilterProcEntry or FilterOptionEntry), or
+// null when the module has no such export.
+template <typename Entry>
+Entry FindFilterEntry(HMODULE module, WORD ordinal) {
+  // Through void*: GetProcAddress's type says nothing about the entry's.
+  return reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(module, MAKEINTRESOURCEA(ordinal))));
+}

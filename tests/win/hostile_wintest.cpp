@@ -80,8 +80,8 @@ class Hostile : public ::testing::Test {
   static void SetUpTestSuite() {
     module_ = LoadPlugin();
     ASSERT_NE(module_, nullptr) << "LoadLibrary(WZ_QRL.dll) failed: " << GetLastError();
-    proc_ = reinterpret_cast<FilterProcEntry>(GetProcAddress(module_, "FilterProc"));
-    option_ = reinterpret_cast<FilterOptionEntry>(GetProcAddress(module_, "FilterOption"));
+    proc_ = FindFilterEntry<FilterProcEntry>(module_, kFilterProcOrdinal);
+    option_ = FindFilterEntry<FilterOptionEntry>(module_, kFilterOptionOrdinal);
   }
   void SetUp() override {
     ASSERT_NE(proc_, nullptr);

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <cwctype>
@@ -231,7 +232,7 @@ class OptionsDialogTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     plugin_ = LoadPlugin();
-    if (plugin_) filterOption_ = reinterpret_cast<FilterOptionEntry>(GetProcAddress(plugin_, MAKEINTRESOURCEA(kFilterOptionOrdinal)));
+    if (plugin_) filterOption_ = FindFilterEntry<FilterOptionEntry>(plugin_, kFilterOptionOrdinal);
   }
 
   void SetUp() override {
@@ -648,62 +649,90 @@ std::string Utf8(const std::wstring& text) {
   return out;
 }
 
-TEST(SettingsTemplate, MatchesTheDialogLayout) {
+// The controls a dialog's code reaches, by id: the kind of control and its
+// text as the user sees it. Positions and styles are the .rc file's business;
+// what must survive the resource compiler is that the code finds every
+// control it drives and that the Japanese texts arrive as Japanese.
+struct ExpectedControl {
+  uint16_t id;
+  const char* className;
+  const wchar_t* text;
+};
+
+struct ExpectedTemplate {
+  const char* name;
+  const wchar_t* caption;
+  std::vector<ExpectedControl> controls;
+};
+
+const ExpectedTemplate kTemplates[] = {
+    {"qrldlg",
+     L"ルメカ",
+     {{IDC_CELL_WIDTH, "edit", L""},
+      {IDC_CELL_HEIGHT, "edit", L""},
+      {IDC_WHITE, "button", L"白(&I)"},
+      {IDC_BLACK, "button", L"黒(&B)"},
+      {IDC_OTHER_COLOUR, "button", L"他の色(&O)..."},
+      {IDC_DOTTED, "button", L"点線(&D)"},
+      {IDC_LINE_SWATCH, "static", L""},
+      {IDOK, "button", L"OK"},
+      {IDCANCEL, "button", L"キャンセル"}}},
+    {"colorseldlg",
+     L"色選択",
+     {{IDC_PICKER_DISC, "static", L""},
+      {IDC_PICKER_VALUE_BAR, "static", L""},
+      {IDC_PICKER_RED_BAR, "static", L""},
+      {IDC_PICKER_GREEN_BAR, "static", L""},
+      {IDC_PICKER_BLUE_BAR, "static", L""},
+      {IDC_PICKER_HUE_LABEL, "static", L"H:0"},
+      {IDC_PICKER_SATURATION_LABEL, "static", L"S:0"},
+      {IDC_PICKER_VALUE_LABEL, "static", L"V:0"},
+      {IDC_PICKER_RED_LABEL, "static", L"R:0"},
+      {IDC_PICKER_GREEN_LABEL, "static", L"G:0"},
+      {IDC_PICKER_BLUE_LABEL, "static", L"B:0"},
+      {IDC_PICKER_SWATCH, "static", L""},
+      {IDOK, "button", L"OK"},
+      {IDCANCEL, "button", L"キャンセル"}}},
+};
+
+TEST(DialogTemplates, HoldTheControlsTheCodeDrivesAndTheirJapaneseTexts) {
   HMODULE plugin = LoadPlugin();
   ASSERT_NE(plugin, nullptr);
-  HRSRC found = FindResourceA(plugin, "qrldlg", MAKEINTRESOURCEA(5) /* RT_DIALOG */);
-  ASSERT_NE(found, nullptr) << "no dialog \"qrldlg\" in WZ_QRL.dll";
-  HGLOBAL loaded = LoadResource(plugin, found);
-  ASSERT_NE(loaded, nullptr);
-  DialogTemplate dialog;
-  ASSERT_TRUE(ParseTemplate(static_cast<const uint8_t*>(LockResource(loaded)), SizeofResource(plugin, found), &dialog));
-
-  EXPECT_EQ(dialog.style, static_cast<uint32_t>(DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU |
-                                                 WS_VISIBLE));
-  EXPECT_EQ(dialog.x, 17);
-  EXPECT_EQ(dialog.y, 20);
-  EXPECT_EQ(dialog.cx, 157);
-  EXPECT_EQ(dialog.cy, 111);
-  EXPECT_EQ(Utf8(dialog.caption), "ルメカ");
-  EXPECT_EQ(dialog.pointSize, 10);
-  EXPECT_EQ(Utf8(dialog.face), "ＭＳ ゴシック");
-
-  constexpr uint32_t kChild = WS_CHILD | WS_VISIBLE;
-  constexpr uint32_t kLabel = kChild | WS_GROUP | SS_LEFT;
-  constexpr uint32_t kEdit = kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT;
-  constexpr uint32_t kButton = kChild | WS_TABSTOP | BS_PUSHBUTTON;
-  const char* const kButtonClass = "button";
-  const char* const kEditClass = "edit";
-  const char* const kStaticClass = "static";
-  const TemplateItem expected[] = {
-      {kLabel, 4, 4, 28, 8, 0xFFFF, kStaticClass, L"横(&W)"},
-      {kEdit, 38, 2, 32, 12, 100, kEditClass, L""},
-      {kLabel, 72, 4, 42, 8, 0xFFFF, kStaticClass, L"ピクセル"},
-      {kLabel, 4, 18, 28, 8, 0xFFFF, kStaticClass, L"縦(&H)"},
-      {kEdit, 38, 16, 32, 12, 101, kEditClass, L""},
-      {kLabel, 72, 18, 42, 8, 0xFFFF, kStaticClass, L"ピクセル"},
-      {kChild | SS_BLACKRECT, 36, 40, 20, 16, 111, kStaticClass, L""},
-      {kLabel, 6, 44, 20, 8, 0xFFFF, kStaticClass, L"線色"},
-      {kButton, 64, 40, 58, 12, 102, kButtonClass, L"白(&I)"},
-      {kButton, 64, 54, 58, 12, 103, kButtonClass, L"黒(&B)"},
-      {kButton, 64, 68, 58, 12, 104, kButtonClass, L"他の色(&O)..."},
-      {kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 4, 68, 40, 10, 110, kButtonClass, L"点線(&D)"},
-      {kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 31, 96, 58, 12, 1, kButtonClass, L"OK"},
-      {kButton, 93, 96, 58, 12, 2, kButtonClass, L"キャンセル"},
-  };
-  ASSERT_EQ(dialog.items.size(), sizeof expected / sizeof expected[0]);
-  for (size_t i = 0; i < dialog.items.size(); ++i) {
-    const TemplateItem& got = dialog.items[i];
-    const TemplateItem& want = expected[i];
-    SCOPED_TRACE("control " + std::to_string(i) + " \"" + Utf8(want.text) + "\" id " + std::to_string(want.id));
-    EXPECT_EQ(got.id, want.id);
-    EXPECT_EQ(got.className, want.className);
-    EXPECT_EQ(Utf8(got.text), Utf8(want.text));
-    EXPECT_EQ(got.x, want.x);
-    EXPECT_EQ(got.y, want.y);
-    EXPECT_EQ(got.cx, want.cx);
-    EXPECT_EQ(got.cy, want.cy);
-    EXPECT_EQ(got.style, want.style) << std::hex << "got 0x" << got.style << ", want 0x" << want.style;
+  for (const ExpectedTemplate& want : kTemplates) {
+    SCOPED_TRACE(want.name);
+    HRSRC found = FindResourceA(plugin, want.name, MAKEINTRESOURCEA(5) /* RT_DIALOG */);
+    ASSERT_NE(found, nullptr) << "no dialog template in WZ_QRL.dll";
+    HGLOBAL loaded = LoadResource(plugin, found);
+    ASSERT_NE(loaded, nullptr);
+    DialogTemplate dialog;
+    ASSERT_TRUE(
+        ParseTemplate(static_cast<const uint8_t*>(LockResource(loaded)), SizeofResource(plugin, found), &dialog));
+    EXPECT_EQ(Utf8(dialog.caption), Utf8(want.caption));
+    EXPECT_EQ(dialog.pointSize, 10);
+    EXPECT_EQ(Utf8(dialog.face), "ＭＳ ゴシック");
+    for (const ExpectedControl& control : want.controls) {
+      SCOPED_TRACE("control " + std::to_string(control.id));
+      const auto item = std::find_if(dialog.items.begin(), dialog.items.end(),
+                                     [&](const TemplateItem& i) { return i.id == control.id; });
+      ASSERT_NE(item, dialog.items.end()) << "missing";
+      EXPECT_EQ(std::count_if(dialog.items.begin(), dialog.items.end(),
+                              [&](const TemplateItem& i) { return i.id == control.id; }),
+                1)
+          << "id used twice";
+      EXPECT_EQ(item->className, control.className);
+      EXPECT_EQ(Utf8(item->text), Utf8(control.text));
+      EXPECT_NE(item->style & WS_VISIBLE, 0u);
+    }
+    // The settings dialog's other texts are its labels; none may be lost.
+    std::vector<std::string> labels;
+    for (const TemplateItem& i : dialog.items) {
+      if (i.id == 0xFFFF) labels.push_back(Utf8(i.text));
+    }
+    if (std::string(want.name) == "qrldlg") {
+      EXPECT_EQ(labels, (std::vector<std::string>{"横(&W)", "ピクセル", "縦(&H)", "ピクセル", "線色"}));
+    } else {
+      EXPECT_TRUE(labels.empty());
+    }
   }
 }
 

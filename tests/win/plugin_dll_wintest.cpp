@@ -47,8 +47,8 @@ class Plugin : public ::testing::Test {
   static void SetUpTestSuite() {
     module_ = LoadPlugin();
     ASSERT_NE(module_, nullptr) << "LoadLibrary(WZ_QRL.dll) failed: " << GetLastError();
-    getTitle_ = reinterpret_cast<FilterGetTitleEntry>(GetProcAddress(module_, MAKEINTRESOURCEA(kFilterGetTitleOrdinal)));
-    proc_ = reinterpret_cast<FilterProcEntry>(GetProcAddress(module_, MAKEINTRESOURCEA(kFilterProcOrdinal)));
+    getTitle_ = FindFilterEntry<FilterGetTitleEntry>(module_, kFilterGetTitleOrdinal);
+    proc_ = FindFilterEntry<FilterProcEntry>(module_, kFilterProcOrdinal);
   }
   void SetUp() override {
     ASSERT_NE(proc_, nullptr);

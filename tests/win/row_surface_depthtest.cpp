@@ -421,7 +421,9 @@ TEST_F(RowSurfaceTest, SectionFailureShowsError1AndDrawsNothing) {
   const HDC memory = CurrentRowSurface().memory;
   ReleaseRowSurface();
   EXPECT_EQ(CurrentRowSurface().memory, nullptr);
-  if (memory != nullptr) EXPECT_EQ(GetObjectType(memory), 0u) << "memory context not deleted";
+  if (memory != nullptr) {
+    EXPECT_EQ(GetObjectType(memory), 0u) << "memory context not deleted";
+  }
   ReleaseRowSurface();
 
   // The next opening has its surface again.
