@@ -35,27 +35,23 @@ constexpr UINT kOpenSecondSettings = WM_APP + 1;
 std::string g_secondDirectory;
 int32_t g_secondResult = -1;
 
-// A window of this thread whose posted message calls FilterOption again with
-// no owner, as a host that does so from its own window would.
+// The test's host window, taught to call FilterOption again with no owner
+// when a message is posted to it, as a host that does so from its own window.
+WNDPROC g_hostWindowProc = nullptr;
 LRESULT CALLBACK ReentryProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kOpenSecondSettings) {
     g_secondResult = FilterOption(nullptr, g_secondDirectory.c_str());
     return 0;
   }
-  return DefWindowProcA(window, message, wParam, lParam);
+  return CallWindowProcA(g_hostWindowProc, window, message, wParam, lParam);
 }
 
 HWND ReentryWindow() {
-  static HWND window = nullptr;
-  if (window == nullptr) {
-    WNDCLASSA type = {};
-    type.lpfnWndProc = ReentryProc;
-    type.hInstance = GetModuleHandleA(nullptr);
-    type.lpszClassName = "WzReentry";
-    RegisterClassA(&type);
-    window = CreateWindowA("WzReentry", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, type.hInstance, nullptr);
+  if (g_hostWindowProc == nullptr) {
+    g_hostWindowProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(TestOwnerWindow(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ReentryProc)));
   }
-  return window;
+  return TestOwnerWindow();
 }
 
 // The visible windows of `thread` with the given caption.
