@@ -513,9 +513,8 @@ TEST_F(Hostile, AFolderThatTakesNoNewFile) {
     if (c.saved || c.ending != IDOK) {
       EXPECT_EQ(box.count, 0) << box.text;
     } else {
-      const std::string shown = c.below[0] != '\0' ? directory.substr(0, folder.path().size() - 1)
-                                                    : directory.substr(0, directory.size() - 1);
-      ExpectUnsavedMessage(box, shown, host);
+      // The folder without its closing backslash, whatever follows it.
+      ExpectUnsavedMessage(box, folder.path().substr(0, folder.path().size() - 1), host);
     }
     EXPECT_EQ(SortedFolderEntries(folder.path()), before);
     if (c.file != kNoFile) ExpectBytes(file, c.saved ? SettingsFileBytes(saved) : old);
