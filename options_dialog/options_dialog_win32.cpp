@@ -102,6 +102,25 @@ void OnSysCommand(HWND dialog, WPARAM wParam) {
   if (LOWORD(wParam) == SC_CLOSE) EndDialog(dialog, 0);
 }
 
+// Tells the user that the settings were not saved, and in which folder they
+// should have been. The settings dialog has ended by now, so the box belongs
+// to the host's window (to none when the host gave no window that exists).
+// The text is Unicode, so that the Japanese shows whatever the system's code
+// page; the folder is converted from the host's ANSI string.
+void ReportUnsavedSettings(HWND parent, const char* directory) {
+  char folder[kFolderTextSize];
+  SettingsFolderText(directory, folder, AnsiLeadBytes());
+  wchar_t folderText[kFolderTextSize];
+  if (MultiByteToWideChar(CP_ACP, 0, folder, -1, folderText, kFolderTextSize) == 0) folderText[0] = L'\0';
+  wchar_t format[256] = {};
+  wchar_t caption[16] = {};
+  LoadStringW(PluginModule(), IDS_SETTINGS_NOT_SAVED, format, 256);
+  LoadStringW(PluginModule(), IDS_TITLE, caption, 16);
+  wchar_t text[1024];  // wsprintfW writes at most 1024 characters
+  wsprintfW(text, format, folderText, kSettingsFileName);
+  MessageBoxW(IsWindow(parent) ? parent : nullptr, text, caption, MB_OK | MB_ICONWARNING);
+}
+
 }  // namespace
 
 int32_t ReadBoundedInt(HWND dialog, int32_t id, int32_t max, int32_t min) {
@@ -153,6 +172,6 @@ int32_t WINAPI FilterOption(HWND parent, const char* directory) {
   const INT_PTR result = DialogBoxParamA(PluginModule(), IDD_SETTINGS, parent, SettingsDialogProc,
                                          reinterpret_cast<LPARAM>(&settings));
   KeepFilterSettings(settings);
-  if (result != 0) SaveSettings(settings, directory);
+  if (result != 0 && SaveSettings(settings, directory) == 0) ReportUnsavedSettings(parent, directory);
   return 1;
 }

@@ -17,6 +17,12 @@ constexpr LONG kSurfaceHeight = 5;
 
 RowSurface g_rowSurface = {};
 
+// How many openings of the picker share the surface: a picker can open while
+// another is open (a host calls FilterOption again without an owner, or a
+// command reaches a settings dialog whose picker is up), and the inner one
+// uses the surface the outer one prepared.
+int32_t g_rowSurfaceUsers = 0;
+
 // The section's description: the header and room for 256 colour entries.
 // Zero-filled, so a display of 8 bits or fewer gets an all-black table;
 // nothing is drawn in those modes anyway.
@@ -135,6 +141,12 @@ void ForgetSurfaceObjects(RowSurface* surface) {
 }  // namespace
 
 int PrepareRowSurface(HWND window) {
+  // A nested opening makes no surface of its own: the surface is one line of
+  // scratch memory in the display's format, tied to no window, so both
+  // pickers draw through it. Making a second one would leak the first's
+  // context and section, and releasing it when the inner picker ends would
+  // leave the outer one drawing on nothing.
+  if (g_rowSurfaceUsers++ > 0) return 1;
   RowSurface surface = g_rowSurface;
   ForgetSurfaceObjects(&surface);
   HDC dc = GetDC(window);
@@ -166,6 +178,8 @@ int PrepareRowSurface(HWND window) {
 }
 
 void ReleaseRowSurface() {
+  // The last opening to end releases it.
+  if (g_rowSurfaceUsers > 0 && --g_rowSurfaceUsers > 0) return;
   if (g_rowSurface.memory != nullptr) {
     if (g_rowSurface.previous != nullptr) {
       DeleteObject(SelectObject(g_rowSurface.memory, g_rowSurface.previous));

@@ -5,7 +5,8 @@
 // first line in the display's own layout (5-5-5 and 5-6-5 with an ordered
 // dither, 24 and 32 bits through the probed channel offsets) and copied to
 // the target with one block transfer. It lives exactly as long as one
-// opening of the picker.
+// opening of the picker (the outermost, when a second picker opens while one
+// is open).
 #pragma once
 
 #include <windows.h>
@@ -33,7 +34,9 @@ struct RowSurface {
 
 // Creates the surface for `window`'s display and probes its layout. When the
 // section cannot be created it shows "ERROR1" and leaves no pixel memory;
-// every writer then draws nothing. Always returns 1.
+// every writer then draws nothing. Always returns 1. Openings nest: while a
+// surface is held, PrepareRowSurface makes none and the caller shares the
+// one held, which the ReleaseRowSurface of the outermost opening releases.
 int PrepareRowSurface(HWND window);
 void ReleaseRowSurface();
 

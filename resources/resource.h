@@ -2,6 +2,8 @@
 #pragma once
 
 #define IDS_TITLE 100
+// The message after a save that failed: a folder (%s) and the file name (%hs).
+#define IDS_SETTINGS_NOT_SAVED 101
 
 // The two dialog templates, by name.
 #define IDD_SETTINGS "qrldlg"

@@ -17,14 +17,25 @@ FilterSettings LoadFilterSettings(const char* directory);
 // dialog left, saved or not.
 void KeepFilterSettings(const FilterSettings& settings);
 
-#ifdef WZ_TEST_HOOKS
-// Test programs (built against the `win_hooks` library) can make one step of
-// SaveSettings fail on purpose, to prove that a failed save returns 0, leaves
-// the previous file as it was and removes its temporary file. The shipped DLL
-// has no such switch.
-constexpr int kSaveFaultNone = 0;     // every step runs as it is
-constexpr int kSaveFaultWrite = 1;    // the temporary file gets only part of the record, and the write fails
-constexpr int kSaveFaultReplace = 2;  // the finished temporary file is never moved over the real one
+// The lead bytes of the ANSI code page that the host's directory string is
+// written in (code page 932 on a Japanese system).
+LeadByteRanges AnsiLeadBytes();
 
+// The steps of SaveSettings that a test build can make fail on purpose, to
+// prove that a failed save returns 0, leaves the previous file as it was and
+// removes its temporary file, and to walk the ways Windows fails where Wine
+// does not. Only test programs (built against the `win_hooks` library) have
+// the switch; the shipped DLL has none.
+constexpr int kSaveFaultNone = 0;     // every step runs as it is
+constexpr int kSaveFaultWrite = 1;    // the file gets only part of the record, and the write fails
+constexpr int kSaveFaultReplace = 2;  // the finished temporary file is never moved over the real one
+// GetTempFileNameA gives 0, as Windows does in a folder that takes no new
+// file (Wine gives a number there, though it made no file).
+constexpr int kSaveFaultNoTemporaryName = 3;
+// ReplaceFileA fails with ERROR_UNABLE_TO_MOVE_REPLACEMENT after it has
+// removed the old file, which Windows documents and Wine can do as well.
+constexpr int kSaveFaultReplaceLosesOldFile = 4;
+
+#ifdef WZ_TEST_HOOKS
 extern int g_settingsSaveFaultForTest;
 #endif

@@ -89,22 +89,92 @@ TEST(SettingsPath, RefusesWhatDoesNotFit) {
   EXPECT_EQ(BuildSettingsPath(nullptr, path), 0);
 }
 
+// Code page 932's lead bytes, as GetCPInfo reports them on a Japanese system.
+constexpr LeadByteRanges kCodePage932 = {{0x81, 0x9F, 0xE0, 0xFC, 0, 0, 0, 0, 0, 0, 0, 0}};
+// Code page 932 characters whose second byte is 0x5C, the byte of '\\'.
+#define OMOTE "\x95\x5C"  // 表
+#define SO "\x83\x5C"     // ソ
+#define NOU "\x94\x5C"    // 能
+
+TEST(SettingsPath, LeadBytesOfCodePage932) {
+  for (int b = 0; b < 256; ++b) {
+    const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    EXPECT_EQ(IsLeadByte(kCodePage932, static_cast<uint8_t>(b)), lead) << "byte " << b;
+    EXPECT_FALSE(IsLeadByte(kNoLeadBytes, static_cast<uint8_t>(b))) << "byte " << b;
+  }
+}
+
 TEST(SettingsPath, FolderOfAPath) {
   struct Case {
     const char* path;
+    LeadByteRanges lead;
     const char* folder;
   } const cases[] = {
-      {"C:\\plug\\wz_qrl.dat", "C:\\plug\\"},
-      {"C:\\plugwz_qrl.dat", "C:\\"},
-      {"C:wz_qrl.dat", "C:"},
-      {"/tmp/x/wz_qrl.dat", "/tmp/x/"},
-      {"wz_qrl.dat", "."},
+      {"C:\\plug\\wz_qrl.dat", kNoLeadBytes, "C:\\plug\\"},
+      {"C:\\plugwz_qrl.dat", kNoLeadBytes, "C:\\"},
+      {"C:wz_qrl.dat", kNoLeadBytes, "C:"},
+      {"/tmp/x/wz_qrl.dat", kNoLeadBytes, "/tmp/x/"},
+      {"wz_qrl.dat", kNoLeadBytes, "."},
+      // A trail byte 0x5C is part of its character, never the folder's end.
+      {"C:\\x\\" OMOTE "\\wz_qrl.dat", kCodePage932, "C:\\x\\" OMOTE "\\"},
+      {"C:\\x\\" OMOTE "wz_qrl.dat", kCodePage932, "C:\\x\\"},
+      {"C:\\" SO NOU OMOTE "wz_qrl.dat", kCodePage932, "C:\\"},
+      {OMOTE "wz_qrl.dat", kCodePage932, "."},
+      {"C:\\x\\\x95", kCodePage932, "C:\\x\\"},  // a lead byte without its second byte
   };
   for (const auto& c : cases) {
     char folder[kSettingsPathSize];
-    ASSERT_EQ(SettingsFolderOf(c.path, folder), 1) << c.path;
+    ASSERT_EQ(SettingsFolderOf(c.path, folder, c.lead), 1) << c.path;
     EXPECT_STREQ(folder, c.folder) << c.path;
+    EXPECT_EQ(FolderPartLength(c.path, c.lead), c.folder[0] == '.' ? 0 : strlen(c.folder)) << c.path;
   }
+}
+
+TEST(SettingsPath, TheFolderAMessageNames) {
+  struct Case {
+    const char* directory;
+    const char* text;
+  } const cases[] = {
+      {"C:\\plug\\", "C:\\plug"},
+      {"C:\\plug", "C:\\"},  // the file is C:\\plugwz_qrl.dat
+      {"C:\\", "C:\\"},
+      {"C:", "C:"},
+      {"\\", "\\"},
+      {"\\\\server\\share\\", "\\\\server\\share"},
+      {"/tmp/x/", "/tmp/x"},
+      {"", "."},
+      {"plug", "."},
+      {"C:\\x\\" OMOTE "\\", "C:\\x\\" OMOTE},
+      {"C:\\x\\" OMOTE, "C:\\x"},
+      {"C:\\x\\" SO NOU "\\", "C:\\x\\" SO NOU},
+      {"C:\\x\\" SO NOU, "C:\\x"},
+  };
+  for (const auto& c : cases) {
+    char text[kFolderTextSize];
+    SettingsFolderText(c.directory, text, kCodePage932);
+    EXPECT_STREQ(text, c.text) << c.directory;
+  }
+  char text[kFolderTextSize];
+  SettingsFolderText(nullptr, text, kCodePage932);
+  EXPECT_STREQ(text, ".");
+}
+
+TEST(SettingsPath, ALongFolderIsCutBetweenTwoCharacters) {
+  // 263 bytes fit with the terminating zero; 264 are cut to 260 and "...".
+  const std::string fits = std::string(261, 'a') + "\\x";
+  char text[kFolderTextSize];
+  SettingsFolderText((fits + "\\").c_str(), text, kCodePage932);
+  EXPECT_EQ(std::string(text), fits);
+  SettingsFolderText((fits + "b\\").c_str(), text, kCodePage932);
+  EXPECT_EQ(std::string(text), std::string(260, 'a') + "...");
+  // 表 at bytes 259 and 260 does not fit in the 260 kept bytes: the text
+  // stops before it rather than keeping its first half.
+  const std::string straddling = std::string(259, 'a') + OMOTE + std::string(10, 'b') + "\\";
+  SettingsFolderText(straddling.c_str(), text, kCodePage932);
+  EXPECT_EQ(std::string(text), std::string(259, 'a') + "...");
+  const std::string ending = std::string(258, 'a') + OMOTE + std::string(10, 'b') + "\\";
+  SettingsFolderText(ending.c_str(), text, kCodePage932);
+  EXPECT_EQ(std::string(text), std::string(258, 'a') + OMOTE + "...");
 }
 
 // The native file layer, in a fresh temporary folder per test.
@@ -200,6 +270,74 @@ TEST_F(SettingsFile, AReadOnlyFileIsLeftAsItWas) {
   EXPECT_EQ(SaveSettings(record_, dir_.c_str()), 0);
   EXPECT_EQ(Read(), (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_EQ(Entries(), std::vector<std::string>{"wz_qrl.dat"});
+}
+
+// While it lives, the folder takes no new file and loses none (chattr +i),
+// while the files in it stay writable. Needs root, as the tests run in CI.
+class ImmutableFolder {
+ public:
+  explicit ImmutableFolder(const std::string& folder) : folder_(folder) { made_ = Chattr("+i"); }
+  ~ImmutableFolder() {
+    if (made_) Chattr("-i");
+  }
+  bool made() const { return made_; }
+
+ private:
+  bool Chattr(const char* flag) const {
+    const std::string command = std::string("chattr ") + flag + " '" + folder_ + "'";
+    return system(command.c_str()) == 0;
+  }
+  std::string folder_;
+  bool made_ = false;
+};
+
+// A folder that takes no new file, as an editor's folder under a protected
+// place can be: the save has no temporary file, so only a settings file that
+// takes writing can get the record, in place and cut to 24 bytes.
+TEST_F(SettingsFile, AFolderThatTakesNoNewFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "chattr +i needs root";
+  const std::vector<uint8_t> newBytes = {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0};
+  const struct {
+    const char* name;
+    bool hasFile;
+    mode_t mode;
+    int result;
+  } cases[] = {
+      {"a writable file of 40 bytes", true, 0644, 1},
+      {"a read-only file", true, 0444, 0},
+      {"no file", false, 0, 0},
+  };
+  const std::string base = dir_;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir_ = base + c.name + "/";
+    ASSERT_EQ(mkdir(dir_.c_str(), 0755), 0);
+    const std::vector<uint8_t> old(40, 0x33);
+    if (c.hasFile) {
+      Write(old);
+      ASSERT_EQ(chmod(File().c_str(), c.mode), 0);
+    }
+    {
+      const ImmutableFolder immutable(dir_);
+      ASSERT_TRUE(immutable.made()) << "chattr +i " << dir_;
+      record_ = {1, 2, 3, 4, 5, 0};
+      EXPECT_EQ(SaveSettings(record_, dir_.c_str()), c.result);
+    }
+    EXPECT_EQ(Entries(), c.hasFile ? std::vector<std::string>{"wz_qrl.dat"} : std::vector<std::string>{});
+    if (c.hasFile) EXPECT_EQ(Read(), c.result == 1 ? newBytes : old);
+  }
+  dir_ = base;
+}
+
+TEST_F(SettingsFile, AReplacedFileKeepsItsPermissions) {
+  Write({1, 2, 3});
+  ASSERT_EQ(chmod(File().c_str(), 0606), 0);
+  record_ = {1, 2, 3, 4, 5, 0};
+  EXPECT_EQ(SaveSettings(record_, dir_.c_str()), 1);
+  struct stat saved;
+  ASSERT_EQ(stat(File().c_str(), &saved), 0);
+  EXPECT_EQ(saved.st_mode & 07777, 0606u);
+  EXPECT_EQ(Read().size(), kSettingsFileSize);
 }
 
 TEST_F(SettingsFile, TooLongADirectoryLoadsTheDefaults) {

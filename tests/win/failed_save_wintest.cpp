@@ -1,7 +1,10 @@
 // SaveSettings when the save cannot be completed: the result is 0, the file
-// that was there keeps every byte, and no temporary file stays behind. The
-// write and the replace are also made to fail on purpose through the save's
-// test switch (settings/settings_file_win32.h, in the test build only).
+// that was there keeps every byte, and no temporary file stays behind; and the
+// ways a save still succeeds: in place where the folder takes no new file but
+// the settings file takes writing, and after a replace that lost the old
+// file. The write and the replace are also made to fail on purpose through
+// the save's test switch (settings/settings_file_win32.h, in the test build
+// only).
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -168,6 +171,85 @@ TEST_F(FailedSave, AFolderOf245CharactersStillWorks) {
   FilterSettings loaded = kOld;
   EXPECT_EQ(LoadSettings(&loaded, long245.c_str()), 1);
   EXPECT_EQ(SettingsFileBytes(loaded), SettingsFileBytes(kNew));
+}
+
+// A folder that takes no new file: made so with chattr +i (under Wine,
+// GetTempFileNameA then names a file it did not create), or by making
+// GetTempFileNameA give 0 as Windows does there. A settings file that takes
+// writing gets the record in place, cut to 24 bytes; without one, or with a
+// read-only one, the save fails and the folder holds what it held.
+TEST_F(FailedSave, AFolderThatTakesNoNewFile) {
+  enum File { kNoFile, kWritableFile, kReadOnlyFile };
+  const struct {
+    const char* name;
+    bool immutable;  // chattr +i, or GetTempFileNameA made to give 0
+    File file;
+    int result;
+  } cases[] = {
+      {"immutable folder, writable file", true, kWritableFile, 1},
+      {"immutable folder, no file", true, kNoFile, 0},
+      {"immutable folder, read-only file", true, kReadOnlyFile, 0},
+      {"no temporary name, writable file", false, kWritableFile, 1},
+      {"no temporary name, no file", false, kNoFile, 0},
+  };
+  std::vector<uint8_t> old = SettingsFileBytes(kOld);
+  old.insert(old.end(), 16, 0xEE);  // 40 bytes
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UnwritableFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    const std::string path = folder.path() + "wz_qrl.dat";
+    if (c.file != kNoFile) ASSERT_TRUE(WriteFileBytes(path, old));
+    if (c.file == kReadOnlyFile) ASSERT_TRUE(SetReadOnly(path, true));
+    if (c.immutable) {
+      ASSERT_TRUE(folder.Lock()) << "chattr +i " << folder.path();
+    } else {
+      g_settingsSaveFaultForTest = kSaveFaultNoTemporaryName;
+    }
+    const std::vector<std::string> before = FolderEntries(folder.path());
+
+    EXPECT_EQ(SaveSettings(kNew, folder.path().c_str()), c.result);
+    g_settingsSaveFaultForTest = kSaveFaultNone;
+    EXPECT_EQ(FolderEntries(folder.path()), before) << "no temporary file, no new file";
+    if (c.file != kNoFile) {
+      std::vector<uint8_t> bytes;
+      ASSERT_TRUE(ReadFileBytes(path, &bytes));
+      EXPECT_EQ(bytes, c.result == 1 ? SettingsFileBytes(kNew) : old);
+    }
+    if (c.file == kReadOnlyFile) EXPECT_NE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_TRUE(folder.Unlock());
+    if (c.file == kReadOnlyFile) SetReadOnly(path, false);
+  }
+}
+
+// The replaced file keeps the attributes that the user or an installer gave
+// the old one (Wine's ReplaceFileA does not carry them over), and a file
+// without them does not get them.
+TEST_F(FailedSave, AReplacedFileKeepsItsAttributes) {
+  const DWORD kinds[] = {FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM,
+                         0};
+  int index = 0;
+  for (const DWORD kept : kinds) {
+    SCOPED_TRACE("attributes 0x" + std::to_string(kept));
+    const std::string folder = FolderWithOldFile("attributes" + std::to_string(index++));
+    const std::string path = folder + "wz_qrl.dat";
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL));
+    ASSERT_EQ(GetFileAttributesA(path.c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM), kept);
+    EXPECT_EQ(SaveSettings(kNew, folder.c_str()), 1);
+    ExpectFile(path, kNew);
+    EXPECT_EQ(GetFileAttributesA(path.c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM), kept);
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"wz_qrl.dat"});
+  }
+}
+
+// ReplaceFileA without a backup can fail after the old file is gone, the new
+// one still under its temporary name: the save then renames it into place.
+TEST_F(FailedSave, AReplaceThatLosesTheOldFileStillSaves) {
+  const std::string folder = FolderWithOldFile("lost");
+  g_settingsSaveFaultForTest = kSaveFaultReplaceLosesOldFile;
+  EXPECT_EQ(SaveSettings(kNew, folder.c_str()), 1);
+  ExpectFile(folder + "wz_qrl.dat", kNew);
+  EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"wz_qrl.dat"});
 }
 
 }  // namespace

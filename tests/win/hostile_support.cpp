@@ -1,5 +1,9 @@
 #include "hostile_support.h"
 
+#include <cstdio>
+
+#include "wine_support.h"
+
 std::vector<uint8_t> SettingsFileBytes(const FilterSettings& settings) {
   uint8_t bytes[kSettingsFileSize];
   EncodeSettings(settings, bytes);
@@ -35,4 +39,53 @@ uint32_t NextTestNoise(uint32_t* state) {
   x ^= x << 5;
   *state = x;
   return x;
+}
+
+UnwritableFolder::UnwritableFolder() {
+  static unsigned counter = 0;
+  char name[96];
+  snprintf(name, sizeof name, "/tmp/wzq-unwritable-%lu-%u-%lu/", GetCurrentProcessId(), ++counter, GetTickCount());
+  unixPath_ = name;
+  std::string path = "Z:" + unixPath_;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  if (CreateDirectoryA(path.c_str(), nullptr)) path_ = path;
+}
+
+UnwritableFolder::~UnwritableFolder() {
+  if (path_.empty()) return;
+  Unlock();
+  RemoveTestFolder(path_);
+}
+
+bool UnwritableFolder::Chattr(const char* flag) {
+  return !path_.empty() && UnixShellAndWait(std::string("chattr ") + flag + " '" + unixPath_ + "'");
+}
+
+bool UnwritableFolder::Lock() {
+  locked_ = Chattr("+i") || locked_;
+  return locked_;
+}
+
+bool UnwritableFolder::Unlock() {
+  if (!locked_) return true;
+  locked_ = !Chattr("-i");
+  return !locked_;
+}
+
+namespace {
+// UTF-8 text in the ANSI code page.
+std::string Ansi(const char* utf8) {
+  wchar_t wide[512];
+  char ansi[1024];
+  if (MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide, 512) == 0) return std::string();
+  if (WideCharToMultiByte(CP_ACP, 0, wide, -1, ansi, sizeof ansi, nullptr, nullptr) == 0) return std::string();
+  return ansi;
+}
+}  // namespace
+
+std::string UnsavedSettingsMessage(const std::string& folder) {
+  return Ansi("設定を保存できませんでした。\nフォルダー「") + folder +
+         Ansi("」に wz_qrl.dat を書き込めません。\nこのダイアログで変更した設定は、次回には使われません。");
 }

@@ -1,6 +1,7 @@
 // Helpers of the tests that make settings files and the folders they lie in:
-// settings files as bytes, folders whose path has an exact length, and a file
-// held open by another handle.
+// settings files as bytes, folders whose path has an exact length, a file
+// held open by another handle, a folder that takes no new file, and the
+// message that a failed save shows.
 #pragma once
 
 #include <windows.h>
@@ -29,3 +30,34 @@ bool SetReadOnly(const std::string& path, bool readOnly);
 
 // A small deterministic generator for test content.
 uint32_t NextTestNoise(uint32_t* state);
+
+// A fresh folder under the Unix /tmp that can be made to take no new file and
+// lose none (chattr +i, run on the Unix side, as root; the files in it stay
+// writable), as a protected folder whose settings file an installer made
+// writable. It lies outside the Wine prefix, so that a test program that dies
+// while the folder is immutable blocks no rebuild. The destructor makes it
+// mutable again and removes it.
+class UnwritableFolder {
+ public:
+  UnwritableFolder();
+  ~UnwritableFolder();
+  UnwritableFolder(const UnwritableFolder&) = delete;
+  UnwritableFolder& operator=(const UnwritableFolder&) = delete;
+
+  // The folder as a Windows path (on drive Z:) with a trailing backslash;
+  // empty when it could not be made.
+  const std::string& path() const { return path_; }
+  // chattr +i and -i; false when chattr failed.
+  bool Lock();
+  bool Unlock();
+
+ private:
+  bool Chattr(const char* flag);
+  std::string unixPath_;
+  std::string path_;
+  bool locked_ = false;
+};
+
+// What the message box after a failed save says for a folder named `folder`
+// (code page 932, as the ANSI calls read the box).
+std::string UnsavedSettingsMessage(const std::string& folder);

@@ -1,9 +1,11 @@
 // Hostile input through the real WZ_QRL.dll, loaded as a host loads it: image
 // sizes at and beyond the limits, settings files of every length from 0 to 40
 // bytes, extreme spacings, and directory strings that are missing, too long,
-// name a file, or lead to a read-only or locked settings file. For each: no
-// crash, the documented result, the host called exactly as the contract says
-// (or not at all), and the settings file byte for byte as it was.
+// name a file, lead to a read-only or locked settings file or to a folder that
+// takes no new file, or hold double-byte characters whose second byte is that
+// of '\\'. For each: no crash, the documented result, the host called exactly
+// as the contract says (or not at all), the settings file byte for byte as it
+// was unless it could be saved, and a message to the user when it could not.
 //
 // FilterProc's settings live on in the DLL between calls: a file shorter than
 // 24 bytes replaces only what it covers. The expected record is therefore
@@ -18,6 +20,8 @@
 
 #include "hostile_support.h"
 #include "plugin_host_support.h"
+#include "resources/resource.h"
+#include "resources/title.h"
 #include "settings/settings.h"
 #include "wine_support.h"
 
@@ -64,15 +68,32 @@ int32_t WINAPI Writer(int32_t row, int32_t first, int32_t last, uint8_t* buffer,
   return -7;
 }
 
-// Ends every dialog that activates on this thread with OK.
+// Ends every settings dialog that activates on this thread with OK (or
+// Cancel), and answers every message box.
 HHOOK g_hook = nullptr;
-int g_dialogsAccepted = 0;
-LRESULT CALLBACK AcceptDialogs(int code, WPARAM wParam, LPARAM lParam) {
+int g_settingsDialogs = 0;
+WPARAM g_settingsEnding = IDOK;
+MessageBoxSeen g_messageBoxes;
+LRESULT CALLBACK EndDialogs(int code, WPARAM wParam, LPARAM lParam) {
   if (HWND dialog = ActivatedDialog(code, wParam)) {
-    ++g_dialogsAccepted;
-    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    if (GetDlgItem(dialog, IDC_CELL_WIDTH) != nullptr) {
+      ++g_settingsDialogs;
+      PostMessageA(dialog, WM_COMMAND, g_settingsEnding, 0);
+    } else {
+      AnswerMessageBox(dialog, &g_messageBoxes);
+    }
   }
   return CallNextHookEx(g_hook, code, wParam, lParam);
+}
+
+// The message box after a failed save: once, naming `folder`, with the
+// filter's title as caption and only an OK button, owned by `owner`.
+void ExpectUnsavedMessage(const MessageBoxSeen& box, const std::string& folder, HWND owner) {
+  EXPECT_EQ(box.count, 1) << "one message box";
+  EXPECT_EQ(box.text, UnsavedSettingsMessage(folder));
+  EXPECT_EQ(box.caption, WZ_TITLE);
+  EXPECT_FALSE(box.hasCancel) << "only an OK button";
+  EXPECT_EQ(box.owner, owner) << "owned by the window the host passed";
 }
 
 class Hostile : public ::testing::Test {
@@ -143,18 +164,22 @@ class Hostile : public ::testing::Test {
     ApplySettingsBytes(&model_, bytes.data(), std::min(bytes.size(), kSettingsFileSize));
   }
 
-  // Runs FilterOption with the settings dialog ended by OK at once.
-  void RunOptionsWithOk(const std::string& directory) {
-    g_dialogsAccepted = 0;
-    g_hook = SetWindowsHookExA(WH_CBT, AcceptDialogs, nullptr, GetCurrentThreadId());
-    ASSERT_NE(g_hook, nullptr);
-    const int32_t result = option_(nullptr, directory.c_str());
+  // Runs FilterOption for `parent` with the settings dialog ended at once by
+  // OK (or Cancel) and returns what message boxes came after it.
+  MessageBoxSeen RunOptions(const std::string& directory, HWND parent = nullptr, WPARAM ending = IDOK) {
+    g_settingsDialogs = 0;
+    g_settingsEnding = ending;
+    g_messageBoxes = MessageBoxSeen();
+    g_hook = SetWindowsHookExA(WH_CBT, EndDialogs, nullptr, GetCurrentThreadId());
+    EXPECT_NE(g_hook, nullptr);
+    const int32_t result = option_(parent, directory.c_str());
     UnhookWindowsHookEx(g_hook);
     g_hook = nullptr;
-    EXPECT_EQ(result, 1);
-    EXPECT_EQ(g_dialogsAccepted, 1) << "the settings dialog opened once and was accepted";
+    EXPECT_EQ(result, 1) << "FilterOption's result, after any message box";
+    EXPECT_EQ(g_settingsDialogs, 1) << "the settings dialog opened once";
     // The dialog clamps the spacings in memory: start again from the defaults.
     ResetRecord();
+    return g_messageBoxes;
   }
 
   static HMODULE module_;
@@ -332,9 +357,10 @@ TEST_F(Hostile, DirectoryStringsTooLongForThePathGiveTheDefaults) {
     RunAndExpectGrid(directory, 30, 30, kDefaultSettings);
   }
 
-  // A dialog ended with OK saves nowhere for a directory that is too long.
-  RunOptionsWithOk(long246);
-  RunOptionsWithOk(long300);
+  // A dialog ended with OK saves nowhere for a directory that is too long,
+  // and says so.
+  ExpectUnsavedMessage(RunOptions(long246, TestOwnerWindow()), long246.substr(0, 245), TestOwnerWindow());
+  ExpectUnsavedMessage(RunOptions(long300), long245 + "wz_qrl.dat", nullptr);
   EXPECT_EQ(SortedFolderEntries(long246), (std::vector<std::string>{"wz_qrl.da", "wz_qrl.dat"}));
   EXPECT_EQ(FolderEntries(long245), std::vector<std::string>{"wz_qrl.dat"});
   ExpectBytes(long245 + "wz_qrl.dat", SettingsFileBytes(in245));
@@ -350,7 +376,8 @@ TEST_F(Hostile, AReadOnlySettingsFileIsReadAndNeverReplaced) {
   ASSERT_TRUE(SetReadOnly(folder_ + "wz_qrl.dat", true));
   RunAndExpectGrid(folder_, 25, 25, s);
 
-  RunOptionsWithOk(folder_);  // the save fails quietly
+  ExpectUnsavedMessage(RunOptions(folder_, TestOwnerWindow()), folder_.substr(0, folder_.size() - 1),
+                       TestOwnerWindow());
   EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"wz_qrl.dat"}) << "no temporary file is left";
   EXPECT_NE(GetFileAttributesA((folder_ + "wz_qrl.dat").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
   ExpectBytes(folder_ + "wz_qrl.dat", bytes);
@@ -367,12 +394,137 @@ TEST_F(Hostile, ASettingsFileLockedByAnotherHandleGivesTheDefaults) {
   HANDLE lock = LockExclusively(folder_ + "wz_qrl.dat");
   ASSERT_NE(lock, INVALID_HANDLE_VALUE);
   RunAndExpectGrid(folder_, 25, 25, kDefaultSettings);  // cannot be opened: the defaults
-  RunOptionsWithOk(folder_);                              // cannot be replaced: nothing saved
+  // Cannot be written: nothing saved, and the user is told.
+  ExpectUnsavedMessage(RunOptions(folder_, TestOwnerWindow()), folder_.substr(0, folder_.size() - 1),
+                       TestOwnerWindow());
   EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"wz_qrl.dat"}) << "no temporary file is left";
   CloseHandle(lock);
 
   ExpectBytes(folder_ + "wz_qrl.dat", bytes);
   RunAndExpectGrid(folder_, 25, 25, s);
+}
+
+// Code page 932 characters whose second byte is 0x5C, the byte of '\\'.
+#define OMOTE "\x95\x5C"  // 表
+#define SO "\x83\x5C"     // ソ
+#define NOU "\x94\x5C"    // 能
+
+// Folder names whose characters end in the byte of '\\': FilterProc reads and
+// FilterOption writes the settings file that the directory string names, with
+// "wz_qrl.dat" appended directly, and nothing mistakes a second byte for a
+// separator (which would put the temporary file, or the file itself, in
+// another folder, or save nothing).
+TEST_F(Hostile, FolderNamesWithDoubleByteCharactersEndingIn5C) {
+  struct Holds {
+    const char* folder;  // under the test folder
+    std::vector<std::string> entries;
+  };
+  const struct {
+    const char* name;
+    std::vector<std::string> folders;  // made under the test folder, in this order
+    const char* directory;             // the host's string, under the test folder
+    std::vector<Holds> after;          // what each folder holds at the end
+  } cases[] = {
+      {"表\\", {OMOTE "\\"}, OMOTE "\\", {{"", {OMOTE}}, {OMOTE "\\", {"wz_qrl.dat"}}}},
+      {"ソ能\\", {SO NOU "\\"}, SO NOU "\\", {{"", {SO NOU}}, {SO NOU "\\", {"wz_qrl.dat"}}}},
+      {"a表\\能b\\",
+       {"a" OMOTE "\\", "a" OMOTE "\\" NOU "b\\"},
+       "a" OMOTE "\\" NOU "b\\",
+       {{"", {"a" OMOTE}}, {"a" OMOTE "\\", {NOU "b"}}, {"a" OMOTE "\\" NOU "b\\", {"wz_qrl.dat"}}}},
+      // The file is 表wz_qrl.dat in the test folder; there is no folder 表.
+      {"表, without a closing separator", {}, OMOTE, {{"", {OMOTE "wz_qrl.dat"}}}},
+      {"能\\ソ, without a closing separator",
+       {NOU "\\"},
+       NOU "\\" SO,
+       {{"", {NOU}}, {NOU "\\", {SO "wz_qrl.dat"}}}},
+  };
+  const FilterSettings inFile = {40, 50, 60, 1, 300, 1};  // the dialog clamps the spacings to 2 and 256
+  const FilterSettings clamped = {40, 50, 60, 2, 256, 1};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string base = MakeTestFolder();
+    ASSERT_FALSE(base.empty());
+    for (const std::string& folder : c.folders) {
+      ASSERT_TRUE(CreateDirectoryA((base + folder).c_str(), nullptr)) << GetLastError();
+    }
+    const std::string directory = base + c.directory;
+    const std::string file = directory + "wz_qrl.dat";
+
+    RunAndExpectGrid(directory, 20, 20, kDefaultSettings);
+    ASSERT_TRUE(WriteFileBytes(file, SettingsFileBytes(inFile)));
+    RunAndExpectGrid(directory, 20, 20, inFile);
+
+    const MessageBoxSeen box = RunOptions(directory, TestOwnerWindow());
+    EXPECT_EQ(box.count, 0) << box.text;
+    ExpectBytes(file, SettingsFileBytes(clamped));
+    RunAndExpectGrid(directory, 20, 20, clamped);
+
+    // Without a file, OK creates it with the defaults that the load gave.
+    ASSERT_TRUE(DeleteFileA(file.c_str()));
+    EXPECT_EQ(RunOptions(directory).count, 0);
+    ExpectBytes(file, SettingsFileBytes(kDefaultSettings));
+    for (const Holds& holds : c.after) {
+      EXPECT_EQ(SortedFolderEntries(base + holds.folder), holds.entries) << "in \"" << holds.folder << "\"";
+    }
+    RemoveTestFolder(base);
+  }
+}
+
+// A folder that takes no new file, as an editor's folder in a protected
+// place whose installer made the settings file writable: with a writable
+// settings file, OK still saves (in place, cut to 24 bytes); without one, or
+// with a read-only one, the user is told which folder the settings could not
+// be saved in, and nothing changes. Cancel saves nothing and says nothing.
+TEST_F(Hostile, AFolderThatTakesNoNewFile) {
+  enum File { kNoFile, kWritableFile, kReadOnlyFile };
+  const struct {
+    const char* name;
+    File file;
+    const char* below;  // the directory string below the folder
+    WPARAM ending;
+    bool toHostWindow;  // the host passes a window, or none
+    bool saved;
+  } cases[] = {
+      {"a writable file", kWritableFile, "", IDOK, true, true},
+      {"no file", kNoFile, "", IDOK, true, false},
+      {"no file, no host window", kNoFile, "", IDOK, false, false},
+      {"a read-only file", kReadOnlyFile, "", IDOK, true, false},
+      // The settings file would be 表wz_qrl.dat in the folder itself.
+      {"no file, the string ending in 表", kNoFile, OMOTE, IDOK, true, false},
+      {"no file, Cancel", kNoFile, "", IDCANCEL, true, false},
+  };
+  // 30 bytes: a save leaves 24. The dialog clamps cellWidth 1 to 2.
+  std::vector<uint8_t> old = SettingsFileBytes({7, 8, 9, 1, 20, 0});
+  old.insert(old.end(), {1, 2, 3, 4, 5, 6});
+  const FilterSettings saved = {7, 8, 9, 2, 20, 0};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UnwritableFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    const std::string directory = folder.path() + c.below;
+    const std::string file = directory + "wz_qrl.dat";
+    if (c.file != kNoFile) ASSERT_TRUE(WriteFileBytes(file, old));
+    if (c.file == kReadOnlyFile) ASSERT_TRUE(SetReadOnly(file, true));
+    ASSERT_TRUE(folder.Lock()) << "chattr +i " << folder.path();
+    const std::vector<std::string> before = SortedFolderEntries(folder.path());
+
+    HWND host = c.toHostWindow ? TestOwnerWindow() : nullptr;
+    const MessageBoxSeen box = RunOptions(directory, host, c.ending);
+    if (c.saved || c.ending != IDOK) {
+      EXPECT_EQ(box.count, 0) << box.text;
+    } else {
+      // The folder without its closing backslash, whatever follows it.
+      ExpectUnsavedMessage(box, folder.path().substr(0, folder.path().size() - 1), host);
+    }
+    EXPECT_EQ(SortedFolderEntries(folder.path()), before);
+    if (c.file != kNoFile) ExpectBytes(file, c.saved ? SettingsFileBytes(saved) : old);
+    if (c.file == kReadOnlyFile) EXPECT_NE(GetFileAttributesA(file.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    FilterSettings next = kDefaultSettings;
+    if (c.file != kNoFile) ApplySettingsBytes(&next, c.saved ? SettingsFileBytes(saved).data() : old.data(), 24);
+    RunAndExpectGrid(directory, 25, 25, next);
+    EXPECT_TRUE(folder.Unlock());
+    if (c.file == kReadOnlyFile) SetReadOnly(file, false);
+  }
 }
 
 }  // namespace

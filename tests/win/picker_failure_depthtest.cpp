@@ -17,7 +17,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,18 +48,6 @@ LRESULT CALLBACK OnCbt(int code, WPARAM wParam, LPARAM lParam) {
     }
   }
   return CallNextHookEx(g_hook, code, wParam, lParam);
-}
-
-// How many colours the five gradient controls show, in control order.
-std::vector<size_t> GradientColourCounts(HWND dialog) {
-  std::vector<size_t> counts;
-  for (int id : {IDC_PICKER_DISC, IDC_PICKER_VALUE_BAR, IDC_PICKER_RED_BAR, IDC_PICKER_GREEN_BAR,
-                 IDC_PICKER_BLUE_BAR}) {
-    SIZE size = {};
-    const std::vector<uint32_t> pixels = ClientAreaPixels(GetDlgItem(dialog, id), &size);
-    counts.push_back(std::set<uint32_t>(pixels.begin(), pixels.end()).size());
-  }
-  return counts;
 }
 
 // A real press and release at `at`. The button is held for a moment, as a

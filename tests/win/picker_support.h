@@ -1,7 +1,10 @@
 // Helpers of the test programs that open the colour picker.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
+#include <vector>
 
 #include "picker/picker_colour.h"
 
@@ -11,3 +14,9 @@ extern const char kPickerCaption[];
 // The colour as "rgb (r, g, b) hsv (h, s, v)": colours compared through it
 // show all six values when they differ.
 std::string DescribeColour(const PickerColour& colour);
+
+// How many colours the picker's five gradient controls show on screen, in
+// control order (disc, value bar, red, green and blue bars): hundreds where a
+// gradient is drawn, a handful where only the control's own fill and the
+// markers are.
+std::vector<size_t> GradientColourCounts(HWND picker);

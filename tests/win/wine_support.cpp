@@ -28,15 +28,19 @@ std::string XDisplay() {
   return display.empty() ? ":0" : display;
 }
 
-// Starts a program with the given command line and returns without waiting
-// for it; false when it could not be started.
+// Starts a program with the given command line (UTF-8, as the Unix side
+// takes it: Wine hands a wide command line on as UTF-8, where an ANSI one
+// would go through code page 932) and returns without waiting for it; false
+// when it could not be started.
 bool StartProgram(const std::string& commandLine) {
-  std::vector<char> line(commandLine.begin(), commandLine.end());
-  line.push_back('\0');
-  STARTUPINFOA startup = {};
+  const int length = MultiByteToWideChar(CP_UTF8, 0, commandLine.c_str(), -1, nullptr, 0);
+  if (length <= 0) return false;
+  std::vector<wchar_t> line(static_cast<size_t>(length));
+  MultiByteToWideChar(CP_UTF8, 0, commandLine.c_str(), -1, line.data(), length);
+  STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
     return false;
   }
   if (process.hThread) CloseHandle(process.hThread);
@@ -124,19 +128,22 @@ bool XdoTool(const std::string& arguments, bool wait) {
 }
 
 bool XdoToolAndWait(const std::string& arguments, unsigned timeoutMs) {
+  return UnixShellAndWait("DISPLAY=" + XDisplay() + " " WZ_XDOTOOL " " + arguments, timeoutMs);
+}
+
+bool UnixShellAndWait(const std::string& script, unsigned timeoutMs) {
   static unsigned counter = 0;
   char name[96];
-  snprintf(name, sizeof name, "/tmp/wzq-xdo-%lu-%u-%lu", GetCurrentProcessId(), ++counter, GetTickCount());
+  snprintf(name, sizeof name, "/tmp/wzq-sh-%lu-%u-%lu", GetCurrentProcessId(), ++counter, GetTickCount());
   const std::string marker = name;
   const std::string markerOnZ = OnDriveZ(marker);
   // The exit code goes to a side file first and is renamed into place, so the
   // marker never appears half written.
-  const std::string script = "DISPLAY=" + XDisplay() + " " WZ_XDOTOOL " " + arguments + "; echo $? > " + marker +
-                             ".part && mv " + marker + ".part " + marker;
+  const std::string whole = "{ " + script + "; }; echo $? > " + marker + ".part && mv " + marker + ".part " + marker;
   // Windows command-line quoting: the script is one argument of sh -c.
   std::string line = "/bin/sh -c \"";
   size_t backslashes = 0;
-  for (char c : script) {
+  for (char c : whole) {
     if (c == '\\') {
       ++backslashes;
     } else {
@@ -341,7 +348,7 @@ BOOL CALLBACK FindMessageText(HWND child, LPARAM parameter) {
 void AnswerMessageBox(HWND box, MessageBoxSeen* seen) {
   ++seen->count;
   seen->caption = WindowText(box);
-  char text[256] = {};
+  char text[1024] = {};
   if (GetDlgItemTextA(box, 0xFFFF, text, sizeof text) > 0) {
     seen->text = text;
   } else {

@@ -42,6 +42,12 @@ bool XdoTool(const std::string& arguments, bool wait = true);
 // within `timeoutMs`.
 bool XdoToolAndWait(const std::string& arguments, unsigned timeoutMs = 20000);
 
+// Runs a POSIX shell script on the Unix side (for instance chattr, which no
+// Windows call can do) and waits until it has finished, through a marker file
+// as XdoToolAndWait does. The script is UTF-8. Returns true when it ended with
+// code 0 within `timeoutMs`.
+bool UnixShellAndWait(const std::string& script, unsigned timeoutMs = 20000);
+
 // The display depth that this run's X server was started with (24 or 16),
 // from WZ_SCREEN_DEPTH.
 int ScreenDepth();
