@@ -1,0 +1,128 @@
+#include "plugin/grid_rows.h"
+
+#include <cstring>
+
+// One body serves every vector width. GCC's vector extensions give `&`, `|`
+// and `~` on a vector of bytes of any size, and the body is always inlined
+// into one small function per width; the AVX2 functions carry a target
+// attribute of their own, so that only they are compiled for AVX2 and the
+// rest of the plug-in stays baseline x86-64.
+//
+// A period of three vectors is a whole number of pixels (3 bytes) and of
+// pixel pairs (6 bytes), so vector j of every period has the same colour
+// bytes and the same keep mask: they are loaded once per row and stay in
+// registers. After the last whole period the row goes on vector by vector,
+// and its last bytes are covered by one vector that ends exactly at the end
+// of the row, overlapping the one before it. Filling or blending a byte twice
+// gives what doing it once gives, so the overlap is harmless; nothing outside
+// the row is read or written, and no byte-by-byte tail is needed.
+
+namespace {
+
+typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+typedef uint8_t Bytes32 __attribute__((vector_size(32)));
+
+static_assert(kColourTableBytes % 24 == 0, "the colour table is made of 24-byte runs");
+
+// 0x00 on the bytes of even pixels, 0xFF on those of odd ones: the keep mask
+// of a blend that paints the even pixels. Read from byte 3 on, it is the mask
+// of one that paints the odd pixels.
+struct KeepTable {
+  uint8_t bytes[kColourTableBytes + 3];
+};
+
+constexpr KeepTable MakeKeepTable() {
+  KeepTable table = {};
+  for (size_t i = 0; i < sizeof table.bytes; ++i) table.bytes[i] = (i / 3) % 2 == 0 ? 0x00 : 0xFF;
+  return table;
+}
+
+constexpr KeepTable kKeepTable = MakeKeepTable();
+
+template <typename Vector>
+__attribute__((always_inline)) inline void LoadVector(Vector* v, const uint8_t* p) {
+  memcpy(v, p, sizeof *v);
+}
+
+// One vector of the row at p: the colour where `keep` is 0x00, the row's own
+// bytes where it is 0xFF (a fill has no keep mask and reads nothing). `paint`
+// is already zero where the row keeps its bytes.
+template <typename Vector, bool kBlend>
+__attribute__((always_inline)) inline void PaintVector(uint8_t* p, const Vector& paint, const Vector& keep) {
+  Vector v = paint;
+  if (kBlend) {
+    Vector old;
+    LoadVector(&old, p);
+    v = (old & keep) | paint;
+  }
+  memcpy(p, &v, sizeof v);
+}
+
+// Bytes [0, n) of the row, n >= sizeof(Vector). `keep` is the keep mask for
+// byte 0 of the row (unused by a fill).
+template <typename Vector, bool kBlend>
+__attribute__((always_inline)) inline void PaintDenseRow(uint8_t* row, size_t n, const uint8_t* colour,
+                                                          const uint8_t* keep) {
+  constexpr size_t kVector = sizeof(Vector);
+  constexpr size_t kPeriod = 3 * kVector;
+  static_assert(kPeriod <= kColourTableBytes, "a period must fit in the colour table");
+  Vector paint[3];
+  Vector mask[3] = {};
+  for (size_t j = 0; j < 3; ++j) {
+    LoadVector(&paint[j], colour + j * kVector);
+    if (kBlend) {
+      LoadVector(&mask[j], keep + j * kVector);
+      paint[j] &= ~mask[j];
+    }
+  }
+  size_t i = 0;
+  for (; i + kPeriod <= n; i += kPeriod) {
+    PaintVector<Vector, kBlend>(row + i, paint[0], mask[0]);
+    PaintVector<Vector, kBlend>(row + i + kVector, paint[1], mask[1]);
+    PaintVector<Vector, kBlend>(row + i + 2 * kVector, paint[2], mask[2]);
+  }
+  for (size_t j = 0; i + kVector <= n; i += kVector, ++j) PaintVector<Vector, kBlend>(row + i, paint[j], mask[j]);
+  if (i == n) return;
+  // The colour repeats every 3 bytes and the mask every 6, so the vector
+  // that ends the row takes them from its offset modulo those.
+  const size_t at = n - kVector;
+  Vector lastPaint, lastKeep = {};
+  LoadVector(&lastPaint, colour + at % 3);
+  if (kBlend) {
+    LoadVector(&lastKeep, keep + at % 6);
+    lastPaint &= ~lastKeep;
+  }
+  PaintVector<Vector, kBlend>(row + at, lastPaint, lastKeep);
+}
+
+const uint8_t* KeepMask(uint32_t phase) { return kKeepTable.bytes + 3 * phase; }
+
+}  // namespace
+
+void MakeColourTable(const uint8_t (&colour)[3], uint8_t (&table)[kColourTableBytes]) {
+  // Three 8-byte words hold eight whole pixels; the table is four such runs.
+  const uint64_t c = colour[0] | static_cast<uint64_t>(colour[1]) << 8 | static_cast<uint64_t>(colour[2]) << 16;
+  const uint64_t words[3] = {
+      c | c << 24 | c << 48,                // b g r b g r b g
+      c >> 16 | c << 8 | c << 32 | c << 56,  // r b g r b g r b
+      c >> 8 | c << 16 | c << 40,            // g r b g r b g r
+  };
+  for (size_t i = 0; i < kColourTableBytes; i += sizeof words) memcpy(table + i, words, sizeof words);
+}
+
+void FillRowSse2(uint8_t* row, size_t n, const uint8_t (&table)[kColourTableBytes]) {
+  PaintDenseRow<Bytes16, false>(row, n, table, nullptr);
+}
+
+void BlendAlternateSse2(uint8_t* row, size_t n, uint32_t phase, const uint8_t (&table)[kColourTableBytes]) {
+  PaintDenseRow<Bytes16, true>(row, n, table, KeepMask(phase));
+}
+
+__attribute__((target("avx2"))) void FillRowAvx2(uint8_t* row, size_t n, const uint8_t (&table)[kColourTableBytes]) {
+  PaintDenseRow<Bytes32, false>(row, n, table, nullptr);
+}
+
+__attribute__((target("avx2"))) void BlendAlternateAvx2(uint8_t* row, size_t n, uint32_t phase,
+                                                        const uint8_t (&table)[kColourTableBytes]) {
+  PaintDenseRow<Bytes32, true>(row, n, table, KeepMask(phase));
+}
