@@ -66,15 +66,21 @@ void PaintAlternatePixels(GridPath path, uint8_t* row, int32_t width, uint32_t p
 
 // Columns first, first + stride, ... (stride >= 3): each painted pixel's
 // three bytes stored directly (a 2-byte and a 1-byte store), nothing else
-// read or written.
+// read or written. Right to left, as the dense rows are (grid_rows.cpp says
+// why): at a 16-pixel spacing every store meets a cache line of its own, and
+// left to right half of them find it already gone from the first level.
 void PaintColumns(uint8_t* row, int32_t width, uint64_t first, uint64_t stride,
                   const uint8_t (&colour)[3]) {
+  const uint64_t rowBytes = 3 * static_cast<uint64_t>(width);
+  const uint64_t firstByte = 3 * first;
+  if (firstByte >= rowBytes) return;
   uint16_t blueGreen;
   memcpy(&blueGreen, colour, 2);
   const uint8_t red = colour[2];
   const uint64_t step = 3 * stride;
-  const uint64_t rowBytes = 3 * static_cast<uint64_t>(width);
-  for (uint64_t offset = 3 * first; offset < rowBytes; offset += step) {
+  const uint64_t count = (rowBytes - 1 - firstByte) / step + 1;
+  for (uint64_t k = count; k-- > 0;) {
+    const uint64_t offset = firstByte + k * step;
     memcpy(row + offset, &blueGreen, 2);
     row[offset + 2] = red;
   }

@@ -23,11 +23,13 @@ static void PrintTo(GridPath path, std::ostream* os) { *os << GridPathName(path)
 
 namespace {
 
-// Guard bytes before the row (the row starts at an odd address, as nothing
-// in the painter may rely on alignment) and after it (the row buffer's 100
-// spare bytes and more).
+// Guard bytes before the row and after it (the row buffer's 100 spare bytes
+// and more).
 constexpr size_t kFront = 17;
 constexpr size_t kBack = 140;
+// Where a row starts by default, past a 64-byte boundary: an odd place, as
+// nothing in the painter may rely on alignment.
+constexpr size_t kOddStart = 17;
 
 // Colour bytes below 0x80 and background bytes at 0x80 or above: every
 // painted byte differs from what was there, so any pixel painted wrongly or
@@ -36,30 +38,35 @@ constexpr uint8_t BackgroundByte(size_t i) { return static_cast<uint8_t>(0x80 | 
 
 class RowPair {
  public:
-  explicit RowPair(int32_t width)
+  // A row `width` pixels wide that starts `start` bytes (0..63) past a
+  // 64-byte boundary, with its guard bytes.
+  RowPair(int32_t width, size_t start = kOddStart)
       : width_(width),
-        background_(kFront + 3 * static_cast<size_t>(width) + kBack),
-        reference_(background_.size()),
-        painted_(background_.size()) {
-    for (size_t i = 0; i < background_.size(); ++i) background_[i] = BackgroundByte(i);
+        size_(kFront + 3 * static_cast<size_t>(width) + kBack),
+        background_(size_),
+        referenceStorage_(size_ + 64),
+        paintedStorage_(size_ + 64),
+        reference_(Place(&referenceStorage_, start)),
+        painted_(Place(&paintedStorage_, start)) {
+    for (size_t i = 0; i < size_; ++i) background_[i] = BackgroundByte(i);
   }
 
   // Paints row y both ways over the same background, the painter's way on
   // the given path. Returns the first byte offset (from the start of the
   // row) where the two differ, or -1.
   int64_t FirstDifference(GridPath path, int32_t y, const FilterSettings& s) {
-    memcpy(reference_.data(), background_.data(), background_.size());
-    memcpy(painted_.data(), background_.data(), background_.size());
-    uint8_t* row = reference_.data() + kFront;
+    memcpy(reference_, background_.data(), size_);
+    memcpy(painted_, background_.data(), size_);
+    uint8_t* row = reference_ + kFront;
     for (int32_t x = 0; x < width_; ++x) {
       if (!IsGridPixel(x, y, s)) continue;
       row[3 * x] = static_cast<uint8_t>(s.blue);
       row[3 * x + 1] = static_cast<uint8_t>(s.green);
       row[3 * x + 2] = static_cast<uint8_t>(s.red);
     }
-    PaintGridRowOn(path, painted_.data() + kFront, width_, y, s);
-    if (memcmp(reference_.data(), painted_.data(), reference_.size()) == 0) return -1;
-    for (size_t i = 0; i < reference_.size(); ++i) {
+    PaintGridRowOn(path, painted_ + kFront, width_, y, s);
+    if (memcmp(reference_, painted_, size_) == 0) return -1;
+    for (size_t i = 0; i < size_; ++i) {
       if (reference_[i] != painted_[i]) return static_cast<int64_t>(i) - static_cast<int64_t>(kFront);
     }
     return -1;
@@ -69,10 +76,20 @@ class RowPair {
   static int64_t PixelOf(int64_t offset) { return offset < 0 ? -1 : offset / 3; }
 
  private:
+  // The guard bytes' start in `storage`, such that the row starts `start`
+  // bytes past a 64-byte boundary.
+  static uint8_t* Place(std::vector<uint8_t>* storage, size_t start) {
+    const uintptr_t row = reinterpret_cast<uintptr_t>(storage->data()) + kFront;
+    return storage->data() + (start + 64 - row % 64) % 64;
+  }
+
   int32_t width_;
+  size_t size_;
   std::vector<uint8_t> background_;
-  std::vector<uint8_t> reference_;
-  std::vector<uint8_t> painted_;
+  std::vector<uint8_t> referenceStorage_;
+  std::vector<uint8_t> paintedStorage_;
+  uint8_t* reference_;
+  uint8_t* painted_;
 };
 
 FilterSettings Settings(int32_t cellWidth, int32_t cellHeight, int32_t dotted) {
@@ -166,6 +183,7 @@ TEST_P(GridEquivalenceLarge, RandomRowsMatchThePerPixelRule) {
   std::uniform_int_distribution<int32_t> kind(0, 9);
   std::uniform_int_distribution<int32_t> widthChoice(0, 5);
   std::uniform_int_distribution<int32_t> smallY(0, 5000);
+  std::uniform_int_distribution<size_t> anyStart(0, 63);
 
   auto spacing = [&]() {
     const int32_t k = kind(random);
@@ -193,13 +211,46 @@ TEST_P(GridEquivalenceLarge, RandomRowsMatchThePerPixelRule) {
     // Mostly rows of real images, some near the top of the range (odd and
     // even), where x + y no longer fits in a signed 32-bit integer.
     const int32_t y = kind(random) < 8 ? smallY(random) : INT32_MAX - smallY(random);
-    RowPair pair(w);
+    const size_t start = anyStart(random);
+    RowPair pair(w, start);
     const int64_t at = pair.FirstDifference(path, y, s);
     if (at < 0) continue;
     ++failures;
-    ADD_FAILURE() << PathName(path) << ", width " << w << ", row " << y << ", cellWidth " << s.cellWidth << ", cellHeight "
-                  << s.cellHeight << ", dotted " << s.dotted << ": byte " << at << " (pixel "
+    ADD_FAILURE() << PathName(path) << ", width " << w << " starting " << start << " bytes past a boundary, row " << y
+                  << ", cellWidth " << s.cellWidth << ", cellHeight " << s.cellHeight << ", dotted " << s.dotted << ": byte " << at << " (pixel "
                   << RowPair::PixelOf(at) << ") differs from the per-pixel rule";
+  }
+}
+
+// The dense rows (every pixel, every other pixel of either parity) are
+// painted with vectors, the first unaligned and the rest from a vector
+// boundary on: every width up to 70 starting at every place relative to a
+// 32-byte boundary.
+TEST_P(GridEquivalenceLarge, DenseRowsAtEveryStart) {
+  const GridPath path = GetParam();
+  struct Case {
+    const char* name;
+    FilterSettings settings;
+    int32_t y;
+  } const cases[] = {
+      {"every pixel", Settings(16, 16, 0), 0},
+      {"odd pixels, a dotted line row", Settings(16, 16, 1), 0},
+      {"even pixels, a dotted line row", Settings(1, 1, 1), 1},
+      {"even pixels, solid columns two apart", Settings(2, 3, 0), 1},
+  };
+  int failures = 0;
+  for (size_t start = 0; start < 32; ++start) {
+    for (int32_t width = 0; width <= kMaxWidth; ++width) {
+      RowPair pair(width, start);
+      for (const auto& c : cases) {
+        const int64_t at = pair.FirstDifference(path, c.y, c.settings);
+        if (at < 0) continue;
+        ADD_FAILURE() << PathName(path) << ", " << c.name << ", width " << width << " starting " << start
+                      << " bytes past a boundary: byte " << at << " (pixel " << RowPair::PixelOf(at)
+                      << ") differs from the per-pixel rule";
+        if (++failures >= 10) return;
+      }
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include "plugin/grid_rows.h"
 
+#include <cstdint>
 #include <cstring>
 
 // One body serves every vector width. GCC's vector extensions give `&`, `|`
@@ -11,11 +12,26 @@
 // A period of three vectors is a whole number of pixels (3 bytes) and of
 // pixel pairs (6 bytes), so vector j of every period has the same colour
 // bytes and the same keep mask: they are loaded once per row and stay in
-// registers. After the last whole period the row goes on vector by vector,
-// and its last bytes are covered by one vector that ends exactly at the end
-// of the row, overlapping the one before it. Filling or blending a byte twice
-// gives what doing it once gives, so the overlap is harmless; nothing outside
-// the row is read or written, and no byte-by-byte tail is needed.
+// registers.
+//
+// The row is painted from its right end to its left. The host's reader has
+// just copied it into the buffer from left to right, through a first-level
+// cache smaller than the row and its source together (32 KiB here, 48 KiB of
+// traffic for an 8192-pixel row), so what is still there is the buffer's
+// right end. Starting there uses those lines before they go, and leaves the
+// left end, where the host's writer starts reading, the most recently used.
+// Measured under Wine on this machine, both orders side by side in one
+// process, right to left saved several per cent of the whole filter's time
+// on a 16 x 16 grid (docs/performance.md).
+//
+// The buffer need not start on a vector boundary (under Wine it is 16 bytes
+// off one), and a 32-byte access that crosses a cache line costs two, so the
+// last vector of the row is done unaligned and everything before it from the
+// last vector boundary down; the first bytes are covered by one vector that
+// starts exactly at the start of the row. Filling or blending a byte twice
+// gives what doing it once gives, so the overlaps at both ends are harmless;
+// nothing outside the row is read or written, and no byte-by-byte head or
+// tail is needed.
 
 namespace {
 
@@ -23,12 +39,15 @@ typedef uint8_t Bytes16 __attribute__((vector_size(16)));
 typedef uint8_t Bytes32 __attribute__((vector_size(32)));
 
 static_assert(kColourTableBytes % 24 == 0, "the colour table is made of 24-byte runs");
+static_assert(kColourTableBytes >= 3 * kWidestVectorBytes + 2, "a period must fit in the colour table at any start");
 
 // 0x00 on the bytes of even pixels, 0xFF on those of odd ones: the keep mask
 // of a blend that paints the even pixels. Read from byte 3 on, it is the mask
 // of one that paints the odd pixels.
 struct KeepTable {
-  uint8_t bytes[kColourTableBytes + 3];
+  // A period of the widest vectors, read from as far in as 3 (the odd
+  // pixels' mask) + 5 (a place in the 6-byte period).
+  uint8_t bytes[3 * kWidestVectorBytes + 3 + 5];
 };
 
 constexpr KeepTable MakeKeepTable() {
@@ -58,41 +77,51 @@ __attribute__((always_inline)) inline void PaintVector(uint8_t* p, const Vector&
   memcpy(p, &v, sizeof v);
 }
 
-// Bytes [0, n) of the row, n >= sizeof(Vector). `keep` is the keep mask for
-// byte 0 of the row (unused by a fill).
+// The vector at byte `at` of the row, the colour and mask taken from their
+// tables at that byte's place in their periods (3 and 6 bytes).
+template <typename Vector, bool kBlend>
+__attribute__((always_inline)) inline void PaintVectorAt(uint8_t* row, size_t at, const uint8_t* colour,
+                                                         const uint8_t* keep) {
+  Vector paint, mask = {};
+  LoadVector(&paint, colour + at % 3);
+  if (kBlend) {
+    LoadVector(&mask, keep + at % 6);
+    paint &= ~mask;
+  }
+  PaintVector<Vector, kBlend>(row + at, paint, mask);
+}
+
+// Bytes [0, n) of the row, n >= sizeof(Vector), right to left. `keep` is
+// the keep mask for byte 0 of the row (unused by a fill).
 template <typename Vector, bool kBlend>
 __attribute__((always_inline)) inline void PaintDenseRow(uint8_t* row, size_t n, const uint8_t* colour,
                                                           const uint8_t* keep) {
   constexpr size_t kVector = sizeof(Vector);
   constexpr size_t kPeriod = 3 * kVector;
-  static_assert(kPeriod <= kColourTableBytes, "a period must fit in the colour table");
+  const size_t end = n - (reinterpret_cast<uintptr_t>(row) + n) % kVector;  // the last boundary
+  if (end != n) PaintVectorAt<Vector, kBlend>(row, n - kVector, colour, keep);
+  // Vector j of a period that ends at `end` starts at end - kPeriod +
+  // j * kVector, and end - kPeriod has the same place in the colour's and
+  // the mask's periods as `end`.
   Vector paint[3];
   Vector mask[3] = {};
   for (size_t j = 0; j < 3; ++j) {
-    LoadVector(&paint[j], colour + j * kVector);
+    LoadVector(&paint[j], colour + end % 3 + j * kVector);
     if (kBlend) {
-      LoadVector(&mask[j], keep + j * kVector);
+      LoadVector(&mask[j], keep + end % 6 + j * kVector);
       paint[j] &= ~mask[j];
     }
   }
-  size_t i = 0;
-  for (; i + kPeriod <= n; i += kPeriod) {
-    PaintVector<Vector, kBlend>(row + i, paint[0], mask[0]);
-    PaintVector<Vector, kBlend>(row + i + kVector, paint[1], mask[1]);
-    PaintVector<Vector, kBlend>(row + i + 2 * kVector, paint[2], mask[2]);
+  size_t i = end;  // everything from i on is painted
+  for (; i >= kPeriod; i -= kPeriod) {
+    PaintVector<Vector, kBlend>(row + i - kVector, paint[2], mask[2]);
+    PaintVector<Vector, kBlend>(row + i - 2 * kVector, paint[1], mask[1]);
+    PaintVector<Vector, kBlend>(row + i - 3 * kVector, paint[0], mask[0]);
   }
-  for (size_t j = 0; i + kVector <= n; i += kVector, ++j) PaintVector<Vector, kBlend>(row + i, paint[j], mask[j]);
-  if (i == n) return;
-  // The colour repeats every 3 bytes and the mask every 6, so the vector
-  // that ends the row takes them from its offset modulo those.
-  const size_t at = n - kVector;
-  Vector lastPaint, lastKeep = {};
-  LoadVector(&lastPaint, colour + at % 3);
-  if (kBlend) {
-    LoadVector(&lastKeep, keep + at % 6);
-    lastPaint &= ~lastKeep;
+  for (size_t j = 2; i >= kVector; i -= kVector, --j) {
+    PaintVector<Vector, kBlend>(row + i - kVector, paint[j], mask[j]);
   }
-  PaintVector<Vector, kBlend>(row + at, lastPaint, lastKeep);
+  if (i > 0) PaintVectorAt<Vector, kBlend>(row, 0, colour, keep);
 }
 
 const uint8_t* KeepMask(uint32_t phase) { return kKeepTable.bytes + 3 * phase; }
@@ -100,7 +129,7 @@ const uint8_t* KeepMask(uint32_t phase) { return kKeepTable.bytes + 3 * phase; }
 }  // namespace
 
 void MakeColourTable(const uint8_t (&colour)[3], uint8_t (&table)[kColourTableBytes]) {
-  // Three 8-byte words hold eight whole pixels; the table is four such runs.
+  // Three 8-byte words hold eight whole pixels; the table is made of such runs.
   const uint64_t c = colour[0] | static_cast<uint64_t>(colour[1]) << 8 | static_cast<uint64_t>(colour[2]) << 16;
   const uint64_t words[3] = {
       c | c << 24 | c << 48,                // b g r b g r b g

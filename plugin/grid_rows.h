@@ -9,9 +9,10 @@
 #include <cstdint>
 
 // The line colour repeated: byte i is colour[i % 3]. Three vectors of the
-// widest path, so that every vector of a period can be loaded from it.
+// widest path and a run more, so that every vector of a period can be loaded
+// from it starting at any place in the colour's own 3-byte period.
 constexpr size_t kWidestVectorBytes = 32;
-constexpr size_t kColourTableBytes = 3 * kWidestVectorBytes;
+constexpr size_t kColourTableBytes = 3 * kWidestVectorBytes + 24;
 
 // colour: blue, green, red.
 void MakeColourTable(const uint8_t (&colour)[3], uint8_t (&table)[kColourTableBytes]);
