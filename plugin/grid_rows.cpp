@@ -38,6 +38,20 @@ namespace {
 typedef uint8_t Bytes16 __attribute__((vector_size(16)));
 typedef uint8_t Bytes32 __attribute__((vector_size(32)));
 
+// The same vectors at any address. Loads and stores through these stay in
+// vector registers; through memcpy GCC moved some SSE2 vectors as pairs of
+// 8-byte words, five stores where three do.
+template <typename Vector>
+struct Unaligned;
+template <>
+struct Unaligned<Bytes16> {
+  typedef uint8_t Type __attribute__((vector_size(16), aligned(1), may_alias));
+};
+template <>
+struct Unaligned<Bytes32> {
+  typedef uint8_t Type __attribute__((vector_size(32), aligned(1), may_alias));
+};
+
 static_assert(kColourTableBytes % 24 == 0, "the colour table is made of 24-byte runs");
 static_assert(kColourTableBytes >= 3 * kWidestVectorBytes + 2, "a period must fit in the colour table at any start");
 
@@ -60,7 +74,12 @@ constexpr KeepTable kKeepTable = MakeKeepTable();
 
 template <typename Vector>
 __attribute__((always_inline)) inline void LoadVector(Vector* v, const uint8_t* p) {
-  memcpy(v, p, sizeof *v);
+  *v = *reinterpret_cast<const typename Unaligned<Vector>::Type*>(p);
+}
+
+template <typename Vector>
+__attribute__((always_inline)) inline void StoreVector(uint8_t* p, const Vector& v) {
+  *reinterpret_cast<typename Unaligned<Vector>::Type*>(p) = v;
 }
 
 // One vector of the row at p: the colour where `keep` is 0x00, the row's own
@@ -74,7 +93,7 @@ __attribute__((always_inline)) inline void PaintVector(uint8_t* p, const Vector&
     LoadVector(&old, p);
     v = (old & keep) | paint;
   }
-  memcpy(p, &v, sizeof v);
+  StoreVector(p, v);
 }
 
 // The vector at byte `at` of the row, the colour and mask taken from their
