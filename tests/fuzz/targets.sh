@@ -21,7 +21,7 @@ FUZZ_FLAGS=(-std=c++17 -g -O1 -fno-omit-frame-pointer -Wall -Wextra
 # The core files each target exercises.
 fuzz_core_sources() {
   case "$1" in
-    settings_grid) echo settings/settings.cpp plugin/grid.cpp ;;
+    settings_grid) echo settings/settings.cpp plugin/grid.cpp plugin/grid_rows.cpp ;;
     bounded_int) echo options_dialog/bounded_int.cpp ;;
     pixel_pack) echo picker/pixel_pack.cpp ;;
     picker_math) echo picker/picker_geometry.cpp picker/picker_tracking.cpp picker/picker_colour.cpp colour/hsv.cpp ;;
