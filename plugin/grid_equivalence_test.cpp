@@ -134,9 +134,9 @@ void CheckAllSmallCases(GridPath path, int32_t cellWidth, const int32_t* dottedV
         for (int32_t y = 0; y < kRows; ++y) {
           const int64_t at = pair.FirstDifference(path, y, s);
           if (at < 0) continue;
-          ADD_FAILURE() << PathName(path) << ", width " << width << ", row " << y << ", cellWidth " << cellWidth << ", cellHeight "
-                        << cellHeight << ", dotted " << dottedValues[d] << ": byte " << at << " (pixel "
-                        << RowPair::PixelOf(at) << ") differs from the per-pixel rule";
+          ADD_FAILURE() << PathName(path) << ", width " << width << ", row " << y << ", cellWidth " << cellWidth
+                        << ", cellHeight " << cellHeight << ", dotted " << dottedValues[d] << ": byte " << at
+                        << " (pixel " << RowPair::PixelOf(at) << ") differs from the per-pixel rule";
           if (++failures >= 10) return;
         }
       }
@@ -217,8 +217,8 @@ TEST_P(GridEquivalenceLarge, RandomRowsMatchThePerPixelRule) {
     if (at < 0) continue;
     ++failures;
     ADD_FAILURE() << PathName(path) << ", width " << w << " starting " << start << " bytes past a boundary, row " << y
-                  << ", cellWidth " << s.cellWidth << ", cellHeight " << s.cellHeight << ", dotted " << s.dotted << ": byte " << at << " (pixel "
-                  << RowPair::PixelOf(at) << ") differs from the per-pixel rule";
+                  << ", cellWidth " << s.cellWidth << ", cellHeight " << s.cellHeight << ", dotted " << s.dotted
+                  << ": byte " << at << " (pixel " << RowPair::PixelOf(at) << ") differs from the per-pixel rule";
   }
 }
 
