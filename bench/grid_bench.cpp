@@ -1,11 +1,13 @@
 // The grid filter over whole images, as a host drives it: for every row the
 // host's reader copies the row into the row buffer, the filter paints it and
-// the host's writer copies it back. Three passes for each image and grid:
-//   floor      the reader and the writer alone (what no filter can beat)
-//   per-pixel  the floor plus the per-pixel rule (IsGridPixel for each pixel)
-//   row-aware  the floor plus PaintGridRow, the plug-in's painter
-// The three run in the same iteration, side by side; the counters give each
-// pass's time and its ratio to the floor, and so does the summary.
+// the host's writer copies it back. For each image and grid these passes:
+//   floor       the reader and the writer alone (what no filter can beat)
+//   least work  the floor plus the least a painter could do (grid_least_work.h)
+//   sse2, avx2  the floor plus the plug-in's painter with its dense rows on
+//               that path (avx2 only where the processor has it)
+//   per-pixel   the floor plus the per-pixel rule (IsGridPixel for each pixel)
+// All run in the same iteration, side by side; the counters give each pass's
+// time and its ratio to the floor, and so does the summary.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "bench/bench_report.h"
+#include "bench/grid_least_work.h"
 #include "plugin/grid.h"
 #include "settings/settings.h"
 
@@ -42,7 +45,9 @@ struct GridMode {
   int32_t dotted;
 };
 
-enum Pass { kFloor, kPerPixel, kRowAware };
+// The passes compared with the floor, in the order of the first iteration.
+enum Pass { kFloor, kLeastWork, kSse2, kAvx2, kPerPixel, kPassCount };
+constexpr const char* kPassKeys[kPassCount] = {"floor", "least_work", "sse2", "avx2", "per_pixel"};
 
 constexpr ImageSize kSizes[] = {{1920, 1080}, {8192, 8192}};
 constexpr GridMode kModes[] = {
@@ -101,52 +106,66 @@ __attribute__((noinline)) void PaintPerPixel(uint8_t* row, int32_t width, int32_
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // One whole-image pass of the given kind; returns its time in seconds.
-double TimePass(Pass pass, const ImageSize& size, const FilterSettings& settings, uint8_t* buffer) {
+double TimePass(Pass pass, const ImageSize& size, const FilterSettings& settings, const LeastWorkPlan& plan,
+                uint8_t* buffer) {
   const int32_t width = size.width;
   const auto start = std::chrono::steady_clock::now();
   for (int32_t y = 0; y < size.height; ++y) {
     g_readerCell(y, 0, width - 1, buffer, -1);
-    if (pass == kPerPixel) PaintPerPixel(buffer, width, y, settings);
-    if (pass == kRowAware) PaintGridRow(buffer, width, y, settings);
+    switch (pass) {
+      case kLeastWork: PaintLeastWork(plan, buffer, width, y); break;
+      case kSse2: PaintGridRowOn(GridPath::kSse2, buffer, width, y, settings); break;
+      case kAvx2: PaintGridRowOn(GridPath::kAvx2, buffer, width, y, settings); break;
+      case kPerPixel: PaintPerPixel(buffer, width, y, settings); break;
+      default: break;
+    }
     g_writerCell(y, 0, width - 1, buffer, -1);
   }
   benchmark::ClobberMemory();
   return Seconds(std::chrono::steady_clock::now() - start);
 }
 
-// Each iteration runs the three passes over the same image: the floor and the
-// row-aware pass next to each other (their order alternating, so that neither
-// always follows the other), then the per-pixel pass. The ratios are taken
-// within the repetition, so that both sides of a ratio saw the same load.
-// The benchmark's own time is the row-aware pass.
+// Each iteration runs every pass over the same image: the floor, the least
+// work and the painter on each path next to each other, the order turned by
+// one each iteration so that no pass always follows the same one, then the
+// slow per-pixel pass. The ratios are taken within the repetition, so that
+// both sides of a ratio saw the same load. The benchmark's own time is the
+// painter on the path PaintGridRow uses.
 void GridPasses(benchmark::State& state, size_t sizeIndex, GridMode mode) {
   UseImage(sizeIndex);
   const ImageSize size = kSizes[sizeIndex];
   g_readerCell = ReadRow;
   g_writerCell = WriteRow;
   const FilterSettings settings = {255, 128, 0, mode.cellWidth, mode.cellHeight, mode.dotted};
+  LeastWorkPlan plan;
+  if (!MakeLeastWorkPlan(ActiveGridPath(), size.width, size.height, settings, &plan)) {
+    state.SkipWithError("the grid's painted columns are not evenly spaced");
+    return;
+  }
   size_t bufferSize = 0;
   RowBufferSize(size.width, &bufferSize);
   std::vector<uint8_t> buffer(bufferSize, 0);
-  double total[3] = {0, 0, 0};
+  std::vector<Pass> compared = {kFloor, kLeastWork, kSse2};
+  if (GridPathAvailable(GridPath::kAvx2)) compared.push_back(kAvx2);
+  const Pass timed = ActiveGridPath() == GridPath::kAvx2 ? kAvx2 : kSse2;
+  double total[kPassCount] = {};
   int64_t iteration = 0;
   for (auto _ : state) {
-    const Pass first = iteration % 2 == 0 ? kFloor : kRowAware;
-    const Pass second = first == kFloor ? kRowAware : kFloor;
-    const double a = TimePass(first, size, settings, buffer.data());
-    const double b = TimePass(second, size, settings, buffer.data());
-    total[first] += a;
-    total[second] += b;
-    total[kPerPixel] += TimePass(kPerPixel, size, settings, buffer.data());
-    state.SetIterationTime(first == kRowAware ? a : b);
+    for (size_t k = 0; k < compared.size(); ++k) {
+      const Pass pass = compared[(k + static_cast<size_t>(iteration)) % compared.size()];
+      const double t = TimePass(pass, size, settings, plan, buffer.data());
+      total[pass] += t;
+      if (pass == timed) state.SetIterationTime(t);
+    }
+    total[kPerPixel] += TimePass(kPerPixel, size, settings, plan, buffer.data());
     ++iteration;
   }
   const double n = static_cast<double>(iteration);
-  state.counters["floor_ms"] = total[kFloor] / n * 1e3;
-  state.counters["per_pixel_ms"] = total[kPerPixel] / n * 1e3;
-  state.counters["row_aware_ms"] = total[kRowAware] / n * 1e3;
-  state.counters["per_pixel_x"] = total[kPerPixel] / total[kFloor];
-  state.counters["row_aware_x"] = total[kRowAware] / total[kFloor];
+  compared.push_back(kPerPixel);
+  for (Pass pass : compared) {
+    state.counters[std::string(kPassKeys[pass]) + "_ms"] = total[pass] / n * 1e3;
+    state.counters[std::string(kPassKeys[pass]) + "_x"] = total[pass] / total[kFloor];
+  }
 }
 
 std::string SizeName(ImageSize size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }
@@ -158,17 +177,20 @@ std::string BenchmarkName(ImageSize size, const GridMode& mode) {
 }
 
 void PrintSummary(const CollectingReporter& reporter) {
-  printf("\nSummary: grid over whole images, medians over the repetitions (ratios taken per repetition)\n");
-  printf("%-10s %-13s %10s %10s %7s %10s %7s\n", "image", "grid", "floor ms", "per-pixel", "ratio", "row-aware",
-         "ratio");
+  printf("\nSummary: grid over whole images, medians over the repetitions (ratios to the floor taken per "
+         "repetition; avx2 %s)\n",
+         GridPathAvailable(GridPath::kAvx2) ? "available" : "not available on this processor");
+  printf("%-10s %-13s %9s %10s %11s %8s %8s\n", "image", "grid", "floor ms", "per-pixel", "least work", "sse2",
+         "avx2");
   for (const ImageSize& size : kSizes) {
     for (const GridMode& mode : kModes) {
       const std::string name = BenchmarkName(size, mode);
       if (reporter.Repetitions(name) == 0) continue;
-      printf("%-10s %-13s %10.3f %10.3f %6.2fx %10.3f %6.3fx\n", SizeName(size).c_str(), mode.name,
-             reporter.Counter(name, "floor_ms"), reporter.Counter(name, "per_pixel_ms"),
-             reporter.Counter(name, "per_pixel_x"), reporter.Counter(name, "row_aware_ms"),
-             reporter.Counter(name, "row_aware_x"));
+      printf("%-10s %-13s %9.3f %9.2fx %10.3fx %7.3fx", SizeName(size).c_str(), mode.name,
+             reporter.Counter(name, "floor_ms"), reporter.Counter(name, "per_pixel_x"),
+             reporter.Counter(name, "least_work_x"), reporter.Counter(name, "sse2_x"));
+      if (GridPathAvailable(GridPath::kAvx2)) printf(" %7.3fx\n", reporter.Counter(name, "avx2_x"));
+      else printf(" %8s\n", "-");
     }
   }
 }
@@ -182,7 +204,7 @@ int main(int argc, char** argv) {
           benchmark::RegisterBenchmark(BenchmarkName(kSizes[sizeIndex], mode).c_str(), GridPasses, sizeIndex, mode)
               ->Unit(benchmark::kMillisecond)
               ->UseManualTime();
-      // A large image's iteration (three passes, the per-pixel one about
+      // A large image's iteration (five passes, the per-pixel one about
       // 0.4 s) is long enough on its own: one iteration per repetition.
       if (kSizes[sizeIndex].width * static_cast<int64_t>(kSizes[sizeIndex].height) > 4000000) b->MinTime(0.001);
     }

@@ -6,13 +6,23 @@
 // and written back). The ratio of the two times, taken per pair of passes,
 // shows what the filter adds to the copying that no filter can avoid.
 //
+// The DLL is measured twice over in one process: as built, choosing its path
+// for the dense rows from the processor, and as a copy loaded from the
+// temporary folder with WZ_QRL_GRID_BASELINE=1 set for its first call, which
+// keeps it to the SSE2 baseline (each loaded module chooses once, at its first
+// painted row). Beside them runs the least work a painter could do
+// (grid_least_work.h) inside the same null pass, so each figure can be read
+// against its bound. Each repetition runs the four passes, the order turned
+// by one each time; every ratio is to the null pass of its own repetition.
+//
 //   grid_dll_bench.exe [--dll PATH] [--mode solid16|dotted16|dotted2|all]
 //                      [--repetitions N] [--size N] [--grid CELLWIDTH CELLHEIGHT DOTTED]
 //
 // Without --dll the program loads WZ_QRL.dll from its own folder. Each mode
 // gets its own settings folder in the temporary folder, holding a written
-// wz_qrl.dat. --grid measures one grid of any spacing instead. For each mode one line gives the medians; the last line is
-// "median ratio R" for one mode, or "median ratios MODE R ..." for all.
+// wz_qrl.dat. --grid measures one grid of any spacing instead. For each mode
+// one line per pass gives the medians; the last line is "median ratios" with
+// every mode's figures.
 #include <windows.h>
 
 #include <algorithm>
@@ -23,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/grid_least_work.h"
 #include "plugin/host_contract.h"
 #include "plugin/grid.h"
 #include "settings/settings.h"
@@ -72,8 +83,9 @@ double Now() {
   return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-// The pass without the filter: what FilterProc does minus the painting.
-int NullPass(const HostImageInfo& info) {
+// The pass without the filter: what FilterProc does minus the painting; with
+// a plan, the least work painted into each row between read and write.
+int HostPass(const HostImageInfo& info, const LeastWorkPlan* leastWork) {
   size_t size = 0;
   if (!RowBufferSize(info.width, &size)) return 0;
   const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
@@ -87,6 +99,7 @@ int NullPass(const HostImageInfo& info) {
   RowCallback* writerCell = &g_writerCell;
   for (int32_t y = 0; y < info.height; ++y) {
     (*readerCell)(y, 0, info.width - 1, buffer, -1);
+    if (leastWork != nullptr) PaintLeastWork(*leastWork, buffer, info.width, y);
     (*writerCell)(y, 0, info.width - 1, buffer, -1);
   }
   GlobalUnlock(memory);
@@ -156,6 +169,43 @@ std::string ModuleFolder() {
   return slash == std::string::npos ? "" : folder.substr(0, slash + 1);
 }
 
+// One loaded copy of the DLL.
+struct Plugin {
+  const char* name;  // for the report
+  GridPath path;     // the path its first call chose, by the DLL's own rule
+  HMODULE module;
+  FilterProcEntry filterProc;
+};
+
+// Loads the DLL at `path` and calls FilterProc once on a 1 x 1 image (the
+// default settings, which paint that pixel), so that the module chooses its
+// path now, with the baseline variable set or cleared as asked. The DLL and
+// this program share the C runtime's environment, which is where the DLL
+// reads the variable.
+int LoadPlugin(const std::string& path, bool forceBaseline, const std::string& folder, Plugin* plugin) {
+  const std::string assignment = std::string(kGridBaselineVariable) + (forceBaseline ? "=1" : "=");
+  _putenv(assignment.c_str());
+  plugin->path = ChooseGridPath(getenv(kGridBaselineVariable), GridPathAvailable(GridPath::kAvx2));
+  plugin->module = LoadLibraryA(path.c_str());
+  if (plugin->module == nullptr) {
+    fprintf(stderr, "cannot load %s (error %lu)\n", path.c_str(), GetLastError());
+    return 0;
+  }
+  plugin->filterProc =
+      FindFilterEntry<FilterProcEntry>(plugin->module, kFilterProcOrdinal);
+  if (plugin->filterProc == nullptr) {
+    fprintf(stderr, "%s has no export with ordinal 2\n", path.c_str());
+    return 0;
+  }
+  const HostImageInfo one = {1, 1};
+  const int32_t result = plugin->filterProc(nullptr, &one, &g_writerCell, &g_readerCell, folder.c_str());
+  _putenv((std::string(kGridBaselineVariable) + "=").c_str());
+  return result == 1;
+}
+
+// The passes of one repetition; ratios are to kNull.
+enum Pass { kNull, kChosen, kBaseline, kLeastWork, kPassCount };
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -195,18 +245,6 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  const HMODULE module = LoadLibraryA(dll.c_str());
-  if (module == nullptr) {
-    fprintf(stderr, "cannot load %s (error %lu)\n", dll.c_str(), GetLastError());
-    return 1;
-  }
-  const auto filterProc =
-      reinterpret_cast<FilterProcEntry>(reinterpret_cast<void*>(GetProcAddress(module, MAKEINTRESOURCEA(kFilterProcOrdinal))));
-  if (filterProc == nullptr) {
-    fprintf(stderr, "%s has no export with ordinal 2\n", dll.c_str());
-    return 1;
-  }
-
   const HostImageInfo info = {side, side};
   g_stride = 3 * static_cast<size_t>(side);
   const size_t bytes = g_stride * static_cast<size_t>(side);
@@ -221,62 +259,115 @@ int main(int argc, char** argv) {
   if (tempLength == 0 || tempLength >= MAX_PATH) return 1;
   const std::string base = std::string(temp) + "wz_qrl_bench_" + std::to_string(GetCurrentProcessId()) + "\\";
   CreateDirectoryA(base.c_str(), nullptr);
+  // The baseline copy: another file, so that the loader gives it a module,
+  // and process-wide state, of its own.
+  const std::string copyFolder = base + "baseline\\";
+  const std::string copy = copyFolder + "WZ_QRL.dll";
+  CreateDirectoryA(copyFolder.c_str(), nullptr);
+
+  Plugin plugins[2] = {{"chosen path", GridPath::kSse2, nullptr, nullptr},
+                       {"baseline forced", GridPath::kSse2, nullptr, nullptr}};
+  int status = 0;
+  if (!CopyFileA(dll.c_str(), copy.c_str(), FALSE)) {
+    fprintf(stderr, "cannot copy %s to %s (error %lu)\n", dll.c_str(), copy.c_str(), GetLastError());
+    status = 1;
+  } else if (!LoadPlugin(dll, false, base, &plugins[0]) || !LoadPlugin(copy, true, base, &plugins[1])) {
+    status = 1;
+  } else if (plugins[0].module == plugins[1].module) {
+    fprintf(stderr, "the copy in %s was not loaded as a module of its own\n", copy.c_str());
+    status = 1;
+  }
+  if (status == 0) {
+    printf("%s: %s (%s unset; AVX2 %s); its copy with %s=1: %s\n", dll.c_str(), GridPathName(plugins[0].path),
+           kGridBaselineVariable, GridPathAvailable(GridPath::kAvx2) ? "available" : "not available",
+           kGridBaselineVariable, GridPathName(plugins[1].path));
+    fflush(stdout);
+  }
 
   std::string summary;
   int measured = 0;
-  double lastRatio = 0;
-  int status = 0;
   for (const BenchMode& mode : kModes) {
+    if (status != 0) break;
     if (modeKey == "all" ? strcmp(mode.key, "custom") == 0 : modeKey != mode.key) continue;
     const std::string folder = base + mode.key + "\\";
+    LeastWorkPlan plan;
     if (!WriteSettingsFile(folder, mode.settings)) {
       fprintf(stderr, "cannot write the settings file in %s\n", folder.c_str());
       status = 1;
       break;
     }
-    // One pass of each to warm up, the filter's checked against the rule.
-    FillBackground(bytes);
-    if (filterProc(nullptr, &info, &g_writerCell, &g_readerCell, folder.c_str()) != 1 ||
-        !CheckFiltered(info, mode.settings) || !NullPass(info)) {
-      fprintf(stderr, "%s: FilterProc did not paint the grid\n", mode.name);
-      RemoveSettingsFolder(folder);
+    if (!MakeLeastWorkPlan(plugins[0].path, side, side, mode.settings, &plan)) {
+      fprintf(stderr, "%s: the painted columns of a row are not evenly spaced\n", mode.name);
       status = 1;
+    }
+    // One pass of each to warm up, each copy's checked against the rule.
+    for (const Plugin& plugin : plugins) {
+      FillBackground(bytes);
+      if (status == 0 && (plugin.filterProc(nullptr, &info, &g_writerCell, &g_readerCell, folder.c_str()) != 1 ||
+                          !CheckFiltered(info, mode.settings))) {
+        fprintf(stderr, "%s, %s: FilterProc did not paint the grid\n", mode.name, plugin.name);
+        status = 1;
+      }
+    }
+    if (status == 0 && (!HostPass(info, nullptr) || !HostPass(info, &plan))) {
+      fprintf(stderr, "%s: the null pass failed\n", mode.name);
+      status = 1;
+    }
+    if (status != 0) {
+      RemoveSettingsFolder(folder);
       break;
     }
-    std::vector<double> nullTimes, filterTimes, ratios;
+    std::vector<double> times[kPassCount], ratios[kPassCount], chosenToLeast;
     for (int i = 0; i < repetitions; ++i) {
-      double nullTime = 0, filterTime = 0;
-      // Alternate which pass goes first, so that neither always follows the other.
-      for (int turn = 0; turn < 2; ++turn) {
-        const bool filterTurn = (turn == 0) == (i % 2 == 1);
+      double time[kPassCount] = {};
+      for (int k = 0; k < kPassCount; ++k) {
+        const Pass pass = static_cast<Pass>((k + i) % kPassCount);
         const double start = Now();
-        if (filterTurn) filterProc(nullptr, &info, &g_writerCell, &g_readerCell, folder.c_str());
-        else NullPass(info);
-        (filterTurn ? filterTime : nullTime) = Now() - start;
+        if (pass == kChosen || pass == kBaseline) {
+          plugins[pass == kChosen ? 0 : 1].filterProc(nullptr, &info, &g_writerCell, &g_readerCell, folder.c_str());
+        } else {
+          HostPass(info, pass == kLeastWork ? &plan : nullptr);
+        }
+        time[pass] = Now() - start;
       }
-      nullTimes.push_back(nullTime);
-      filterTimes.push_back(filterTime);
-      ratios.push_back(filterTime / nullTime);
+      for (int pass = 0; pass < kPassCount; ++pass) {
+        times[pass].push_back(time[pass]);
+        ratios[pass].push_back(time[pass] / time[kNull]);
+      }
+      chosenToLeast.push_back(time[kChosen] / time[kLeastWork]);
     }
     RemoveSettingsFolder(folder);
-    lastRatio = Median(ratios);
-    printf("%dx%d %s: null pass %.2f ms, FilterProc %.2f ms (medians), median ratio %.4f over %d alternating repetitions\n",
-           side, side, mode.name, Median(nullTimes) * 1e3, Median(filterTimes) * 1e3, lastRatio, repetitions);
+    const char* labels[kPassCount] = {"null pass", plugins[0].name, plugins[1].name, "least work"};
+    const char* keys[kPassCount] = {"null", "chosen", "baseline", "least"};
+    printf("%dx%d %s, %s: %.2f ms (median)\n", side, side, mode.name, labels[kNull], Median(times[kNull]) * 1e3);
+    for (int pass = kChosen; pass < kPassCount; ++pass) {
+      const char* pathName = pass == kLeastWork ? "" : GridPathName(plugins[pass == kChosen ? 0 : 1].path);
+      printf("%dx%d %s, %s%s%s%s: %.2f ms, median ratio %.4f over %d alternating repetitions\n", side, side,
+             mode.name, labels[pass], *pathName ? " (" : "", pathName, *pathName ? ")" : "",
+             Median(times[pass]) * 1e3, Median(ratios[pass]), repetitions);
+    }
+    printf("%dx%d %s, chosen path / least work: median ratio %.4f over %d alternating repetitions\n", side, side,
+           mode.name, Median(chosenToLeast), repetitions);
     fflush(stdout);
-    char part[64];
-    snprintf(part, sizeof part, " %s %.4f", mode.key, lastRatio);
+    char part[160];
+    snprintf(part, sizeof part, " %s %s %.4f %s %.4f %s %.4f chosen/least %.4f", mode.key, keys[kChosen],
+             Median(ratios[kChosen]), keys[kBaseline], Median(ratios[kBaseline]), keys[kLeastWork],
+             Median(ratios[kLeastWork]), Median(chosenToLeast));
     summary += part;
     ++measured;
   }
+  for (const Plugin& plugin : plugins) {
+    if (plugin.module != nullptr) FreeLibrary(plugin.module);
+  }
+  DeleteFileA(copy.c_str());
+  RemoveDirectoryA(copyFolder.c_str());
   RemoveDirectoryA(base.c_str());
   VirtualFree(g_pixels, 0, MEM_RELEASE);
-  FreeLibrary(module);
   if (status != 0) return status;
   if (measured == 0) {
     fprintf(stderr, "unknown mode %s (solid16, dotted16, dotted2 or all)\n", modeKey.c_str());
     return 2;
   }
-  if (measured == 1) printf("median ratio %.4f\n", lastRatio);
-  else printf("median ratios%s\n", summary.c_str());
+  printf("median ratios%s\n", summary.c_str());
   return 0;
 }

@@ -115,6 +115,24 @@ TEST(Grid, ParityDoesNotOverflowAtTheLargestCoordinates) {
   EXPECT_TRUE(IsGridPixel(INT32_MAX - 1, INT32_MAX, s));
 }
 
+// The environment variable forces the baseline only when it is exactly "1";
+// otherwise the widest available path is taken.
+TEST(Grid, ChoosesTheWidestPathUnlessTheBaselineIsForced) {
+  struct Case {
+    const char* variable;
+    int avx2Available;
+    GridPath path;
+  } const cases[] = {
+      {nullptr, 1, GridPath::kAvx2}, {nullptr, 0, GridPath::kSse2}, {"1", 1, GridPath::kSse2},
+      {"1", 0, GridPath::kSse2},     {"0", 1, GridPath::kAvx2},     {"", 1, GridPath::kAvx2},
+      {"11", 1, GridPath::kAvx2},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ChooseGridPath(c.variable, c.avx2Available), c.path)
+        << "variable " << (c.variable ? c.variable : "unset") << ", AVX2 " << c.avx2Available;
+  }
+}
+
 TEST(Grid, RowBufferSize) {
   struct Case {
     int32_t width;
