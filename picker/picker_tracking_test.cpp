@@ -25,6 +25,19 @@ void ExpectColour(const PickerColour& expected, const PickerColour& actual,
 
 }  // namespace
 
+TEST(PickerPrimaryButton, FollowsTheSwapSetting) {
+  // GetAsyncKeyState's codes: 0x01 the physical left button, 0x02 the right.
+  struct Case {
+    const char* who;
+    bool swapped;
+    int32_t key;
+  } const cases[] = {
+      {"buttons as shipped: the left one presses", false, 0x01},
+      {"buttons swapped for the left hand: the right one presses", true, 0x02},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.key, PrimaryButtonKey(c.swapped)) << c.who;
+}
+
 TEST(PickerTrackHue, ByDirectionFromTheCentre) {
   struct Case {
     const char* where;

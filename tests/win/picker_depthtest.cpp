@@ -284,6 +284,37 @@ void Drag(HWND dialog, POINT from, POINT to) {
   SettleDialog(dialog);
 }
 
+// A drag with the physical right button (X button 3), as a left-handed user
+// makes it with the buttons swapped. Windows sends WM_LBUTTONDOWN for that
+// press; Wine keeps sending WM_RBUTTONDOWN whatever the setting, so the drag
+// posts the WM_LBUTTONDOWN itself once the button is down, and releases the
+// button only after the pointer has moved to `to`.
+void DragWithTheRightButton(HWND dialog, POINT from, POINT to) {
+  char arguments[200];
+  snprintf(arguments, sizeof arguments, "mousemove %ld %ld mousedown 3", from.x, from.y);
+  EXPECT_TRUE(XdoToolAndWait(arguments)) << arguments;
+  Sleep(150);
+  PostMessageA(dialog, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+  snprintf(arguments, sizeof arguments, "sleep 0.3 mousemove %ld %ld sleep 0.3 mouseup 3", to.x, to.y);
+  EXPECT_TRUE(XdoToolAndWait(arguments)) << arguments;
+  Sleep(150);
+  SettleDialog(dialog);
+}
+
+// Swaps the mouse buttons for as long as it lives. Under Wine the setting
+// reaches every program of the prefix, so it is put back even when a test
+// fails.
+class SwappedButtons {
+ public:
+  SwappedButtons() : before_(SwapMouseButton(TRUE)) {}
+  ~SwappedButtons() { SwapMouseButton(before_); }
+  SwappedButtons(const SwappedButtons&) = delete;
+  SwappedButtons& operator=(const SwappedButtons&) = delete;
+
+ private:
+  BOOL before_;
+};
+
 void Click(HWND dialog, POINT at) {
   char arguments[100];
   snprintf(arguments, sizeof arguments, "mousemove %ld %ld click 1", at.x, at.y);
@@ -552,6 +583,24 @@ TEST(ColourPicker, PressesThatChangeNothing) {
     SettleDialog(dialog);
     ExpectColour(start, colour);
     ExpectLabels(dialog, {"H: 40", "S: 70", "V: 90", "R: 90", "G: 68", "B: 26"});
+    ExpectPicture(dialog, colour);
+  });
+}
+
+// With the buttons swapped for the left hand the press that starts tracking
+// comes from the physical right button: the loop follows the pointer for as
+// long as that button is held, here from near the centre to beyond the rim
+// on the left, which picks pure red.
+TEST(ColourPicker, SwappedButtonsTrackWhileThePhysicalRightButtonIsHeld) {
+  const SwappedButtons swapped;
+  ASSERT_NE(GetSystemMetrics(SM_SWAPBUTTON), 0) << "SwapMouseButton did not take";
+  PickerColour colour = Hsv(0, 0, 0);
+  RunPicker(&colour, [&colour](HWND dialog) {
+    const SIZE disc = ClientSizeOf(dialog, IDC_PICKER_DISC);
+    const int32_t r = disc.cy / 2;
+    DragWithTheRightButton(dialog, OnControl(dialog, IDC_PICKER_DISC, r + 3, r + 5),
+                           OnControl(dialog, IDC_PICKER_DISC, r - 3 * r / 2, r));
+    ExpectColour({255, 0, 0, 360, 255, 255}, colour);
     ExpectPicture(dialog, colour);
   });
 }
