@@ -4,6 +4,9 @@
 // polls the button and the pointer until the button is released. The loop
 // dispatches no messages: it draws the markers, the labels and the swatch
 // straight onto the controls, and the dialog repaints only after it ends.
+// It polls flat out, without sleeping between passes: on Windows even
+// Sleep(1) lasts a timer tick (about 15.6 ms by default), and the markers
+// would trail the pointer at some 64 steps a second.
 #include <cstdint>
 
 #include "picker/picker_colour.h"
@@ -30,10 +33,6 @@ bool ButtonHeld(int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; }
 bool PointerInClient(HWND control, POINT* point) {
   return GetCursorPos(point) && ScreenToClient(control, point);
 }
-
-// Gives the rest of the machine a moment between two polls; nothing is
-// dispatched, so the loop still sees only the button and the pointer.
-void BetweenPolls() { Sleep(1); }
 
 // The colour the dialog shows, stored at WM_INITDIALOG.
 PickerColour* ShownColour(HWND dialog) {
@@ -161,7 +160,6 @@ void TrackWheel(HWND dialog, PickerColour* colour) {
       ApplyPickedColour(dialog, colour, next);
       last = q;
     }
-    BetweenPolls();
   }
   ShowCursor(TRUE);
 }
@@ -178,7 +176,6 @@ void TrackValueBar(HWND dialog, PickerColour* colour) {
     PickerColour next = *colour;
     // A bar skips a pass when the number under the pointer has not changed.
     if (PointerInClient(control, &q) && ValueStep(&next, q.y, h)) ApplyPickedColour(dialog, colour, next);
-    BetweenPolls();
   }
   ShowCursor(TRUE);
 }
@@ -197,7 +194,6 @@ void TrackChannelBar(HWND dialog, PickerColour* colour, int32_t channel) {
     if (PointerInClient(control, &q) && ChannelStep(&next, channel, q.x, w)) {
       ApplyPickedColour(dialog, colour, next);
     }
-    BetweenPolls();
   }
   ShowCursor(TRUE);
 }
