@@ -44,6 +44,8 @@
 #include "picker/row_surface_win32.h"
 #include "picker_support.h"
 #include "dialog_common/control_dc_win32.h"
+#include "gdi_headroom.h"
+#include "plugin/plugin_win32.h"
 #include "resources/resource.h"
 #include "wine_support.h"
 
@@ -726,6 +728,52 @@ TEST(ColourPicker, PaintingOnControlsOfOtherSizes) {
     ReleaseRowSurface();
     DestroyWindow(host);
   }
+}
+
+// Painting gives back every object it makes. Thousands of cycles run with
+// only a few GDI handles to spare: each redraws the markers, the labels and
+// the swatch for a new colour as a tracking pass does, and every tenth one
+// repaints the whole picker as WM_PAINT does. A brush, pen, region or device
+// context kept by any of them uses up a spare handle at once.
+TEST(ColourPicker, PaintingGivesBackEveryGdiObject) {
+  constexpr int kSpare = 64;
+  constexpr int kCycles = 2000;
+  PickerColour colour = Hsv(30, 190, 230);
+  const HWND owner = TestOwnerWindow();
+  PrepareRowSurface(owner);
+  const HWND dialog = CreateDialogParamA(PluginModule(), IDD_PICKER, owner, PickerDialogProc,
+                                         reinterpret_cast<LPARAM>(&colour));
+  ASSERT_NE(dialog, nullptr);
+  PumpMessages(150);
+  const auto cycle = [dialog, &colour](int k) {
+    if (k % 10 == 0) PaintPicker(dialog, colour);
+    ToggleMarkers(dialog, colour);
+    colour = Hsv((k * 7) % 361, (k * 5) % 256, 255 - (k * 3) % 256);
+    ToggleMarkers(dialog, colour);
+    UpdatePickerLabels(dialog, colour);
+    const ControlDc swatch(dialog, IDC_PICKER_SWATCH);
+    if (swatch) PaintPickerSwatch(swatch.dc(), swatch.client(), colour);
+  };
+  // Whatever the window system makes once and keeps is made now.
+  cycle(0);
+  PumpMessages(50);
+  {
+    const GdiHeadroom headroom(kSpare);
+    ASSERT_TRUE(headroom.Filled()) << "no ceiling on GDI handles found";
+    ASSERT_EQ(headroom.Spare(), kSpare);
+    for (int k = 1; k <= kCycles; ++k) {
+      cycle(k);
+      ASSERT_EQ(headroom.Spare(), kSpare) << "after cycle " << k;
+    }
+    // The labels' texts changed on every cycle: their repaints count too.
+    PumpMessages(100);
+    EXPECT_EQ(headroom.Spare(), kSpare) << "after the labels repainted";
+    // And the spares were enough for the painting itself: the last colour is
+    // on the screen.
+    ExpectPicture(dialog, colour);
+  }
+  DestroyWindow(dialog);
+  ReleaseRowSurface();
 }
 
 }  // namespace
