@@ -126,6 +126,8 @@ def picker_math():
         "disc_centre": seed(0, 0, 25, 50, width=60),
         "left_of_centre": seed(-10, 0, 25, 50, colour=(0, 0, 0, 360, 255, 255)),
         "rim": seed(25, 0, 25, 50),
+        # One pixel inside the rim of a disc of radius 255: saturation 254, not yet full.
+        "inside_rim_254": seed(254, 0, 255, 510),
         "bar_ends": seed(0, 49, 50, 60, width=60, channel=1, colour=(10, 20, 30, 209, 170, 30)),
         "size_one": seed(0, 1, 1, 1, width=1, channel=2),
         "size_zero": seed(0, 0, 0, 0, width=0),
