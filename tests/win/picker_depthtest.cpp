@@ -1,7 +1,8 @@
 // The colour picker dialog under Wine, on a 24-bit and on a 16-bit display:
 // what it draws (read back from the controls and compared with the portable
-// core's arithmetic), how its tracking loops change the colour while the left
-// button is held (real presses and drags made with xdotool), and how it ends.
+// core's arithmetic), how its tracking loops change the colour while the
+// button is held (real presses and drags made with xdotool), that its painting
+// gives back every GDI object, and how it ends.
 //
 // Each test opens the picker with OpenColourPicker on this thread, as the
 // settings dialog does, with a window of its own as the owner. A second thread
