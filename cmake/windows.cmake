@@ -68,6 +68,7 @@ set(WZ_DISPLAY_16 "" CACHE STRING "X display with a 16-bit screen (set by ./run)
 enable_testing()
 
 add_library(wintest_support STATIC
+  tests/win/gdi_headroom.cpp
   tests/win/hostile_support.cpp
   tests/win/picker_support.cpp
   tests/win/plugin_host_support.cpp

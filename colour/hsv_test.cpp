@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,14 +30,6 @@ struct Hsv {
          << "expected (" << want.h << ", " << want.s << ", " << want.v
          << ") got (" << got.h << ", " << got.s << ", " << got.v << ")";
 }
-
-// FNV-1a over 32-bit values; the reference digests below were produced by a
-// separate transcription of the conversion tables (in Python, with explicit
-// truncating division) over exactly the same loops.
-uint64_t Mix(uint64_t digest, int32_t v) {
-  return (digest ^ static_cast<uint32_t>(v)) * 0x100000001b3ull;
-}
-constexpr uint64_t kDigestStart = 0xcbf29ce484222325ull;
 
 Rgb ToRgb(const Hsv& in) {
   Rgb out{-1, -1, -1};
@@ -147,71 +139,155 @@ TEST(HsvRoundTrip, KnownDrift) {
   }
 }
 
-// Every byte triple: hue in 0..359, saturation and value in 0..255, value the
-// largest channel and saturation 0 exactly for greys; and all outputs together
-// match the reference digest.
-TEST(RgbToHsv, EveryColour) {
-  std::vector<std::string> failures;
-  int64_t failureCount = 0;
-  uint64_t digest = kDigestStart;
-  for (int32_t r = 0; r < 256; ++r) {
-    for (int32_t g = 0; g < 256; ++g) {
-      for (int32_t b = 0; b < 256; ++b) {
-        int32_t h = -1, s = -1, v = -1;
-        RgbToHsv(r, g, b, &h, &s, &v);
-        digest = Mix(Mix(Mix(digest, h), s), v);
-        const int32_t hi = std::max(r, std::max(g, b));
-        const int32_t lo = std::min(r, std::min(g, b));
-        const bool ok = h >= 0 && h <= 359 && s >= 0 && s <= 255 && v == hi &&
-                        ((s == 0) == (hi == lo));
-        if (!ok) {
-          if (failures.size() < 20) {
-            failures.push_back("(" + std::to_string(r) + "," +
-                               std::to_string(g) + "," + std::to_string(b) +
-                               ") -> (" + std::to_string(h) + "," +
-                               std::to_string(s) + "," + std::to_string(v) +
-                               ")");
-          }
-          ++failureCount;
-        }
-      }
-    }
+// --- An independent reference ----------------------------------------------
+//
+// The two conversions written out again from their definitions, in another
+// shape than colour/hsv.cpp: HsvToRgb as a table of six sectors, each naming
+// which channel holds the value, which the smallest level and which one ramps,
+// with every rounded-up quotient spelled as a ceiling; RgbToHsv by the order of
+// the three channels rather than by a code of comparison bits, with the
+// truncation toward zero spelled out. A mistake would have to be made twice,
+// in two different ways, to go unseen.
+
+int32_t CeilDiv(int32_t n, int32_t d) { return (n + d - 1) / d; }  // n >= 0, d > 0
+
+int32_t TowardZero(int32_t n, int32_t d) { return n < 0 ? -(-n / d) : n / d; }  // d > 0
+
+enum Role { kValue, kSmallest, kRamp };
+
+struct Sector {
+  int32_t lastByte;     // the sector holds hue bytes up to this one
+  Role red, green, blue;
+  int32_t from;         // the ramp is (hb - from) * c / 43 rising, or
+  bool rising;          // (from - hb) * c / 42 falling, rounded up
+};
+
+// Red -> yellow -> green -> cyan -> blue -> magenta -> red.
+constexpr Sector kSectors[6] = {
+    {43, kValue, kRamp, kSmallest, 0, true},     {84, kRamp, kValue, kSmallest, 85, false},
+    {128, kSmallest, kValue, kRamp, 85, true},   {169, kSmallest, kRamp, kValue, 170, false},
+    {213, kRamp, kSmallest, kValue, 170, true},  {255, kValue, kSmallest, kRamp, 255, false},
+};
+
+// The reference conversions take and give their numbers as the conversions
+// under test do.
+void ReferenceHsvToRgb(int32_t hue, int32_t saturation, int32_t value, int32_t* red, int32_t* green,
+                       int32_t* blue) {
+  if (saturation == 0) {
+    *red = *green = *blue = value;
+    return;
   }
-  EXPECT_EQ(0, failureCount);
-  for (const std::string& f : failures) ADD_FAILURE() << f;
-  EXPECT_EQ(0x34cd9db5b29fd1fcull, digest);
+  const int32_t hb = hue * 255 / 359;
+  const int32_t chroma = CeilDiv(saturation * value, 255);
+  const int32_t smallest = value - chroma;
+  const Sector* sector = kSectors;
+  while (hb > sector->lastByte) ++sector;
+  const int32_t ramp = sector->rising ? smallest + CeilDiv((hb - sector->from) * chroma, 43)
+                                      : smallest + CeilDiv((sector->from - hb) * chroma, 42);
+  const int32_t levels[3] = {value, smallest, ramp};  // by Role
+  *red = levels[sector->red];
+  *green = levels[sector->green];
+  *blue = levels[sector->blue];
 }
 
-// Every hue with every saturation and value: channels in 0..255, the largest
-// channel equal to value, and all outputs together match the reference digest.
-TEST(HsvToRgb, EveryHueSaturationValue) {
+void ReferenceRgbToHsv(int32_t r, int32_t g, int32_t b, int32_t* hue, int32_t* saturation, int32_t* value) {
+  int32_t hb = 0;
+  int32_t top = r, bottom = r;  // the largest and smallest channel
+  if (r == g && g == b) {
+    // grey: hue and saturation 0
+  } else if (r >= g && g >= b) {  // red first, blue last
+    top = r, bottom = b, hb = TowardZero((g - b) * 43, r - b);
+  } else if (g > r && r > b) {  // green, red, blue
+    top = g, bottom = b, hb = 85 + TowardZero((b - r) * 42, g - b);
+  } else if (g >= b && b >= r) {  // green first, red last
+    top = g, bottom = r, hb = 85 + TowardZero((b - r) * 43, g - r);
+  } else if (b > g && g > r) {  // blue, green, red
+    top = b, bottom = r, hb = 170 + TowardZero((r - g) * 42, b - r);
+  } else if (b >= r && r >= g) {  // blue first, green last
+    top = b, bottom = g, hb = 170 + TowardZero((r - g) * 43, b - g);
+  } else {  // red, blue, green
+    top = r, bottom = g, hb = 255 + TowardZero((g - b) * 42, r - g);
+  }
+  *hue = hb * 359 / 255;
+  *saturation = top == bottom ? 0 : (top - bottom) * 255 / top;
+  *value = top;
+}
+
+// --- Every input of both conversions ----------------------------------------
+
+using Conversion = void (*)(int32_t, int32_t, int32_t, int32_t*, int32_t*, int32_t*);
+
+int32_t Largest(int32_t a, int32_t b, int32_t c) { return a > b ? (a > c ? a : c) : (b > c ? b : c); }
+int32_t Smallest(int32_t a, int32_t b, int32_t c) { return a < b ? (a < c ? a : c) : (b < c ? b : c); }
+bool InByte(int32_t v) { return v >= 0 && v <= 255; }
+
+// What every result must be, whatever the reference says: channels in 0..255
+// with the largest equal to value; hue 0..359, value the largest channel and
+// saturation 0 exactly for greys.
+bool RgbInRangeWithValueOnTop(const int32_t hsv[3], const int32_t rgb[3]) {
+  return InByte(rgb[0]) && InByte(rgb[1]) && InByte(rgb[2]) && Largest(rgb[0], rgb[1], rgb[2]) == hsv[2];
+}
+bool HsvInRangeWithValueOnTop(const int32_t rgb[3], const int32_t hsv[3]) {
+  const int32_t hi = Largest(rgb[0], rgb[1], rgb[2]);
+  const int32_t lo = Smallest(rgb[0], rgb[1], rgb[2]);
+  return hsv[0] >= 0 && hsv[0] <= 359 && InByte(hsv[1]) && hsv[2] == hi && ((hsv[1] == 0) == (hi == lo));
+}
+
+struct Sweep {
+  const char* name;
+  const char* inputs;  // the three inputs' names, for messages
+  const char* outputs;
+  int32_t last[3];  // each input runs from 0 to this
+  Conversion convert;
+  Conversion reference;
+  bool (*holds)(const int32_t in[3], const int32_t out[3]);
+};
+
+void PrintTo(const Sweep& sweep, std::ostream* out) { *out << sweep.name; }
+
+const Sweep kSweeps[] = {
+    {"HsvToRgb", "hsv", "rgb", {360, 255, 255}, HsvToRgb, ReferenceHsvToRgb, RgbInRangeWithValueOnTop},
+    {"RgbToHsv", "rgb", "hsv", {255, 255, 255}, RgbToHsv, ReferenceRgbToHsv, HsvInRangeWithValueOnTop},
+};
+
+std::string Show(const char* names, const int32_t t[3]) {
+  return std::string(names) + " (" + std::to_string(t[0]) + ", " + std::to_string(t[1]) + ", " +
+         std::to_string(t[2]) + ")";
+}
+
+class EveryInput : public ::testing::TestWithParam<Sweep> {};
+
+// Every input of the conversion's domain gives exactly the reference's result
+// and keeps the ranges; the first few differences are listed with their
+// inputs, so that a failure names the colours it concerns.
+TEST_P(EveryInput, MatchesTheReference) {
+  const Sweep& sweep = GetParam();
   std::vector<std::string> failures;
   int64_t failureCount = 0;
-  uint64_t digest = kDigestStart;
-  for (int32_t h = 0; h <= 360; ++h) {
-    for (int32_t s = 0; s <= 255; ++s) {
-      for (int32_t v = 0; v <= 255; ++v) {
-        int32_t r = -1, g = -1, b = -1;
-        HsvToRgb(h, s, v, &r, &g, &b);
-        digest = Mix(Mix(Mix(digest, r), g), b);
-        const bool ok = r >= 0 && r <= 255 && g >= 0 && g <= 255 && b >= 0 &&
-                        b <= 255 && std::max(r, std::max(g, b)) == v;
-        if (!ok) {
-          if (failures.size() < 20) {
-            failures.push_back("(" + std::to_string(h) + "," +
-                               std::to_string(s) + "," + std::to_string(v) +
-                               ") -> (" + std::to_string(r) + "," +
-                               std::to_string(g) + "," + std::to_string(b) +
-                               ")");
-          }
-          ++failureCount;
+  int32_t in[3];
+  for (in[0] = 0; in[0] <= sweep.last[0]; ++in[0]) {
+    for (in[1] = 0; in[1] <= sweep.last[1]; ++in[1]) {
+      for (in[2] = 0; in[2] <= sweep.last[2]; ++in[2]) {
+        int32_t got[3] = {-1, -1, -1};
+        int32_t want[3] = {-2, -2, -2};
+        sweep.convert(in[0], in[1], in[2], &got[0], &got[1], &got[2]);
+        sweep.reference(in[0], in[1], in[2], &want[0], &want[1], &want[2]);
+        const bool same = got[0] == want[0] && got[1] == want[1] && got[2] == want[2];
+        if (same && sweep.holds(in, got)) continue;
+        if (++failureCount <= 20) {
+          failures.push_back(Show(sweep.inputs, in) + " gave " + Show(sweep.outputs, got) +
+                             (same ? ", out of range" : ", the reference " + Show(sweep.outputs, want)));
         }
       }
     }
   }
-  EXPECT_EQ(0, failureCount);
-  for (const std::string& f : failures) ADD_FAILURE() << f;
-  EXPECT_EQ(0xf6843b1bf9e6edecull, digest);
+  EXPECT_EQ(0, failureCount) << sweep.name;
+  for (const std::string& f : failures) ADD_FAILURE() << sweep.name << ": " << f;
 }
+
+INSTANTIATE_TEST_SUITE_P(ColourSweeps, EveryInput, ::testing::ValuesIn(kSweeps),
+                         [](const ::testing::TestParamInfo<Sweep>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

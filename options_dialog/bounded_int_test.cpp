@@ -7,15 +7,21 @@
 #include <memory>
 #include <string>
 
+#include "settings/settings.h"
+
 TEST(BoundedInt, SpacingEditTable) {
-  // The spacing edits read with max 256, min 2.
+  // The spacing edits read with the bounds the settings dialog passes,
+  // kMaxSpacing and kMinSpacing; the expected numbers are written out, so the
+  // table also holds those bounds at 256 and 2.
   struct Case {
     std::string text;
     int32_t expected;
   } const cases[] = {
       {"1", 2},
       {"2", 2},
+      {"3", 3},
       {"16", 16},
+      {"255", 255},
       {"256", 256},
       {"257", 256},
       {"999", 256},
@@ -54,7 +60,7 @@ TEST(BoundedInt, SpacingEditTable) {
       {std::string(100, '9'), 256},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.expected, ParseBoundedInt(c.text.c_str(), 256, 2))
+    EXPECT_EQ(c.expected, ParseBoundedInt(c.text.c_str(), kMaxSpacing, kMinSpacing))
         << "text \"" << c.text << "\"";
   }
 }

@@ -1,9 +1,12 @@
 // The colour picker dialog ("colorseldlg") and its pointer tracking.
 //
-// A press of the left button on the disc or on a bar runs a loop that polls
-// the button and the pointer until the button is released. The loop
+// A press of the primary button on the disc or on a bar runs a loop that
+// polls the button and the pointer until the button is released. The loop
 // dispatches no messages: it draws the markers, the labels and the swatch
 // straight onto the controls, and the dialog repaints only after it ends.
+// It polls flat out, without sleeping between passes: on Windows even
+// Sleep(1) lasts a timer tick (about 15.6 ms by default), and the markers
+// would trail the pointer at some 64 steps a second.
 #include <cstdint>
 
 #include "picker/picker_colour.h"
@@ -17,16 +20,19 @@
 
 namespace {
 
-bool LeftButtonHeld() { return (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0; }
+static_assert(kLeftButtonKey == VK_LBUTTON && kRightButtonKey == VK_RBUTTON,
+              "the core's button keys are the virtual-key codes");
+
+// The key of the physical button that is primary now; a loop takes it once,
+// before its first pass.
+int PrimaryButton() { return PrimaryButtonKey(GetSystemMetrics(SM_SWAPBUTTON) != 0); }
+
+bool ButtonHeld(int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; }
 
 // The pointer in the control's client coordinates.
 bool PointerInClient(HWND control, POINT* point) {
   return GetCursorPos(point) && ScreenToClient(control, point);
 }
-
-// Gives the rest of the machine a moment between two polls; nothing is
-// dispatched, so the loop still sees only the button and the pointer.
-void BetweenPolls() { Sleep(1); }
 
 // The colour the dialog shows, stored at WM_INITDIALOG.
 PickerColour* ShownColour(HWND dialog) {
@@ -143,8 +149,9 @@ void TrackWheel(HWND dialog, PickerColour* colour) {
   if (!ClientSize(control, &client)) return;
   const int32_t r = client.bottom / 2;
   POINT last = {-1, -1};
+  const int button = PrimaryButton();
   ShowCursor(FALSE);
-  while (LeftButtonHeld()) {
+  while (ButtonHeld(button)) {
     POINT q;
     // The disc skips a pass when the pointer has not moved.
     if (PointerInClient(control, &q) && (q.x != last.x || q.y != last.y)) {
@@ -153,7 +160,6 @@ void TrackWheel(HWND dialog, PickerColour* colour) {
       ApplyPickedColour(dialog, colour, next);
       last = q;
     }
-    BetweenPolls();
   }
   ShowCursor(TRUE);
 }
@@ -163,13 +169,13 @@ void TrackValueBar(HWND dialog, PickerColour* colour) {
   RECT client;
   if (!ClientSize(control, &client)) return;
   const int32_t h = client.bottom;
+  const int button = PrimaryButton();
   ShowCursor(FALSE);
-  while (LeftButtonHeld()) {
+  while (ButtonHeld(button)) {
     POINT q;
     PickerColour next = *colour;
     // A bar skips a pass when the number under the pointer has not changed.
     if (PointerInClient(control, &q) && ValueStep(&next, q.y, h)) ApplyPickedColour(dialog, colour, next);
-    BetweenPolls();
   }
   ShowCursor(TRUE);
 }
@@ -180,14 +186,14 @@ void TrackChannelBar(HWND dialog, PickerColour* colour, int32_t channel) {
   RECT client;
   if (!ClientSize(control, &client)) return;
   const int32_t w = client.right;
+  const int button = PrimaryButton();
   ShowCursor(FALSE);
-  while (LeftButtonHeld()) {
+  while (ButtonHeld(button)) {
     POINT q;
     PickerColour next = *colour;
     if (PointerInClient(control, &q) && ChannelStep(&next, channel, q.x, w)) {
       ApplyPickedColour(dialog, colour, next);
     }
-    BetweenPolls();
   }
   ShowCursor(TRUE);
 }

@@ -5,6 +5,10 @@
 
 #include "picker/picker_geometry.h"
 
+int32_t PrimaryButtonKey(bool buttonsSwapped) {
+  return buttonsSwapped ? kRightButtonKey : kLeftButtonKey;
+}
+
 int32_t TrackHue(int32_t dx, int32_t dy) {
   // atan2 lies in [-pi, pi] (never -pi for integer arguments), so the
   // quotient lies in [-180, 180] and converts without overflow.

@@ -1,6 +1,6 @@
-// Arithmetic of the colour picker's pointer tracking: which colour the pointer
-// picks on the disc or on a bar while the left button is held, and the steps
-// that apply it to a PickerColour.
+// Arithmetic of the colour picker's pointer tracking: which button keeps a
+// tracking loop going, which colour the pointer picks on the disc or on a bar
+// while that button is held, and the steps that apply it to a PickerColour.
 //
 // The Win32 tracking loops read the pointer in the control's client
 // coordinates (q) once a pass and call one step function. Because the markers
@@ -24,6 +24,19 @@
 #include <cstdint>
 
 #include "picker/picker_colour.h"
+
+// Virtual-key codes of the two main mouse buttons, as GetAsyncKeyState takes
+// them (VK_LBUTTON and VK_RBUTTON; the Windows layer checks that they agree).
+constexpr int32_t kLeftButtonKey = 0x01;
+constexpr int32_t kRightButtonKey = 0x02;
+
+// The key that tells a tracking loop whether the user still holds the button
+// that pressed on the disc or a bar. GetAsyncKeyState reads the physical
+// buttons, while the press arrives as WM_LBUTTONDOWN from whichever button is
+// primary: with the buttons swapped (SM_SWAPBUTTON, as left-handed users set
+// it) that is the physical right button, and watching the left one would end
+// the loop before its first pass.
+int32_t PrimaryButtonKey(bool buttonsSwapped);
 
 // Hue under a pointer at (dx, dy) from the disc's centre:
 // 180 - trunc(atan2(dy, dx) / -kOneDegree). 180 at the centre itself

@@ -25,6 +25,19 @@ void ExpectColour(const PickerColour& expected, const PickerColour& actual,
 
 }  // namespace
 
+TEST(PickerPrimaryButton, FollowsTheSwapSetting) {
+  // GetAsyncKeyState's codes: 0x01 the physical left button, 0x02 the right.
+  struct Case {
+    const char* who;
+    bool swapped;
+    int32_t key;
+  } const cases[] = {
+      {"buttons as shipped: the left one presses", false, 0x01},
+      {"buttons swapped for the left hand: the right one presses", true, 0x02},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.key, PrimaryButtonKey(c.swapped)) << c.who;
+}
+
 TEST(PickerTrackHue, ByDirectionFromTheCentre) {
   struct Case {
     const char* where;
@@ -71,6 +84,9 @@ TEST(PickerTrackSaturation, Table) {
       {39, 0, 40, 248},
       // sqrt(27 * 27 + 28 * 28) = 38.9: 38 * 255 / 40 = 242
       {27, 28, 40, 242},
+      // Just inside the rim of the larger discs the formula reaches 254, which
+      // stays 254: only the rim itself and beyond are full.
+      {254, 0, 255, 254},  {0, -255, 256, 254},  {-509, 0, 511, 254},
       {40, 0, 40, 255},    {0, 40, 40, 255},     {-40, 0, 40, 255},
       {-100, 0, 40, 255},  {3, 4, 5, 255},       {3, 4, 6, 212},
       {1, 1, 1, 255},      {0, 0, 1, 0},
@@ -81,6 +97,22 @@ TEST(PickerTrackSaturation, Table) {
   for (const Case& c : cases) {
     EXPECT_EQ(c.saturation, TrackSaturation(c.dx, c.dy, c.r))
         << c.dx << "," << c.dy << " r " << c.r;
+  }
+}
+
+TEST(PickerTrackSaturation, FullFromTheRimOutwardsOnly) {
+  // Radii up to 600 along all four axes: the last pixel inside the rim stays
+  // below 255 (254 for every radius of 255 or more), the rim pixel is 255.
+  for (int32_t r = 1; r <= 600; ++r) {
+    for (const int32_t sign : {1, -1}) {
+      const int32_t inside = sign * (r - 1);
+      const int32_t rim = sign * r;
+      ASSERT_LT(TrackSaturation(inside, 0, r), 255) << "r " << r << " dx " << inside;
+      ASSERT_LT(TrackSaturation(0, inside, r), 255) << "r " << r << " dy " << inside;
+      ASSERT_EQ(255, TrackSaturation(rim, 0, r)) << "r " << r << " dx " << rim;
+      ASSERT_EQ(255, TrackSaturation(0, rim, r)) << "r " << r << " dy " << rim;
+    }
+    if (r >= 255) ASSERT_EQ(254, TrackSaturation(r - 1, 0, r)) << "r " << r;
   }
 }
 

@@ -38,7 +38,7 @@ void DrawWheelCursor(HDC dc, const RECT& client, const PickerColour& colour);
 void DrawValueCursor(HDC dc, const RECT& client, const PickerColour& colour);
 void DrawChannelCursor(HDC dc, const RECT& client, const PickerColour& colour, int32_t channel);
 
-// Tracking while the left button is held: each loop changes `*colour` and
+// Tracking while the primary button is held: each loop changes `*colour` and
 // redraws markers, labels and swatch until the button is released.
 void OnPickerButtonDown(HWND dialog, PickerColour* colour);
 void TrackWheel(HWND dialog, PickerColour* colour);

@@ -1,7 +1,7 @@
 // Reading a fuzzer's input as a fixed sequence of fields.
 //
 // Each target lays its fields out in a documented order, so that a seed file
-// can be written by hand (see corpus/*/README). A field that runs past the end
+// can be written by hand (see make_seeds.py). A field that runs past the end
 // of the input reads as zero bytes; whatever is left after the fields is the
 // target's free-form tail (file bytes, edit text, row pixels).
 #pragma once

@@ -20,9 +20,14 @@ def record(red, green, blue, cell_width, cell_height, dotted):
     return i32(red, green, blue, cell_width, cell_height, dotted)
 
 
+def u16(*values):
+    return b"".join(struct.pack("<H", v) for v in values)
+
+
 def settings_grid():
-    def seed(before, width, height, file, any_width=0, noise=1, pixel=(0, 0)):
-        return before + bytes([width, height]) + i32(noise, any_width, *pixel) + file
+    def seed(before, width, height, file, any_width=0, noise=1, pixel=(0, 0), directory=b"C:\\plug\\"):
+        return (before + u16(width, height) + i32(noise, any_width, *pixel) + u16(len(directory)) + directory
+                + file)
 
     zero = record(0, 0, 0, 0, 0, 0)
     defaults = record(0, 0, 0, 16, 16, 0)
@@ -42,6 +47,18 @@ def settings_grid():
         "buffer_size_limit": seed(defaults, 0, 3, b"", any_width=715827849),
         "buffer_size_over": seed(defaults, 1, 1, b"", any_width=715827850),
         "buffer_size_negative": seed(defaults, 1, 0, b"", any_width=-1),
+        # Wider and higher than one cell of the largest spacing, 256.
+        "wide_max_spacing": seed(zero, 1000, 65, record(0, 0, 255, 256, 256, 0)),
+        "high_max_spacing_dotted": seed(zero, 40, 1500, record(255, 0, 0, 3, 256, 1)),
+        "widest_image": seed(defaults, 4095, 4095, b""),
+        # The longest directory that fits beside the name and its zero, and one
+        # byte more.
+        "directory_245": seed(defaults, 5, 5, b"", directory=b"D" * 244 + b"\\"),
+        "directory_246": seed(defaults, 5, 5, b"", directory=b"D" * 245 + b"\\"),
+        "directory_zero_inside": seed(defaults, 5, 5, b"", directory=b"C:\\a\\" + b"\0" + b"x" * 300),
+        "directory_empty": seed(defaults, 5, 5, b"", directory=b""),
+        # A double-byte character whose second byte is the separator's.
+        "directory_double_byte": seed(defaults, 5, 5, b"", directory="C:\\表\\".encode("cp932")),
     }
 
 
@@ -109,6 +126,8 @@ def picker_math():
         "disc_centre": seed(0, 0, 25, 50, width=60),
         "left_of_centre": seed(-10, 0, 25, 50, colour=(0, 0, 0, 360, 255, 255)),
         "rim": seed(25, 0, 25, 50),
+        # One pixel inside the rim of a disc of radius 255: saturation 254, not yet full.
+        "inside_rim_254": seed(254, 0, 255, 510),
         "bar_ends": seed(0, 49, 50, 60, width=60, channel=1, colour=(10, 20, 30, 209, 170, 30)),
         "size_one": seed(0, 1, 1, 1, width=1, channel=2),
         "size_zero": seed(0, 0, 0, 0, width=0),

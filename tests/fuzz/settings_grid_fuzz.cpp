@@ -1,22 +1,31 @@
-// Settings-file bytes of any length laid over any record, then the grid
-// painted with the result over a small host image.
+// The settings path built from any directory bytes, settings-file bytes of
+// any length laid over any record, then the grid painted with the result over
+// a host image of up to 4095 pixels either way.
 //
 // Input layout (fields shorter than the input read as zeros):
 //   bytes  0..23  the record before the load: red, green, blue, cellWidth,
 //                 cellHeight, dotted, each little-endian int32
-//   byte  24      image width, 0..255
-//   byte  25      image height, taken mod 64
-//   bytes 26..29  seed of the host's pixel bytes
-//   bytes 30..33  a width for the row buffer size rule (any int32)
-//   bytes 34..41  a pixel (x, y) anywhere in the int32 range for the rule
+//   bytes 24..25  image width, little-endian, taken mod 4096
+//   bytes 26..27  image height, likewise; then cut so that the image has no
+//                 more than 8192 pixels (the widest two rows high)
+//   bytes 28..31  seed of the host's pixel bytes
+//   bytes 32..35  a width for the row buffer size rule (any int32)
+//   bytes 36..43  a pixel (x, y) anywhere in the int32 range for the rule
+//   bytes 44..45  length of the directory string, little-endian, taken mod
+//                 320 (the path buffer holds 256 bytes)
+//   then          that many bytes of directory (zero bytes included: the
+//                 string ends at the first), as far as the input reaches
 //   the rest      the settings file, its first 64 bytes at most
 //
-// What must hold: the load replaces exactly the first min(length, 24) bytes of
-// the record (low-order bytes first within a field) and nothing else; every
+// What must hold: the path is the directory string up to its first zero with
+// "wz_qrl.dat" and a zero behind it whenever that fits the buffer, and is
+// refused (result 0, an empty path) otherwise, reading nothing beyond the
+// string; the load replaces exactly the first min(length, 24) bytes of the
+// record (low-order bytes first within a field) and nothing else; every
 // painted row changes exactly the grid pixels (by IsGridPixel and by a 64-bit
 // reading of the rule written out here) to the line colour and leaves every
 // other byte of the 3 × width + 100 byte buffer alone; the rule itself agrees
-// with the 64-bit reading at any pixel. ASan watches the buffer's edges, UBSan
+// with the 64-bit reading at any pixel. ASan watches the buffers' edges, UBSan
 // the remainders for spacings such as 0, -1 and INT32_MIN.
 #include <cstring>
 #include <vector>
@@ -28,6 +37,35 @@
 namespace {
 
 constexpr size_t kMaxFileLength = 64;
+constexpr size_t kMaxDirectoryLength = 320;
+constexpr int32_t kMaxImageSide = 4096;
+constexpr int32_t kMaxImagePixels = 1 << 13;
+
+uint16_t TakeUint16(FuzzInput* in) {
+  const uint16_t low = TakeByte(in);
+  return static_cast<uint16_t>(low | TakeByte(in) << 8);
+}
+
+// The directory as the host hands it: a zero-terminated string, here on the
+// heap with nothing after its bytes and the zero, so that ASan sees a read
+// past it.
+void CheckPath(const uint8_t* bytes, size_t count) {
+  std::vector<char> directory(bytes, bytes + count);
+  directory.push_back('\0');
+  const size_t text = strlen(directory.data());
+  const char name[] = "wz_qrl.dat";
+  char path[kSettingsPathSize];
+  memset(path, 0x5A, sizeof path);
+  const int ok = BuildSettingsPath(directory.data(), path);
+  if (text + strlen(name) + 1 <= sizeof path) {
+    FUZZ_CHECK(ok == 1);
+    FUZZ_CHECK(memcmp(path, directory.data(), text) == 0);
+    FUZZ_CHECK(memcmp(path + text, name, sizeof name) == 0);
+  } else {
+    FUZZ_CHECK(ok == 0);
+    FUZZ_CHECK(path[0] == '\0');
+  }
+}
 
 FilterSettings TakeRecord(FuzzInput* in) {
   FilterSettings s;
@@ -123,12 +161,17 @@ void CheckGrid(const FilterSettings& s, int32_t width, int32_t height, uint32_t 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput in = MakeFuzzInput(data, size);
   const FilterSettings before = TakeRecord(&in);
-  const int32_t width = TakeByte(&in);
-  const int32_t height = TakeByte(&in) % 64;
+  const int32_t width = TakeUint16(&in) % kMaxImageSide;
+  int32_t height = TakeUint16(&in) % kMaxImageSide;
+  if (width > 0 && height > kMaxImagePixels / width) height = kMaxImagePixels / width;
   const uint32_t noise = static_cast<uint32_t>(TakeInt32(&in));
   const int32_t anyWidth = TakeInt32(&in);
   const int32_t anyX = TakeInt32(&in);
   const int32_t anyY = TakeInt32(&in);
+  const size_t wanted = TakeUint16(&in) % kMaxDirectoryLength;
+  const size_t directoryLength = RestSize(in, wanted);
+  CheckPath(RestData(in), directoryLength);
+  in.at += directoryLength;
 
   // The file on the heap, exactly as long as it is.
   const size_t length = RestSize(in, kMaxFileLength);

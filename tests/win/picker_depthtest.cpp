@@ -1,7 +1,8 @@
 // The colour picker dialog under Wine, on a 24-bit and on a 16-bit display:
 // what it draws (read back from the controls and compared with the portable
-// core's arithmetic), how its tracking loops change the colour while the left
-// button is held (real presses and drags made with xdotool), and how it ends.
+// core's arithmetic), how its tracking loops change the colour while the
+// button is held (real presses and drags made with xdotool), that its painting
+// gives back every GDI object, and how it ends.
 //
 // Each test opens the picker with OpenColourPicker on this thread, as the
 // settings dialog does, with a window of its own as the owner. A second thread
@@ -44,6 +45,8 @@
 #include "picker/row_surface_win32.h"
 #include "picker_support.h"
 #include "dialog_common/control_dc_win32.h"
+#include "gdi_headroom.h"
+#include "plugin/plugin_win32.h"
 #include "resources/resource.h"
 #include "wine_support.h"
 
@@ -283,6 +286,37 @@ void Drag(HWND dialog, POINT from, POINT to) {
   Sleep(150);
   SettleDialog(dialog);
 }
+
+// A drag with the physical right button (X button 3), as a left-handed user
+// makes it with the buttons swapped. Windows sends WM_LBUTTONDOWN for that
+// press; Wine keeps sending WM_RBUTTONDOWN whatever the setting, so the drag
+// posts the WM_LBUTTONDOWN itself once the button is down, and releases the
+// button only after the pointer has moved to `to`.
+void DragWithTheRightButton(HWND dialog, POINT from, POINT to) {
+  char arguments[200];
+  snprintf(arguments, sizeof arguments, "mousemove %ld %ld mousedown 3", from.x, from.y);
+  EXPECT_TRUE(XdoToolAndWait(arguments)) << arguments;
+  Sleep(150);
+  PostMessageA(dialog, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+  snprintf(arguments, sizeof arguments, "sleep 0.3 mousemove %ld %ld sleep 0.3 mouseup 3", to.x, to.y);
+  EXPECT_TRUE(XdoToolAndWait(arguments)) << arguments;
+  Sleep(150);
+  SettleDialog(dialog);
+}
+
+// Swaps the mouse buttons for as long as it lives. Under Wine the setting
+// reaches every program of the prefix, so it is put back even when a test
+// fails.
+class SwappedButtons {
+ public:
+  SwappedButtons() : before_(SwapMouseButton(TRUE)) {}
+  ~SwappedButtons() { SwapMouseButton(before_); }
+  SwappedButtons(const SwappedButtons&) = delete;
+  SwappedButtons& operator=(const SwappedButtons&) = delete;
+
+ private:
+  BOOL before_;
+};
 
 void Click(HWND dialog, POINT at) {
   char arguments[100];
@@ -556,6 +590,24 @@ TEST(ColourPicker, PressesThatChangeNothing) {
   });
 }
 
+// With the buttons swapped for the left hand the press that starts tracking
+// comes from the physical right button: the loop follows the pointer for as
+// long as that button is held, here from near the centre to beyond the rim
+// on the left, which picks pure red.
+TEST(ColourPicker, SwappedButtonsTrackWhileThePhysicalRightButtonIsHeld) {
+  const SwappedButtons swapped;
+  ASSERT_NE(GetSystemMetrics(SM_SWAPBUTTON), 0) << "SwapMouseButton did not take";
+  PickerColour colour = Hsv(0, 0, 0);
+  RunPicker(&colour, [&colour](HWND dialog) {
+    const SIZE disc = ClientSizeOf(dialog, IDC_PICKER_DISC);
+    const int32_t r = disc.cy / 2;
+    DragWithTheRightButton(dialog, OnControl(dialog, IDC_PICKER_DISC, r + 3, r + 5),
+                           OnControl(dialog, IDC_PICKER_DISC, r - 3 * r / 2, r));
+    ExpectColour({255, 0, 0, 360, 255, 255}, colour);
+    ExpectPicture(dialog, colour);
+  });
+}
+
 // A full repaint draws each marker once more over fresh gradients; the picture
 // of this colour is the one kept for the documentation.
 TEST(ColourPicker, RepaintShowsTheCurrentColour) {
@@ -677,6 +729,52 @@ TEST(ColourPicker, PaintingOnControlsOfOtherSizes) {
     ReleaseRowSurface();
     DestroyWindow(host);
   }
+}
+
+// Painting gives back every object it makes. Thousands of cycles run with
+// only a few GDI handles to spare: each redraws the markers, the labels and
+// the swatch for a new colour as a tracking pass does, and every tenth one
+// repaints the whole picker as WM_PAINT does. A brush, pen, region or device
+// context kept by any of them uses up a spare handle at once.
+TEST(ColourPicker, PaintingGivesBackEveryGdiObject) {
+  constexpr int kSpare = 64;
+  constexpr int kCycles = 2000;
+  PickerColour colour = Hsv(30, 190, 230);
+  const HWND owner = TestOwnerWindow();
+  PrepareRowSurface(owner);
+  const HWND dialog = CreateDialogParamA(PluginModule(), IDD_PICKER, owner, PickerDialogProc,
+                                         reinterpret_cast<LPARAM>(&colour));
+  ASSERT_NE(dialog, nullptr);
+  PumpMessages(150);
+  const auto cycle = [dialog, &colour](int k) {
+    if (k % 10 == 0) PaintPicker(dialog, colour);
+    ToggleMarkers(dialog, colour);
+    colour = Hsv((k * 7) % 361, (k * 5) % 256, 255 - (k * 3) % 256);
+    ToggleMarkers(dialog, colour);
+    UpdatePickerLabels(dialog, colour);
+    const ControlDc swatch(dialog, IDC_PICKER_SWATCH);
+    if (swatch) PaintPickerSwatch(swatch.dc(), swatch.client(), colour);
+  };
+  // Whatever the window system makes once and keeps is made now.
+  cycle(0);
+  PumpMessages(50);
+  {
+    const GdiHeadroom headroom(kSpare);
+    ASSERT_TRUE(headroom.Filled()) << "no ceiling on GDI handles found";
+    ASSERT_EQ(headroom.Spare(), kSpare);
+    for (int k = 1; k <= kCycles; ++k) {
+      cycle(k);
+      ASSERT_EQ(headroom.Spare(), kSpare) << "after cycle " << k;
+    }
+    // The labels' texts changed on every cycle: their repaints count too.
+    PumpMessages(100);
+    EXPECT_EQ(headroom.Spare(), kSpare) << "after the labels repainted";
+    // And the spares were enough for the painting itself: the last colour is
+    // on the screen.
+    ExpectPicture(dialog, colour);
+  }
+  DestroyWindow(dialog);
+  ReleaseRowSurface();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi_headroom.h"
 #include "picker/pixel_pack.h"
 #include "picker/row_surface_win32.h"
 #include "wine_support.h"
@@ -480,15 +481,20 @@ TEST_F(RowSurfaceTest, EveryOpeningDeletesItsSectionAndContext) {
   }
 }
 
+// The openings run with only a few GDI handles to spare (GetGuiResources
+// counts nothing under Wine; see gdi_headroom.h): a context, section or pen
+// that any of them leaves behind uses one up at once. The spares are counted
+// after every opening, before the next one could find none left for its
+// section and stop at the "ERROR1" box.
 TEST_F(RowSurfaceTest, ManyOpeningsLeaveTheGdiObjectCountAsItWas) {
+  constexpr int kSpare = 64;
   OpenWriteMarkRelease(window_, dc_, 0);  // anything made once per process is made now
-  const DWORD objects = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
-  if (objects == 0) {
-    GTEST_SKIP() << "GetGuiResources(GR_GDIOBJECTS) always reports 0 under this Wine; "
-                    "EveryOpeningDeletesItsSectionAndContext checks the handles one by one";
+  const GdiHeadroom headroom(kSpare);
+  ASSERT_TRUE(headroom.Filled()) << "no ceiling on GDI handles found";
+  for (int32_t k = 1; k <= 300; ++k) {
+    OpenWriteMarkRelease(window_, dc_, k);
+    ASSERT_EQ(headroom.Spare(), kSpare) << "after opening " << k;
   }
-  for (int32_t k = 1; k <= 300; ++k) OpenWriteMarkRelease(window_, dc_, k);
-  EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), objects);
 }
 
 }  // namespace

@@ -133,8 +133,16 @@ bool XdoToolAndWait(const std::string& arguments, unsigned timeoutMs) {
 
 bool UnixShellAndWait(const std::string& script, unsigned timeoutMs) {
   static unsigned counter = 0;
-  char name[96];
-  snprintf(name, sizeof name, "/tmp/wzq-sh-%lu-%u-%lu", GetCurrentProcessId(), ++counter, GetTickCount());
+  // The test programs of the two displays run side by side in prefixes of
+  // their own, where the same Windows process id comes up at the same moment:
+  // the display's number keeps their markers apart.
+  std::string display = XDisplay();
+  for (char& c : display) {
+    if (c < '0' || c > '9') c = '_';
+  }
+  char name[128];
+  snprintf(name, sizeof name, "/tmp/wzq-sh-%s-%lu-%u-%lu", display.c_str(), GetCurrentProcessId(), ++counter,
+           GetTickCount());
   const std::string marker = name;
   const std::string markerOnZ = OnDriveZ(marker);
   // The exit code goes to a side file first and is renamed into place, so the
