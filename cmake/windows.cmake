@@ -26,12 +26,20 @@ add_custom_command(TARGET WZ_QRL POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different "$<TARGET_FILE:WZ_QRL>" "${CMAKE_SOURCE_DIR}/dist/WZ_QRL.dll"
   COMMENT "dist/WZ_QRL.dll")
 
-# The stand-in host.
+# The stand-in host: its portable files and its Windows layer, not its
+# native tests. CLI11 (header-only, Debian's libcli11-dev) is reached through
+# a folder that holds nothing but its headers, so that no other native
+# header can shadow MinGW's.
 file(GLOB WZ_HOST_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/host/*.cpp")
+list(FILTER WZ_HOST_SOURCES EXCLUDE REGEX "_test\\.cpp$")
+file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/cli11")
+file(CREATE_LINK /usr/include/CLI "${CMAKE_BINARY_DIR}/cli11/CLI" SYMBOLIC)
 add_executable(qrlhost ${WZ_HOST_SOURCES})
-target_include_directories(qrlhost PRIVATE "${CMAKE_SOURCE_DIR}" /usr/include/stb)
-target_link_libraries(qrlhost PRIVATE user32 gdi32 kernel32)
-target_compile_options(qrlhost PRIVATE -Wall)
+target_include_directories(qrlhost PRIVATE "${CMAKE_SOURCE_DIR}")
+target_include_directories(qrlhost SYSTEM PRIVATE "${CMAKE_BINARY_DIR}/cli11")
+target_link_libraries(qrlhost PRIVATE core windowscodecs ole32 oleaut32 uuid user32 gdi32 kernel32)
+target_compile_options(qrlhost PRIVATE -Wall -Wextra)
+target_link_options(qrlhost PRIVATE -municode)
 add_dependencies(qrlhost WZ_QRL)
 
 # GoogleTest from Debian's sources, built with the cross compiler.

@@ -48,6 +48,17 @@ const char* FormatName(OutputFormat format) {
   return "?";
 }
 
+const char* FormatTitle(OutputFormat format) {
+  switch (format) {
+    case OutputFormat::kPng: return "PNG";
+    case OutputFormat::kJpeg: return "JPEG";
+    case OutputFormat::kBmp: return "BMP";
+    case OutputFormat::kTiff: return "TIFF";
+    case OutputFormat::kGif: return "GIF";
+  }
+  return "?";
+}
+
 bool FormatKeepsAlpha(OutputFormat format) {
   return format == OutputFormat::kPng || format == OutputFormat::kTiff;
 }

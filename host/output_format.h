@@ -16,6 +16,9 @@ std::optional<OutputFormat> FormatFromFileName(const std::string& fileName);
 // The format's name as --format takes it, and as messages show it.
 const char* FormatName(OutputFormat format);
 
+// "PNG", "JPEG", "BMP", "TIFF", "GIF", for sentences.
+const char* FormatTitle(OutputFormat format);
+
 // "png|jpeg|bmp|tiff|gif" and ".png .jpg .jpeg .bmp .tif .tiff .gif", for
 // help and error texts.
 extern const char kFormatNames[];
