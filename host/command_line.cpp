@@ -228,7 +228,9 @@ Command ParseCommandLine(const std::vector<std::string>& arguments) {
     const std::vector<CLI::App*> chosen = app.get_subcommands();
     return Print(chosen.empty() ? app.help() : chosen[0]->help());
   } catch (const CLI::CallForVersion&) {
-    return Print(std::string("qrlhost ") + kHostVersion + "\n");
+    Command version = Print(std::string("qrlhost ") + kHostVersion + "\n");
+    version.version = true;
+    return version;
   } catch (const CLI::ParseError& e) {
     std::string message = e.what();
     if (named == Verb::kNone && !arguments.empty() && arguments[0].rfind('-', 0) != 0) {

@@ -44,6 +44,7 @@ struct Command {
   std::string dll;  // empty: WZ_QRL.dll beside qrlhost.exe
   std::string dir;  // empty: the default settings folder
   FilterRequest filter;
+  bool version = false;  // kPrint: the text is the version
   // kPrint: help or version text for stdout. kUsageError: the message and a
   // line that says where to find help, both ending in a newline.
   std::string text;

@@ -126,6 +126,8 @@ TEST(CommandLine, HelpAndVersionArePrintedWithExitZero) {
     EXPECT_EQ(ExitStatusOf(command), 0);
     EXPECT_NE(command.text.find(c.says), std::string::npos) << c.arguments.back() << ": " << command.text;
   }
+  EXPECT_TRUE(Parse({"--version"}).version);
+  EXPECT_FALSE(Parse({"--help"}).version);
   EXPECT_EQ(Parse({"apply", "-h"}).text.find("--bogus"), std::string::npos);
   EXPECT_EQ(Parse({"help", "apply"}).text, Parse({"apply", "--help"}).text);
 }

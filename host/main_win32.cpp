@@ -86,7 +86,9 @@ int wmain(int argc, wchar_t** argv) {
   for (int i = 1; i < argc; ++i) arguments.push_back(Narrow(argv[i]));
   const Command command = ParseCommandLine(arguments);
   if (command.action == Command::Action::kPrint) {
-    PrintOut(command.text);
+    // Folder names reach the plug-in in this code page: worth knowing when
+    // one does not.
+    PrintOut(command.text + (command.version ? "plug-in folder names in code page " + std::to_string(GetACP()) + "\n" : ""));
     return ExitStatusOf(command);
   }
   if (command.action == Command::Action::kUsageError) {
