@@ -179,6 +179,11 @@ bool Finish(Verb verb, const RawValues& raw, Command* command, Command* error) {
   return true;
 }
 
+// The program's own help; App::help() would show the chosen verb's instead.
+std::string TopHelp(const CLI::App& app) {
+  return app.get_formatter()->make_help(&app, "qrlhost", CLI::AppFormatMode::Normal);
+}
+
 }  // namespace
 
 Command ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -226,7 +231,7 @@ Command ParseCommandLine(const std::vector<std::string>& arguments) {
     app.parse(reversed);
   } catch (const CLI::CallForHelp&) {
     const std::vector<CLI::App*> chosen = app.get_subcommands();
-    return Print(chosen.empty() ? app.help() : chosen[0]->help());
+    return Print(chosen.empty() ? TopHelp(app) : chosen[0]->help());
   } catch (const CLI::CallForVersion&) {
     Command version = Print(std::string("qrlhost ") + kHostVersion + "\n");
     version.version = true;
@@ -240,7 +245,7 @@ Command ParseCommandLine(const std::vector<std::string>& arguments) {
   }
 
   if (help->parsed()) {
-    if (helpTopics.empty()) return Print(app.help());
+    if (helpTopics.empty()) return Print(TopHelp(app));
     const Verb topic = VerbNamed(helpTopics[0]);
     if (helpTopics.size() > 1 || topic == Verb::kNone) {
       return UsageError("no help for '" + helpTopics.back() + "': the verbs are apply, demo, options and title",

@@ -114,7 +114,7 @@ TEST(CommandLine, HelpAndVersionArePrintedWithExitZero) {
     const char* says;
   } cases[] = {
       {{"--help"}, "apply"},           {{"-h"}, "demo"},
-      {{"help"}, "options"},           {{"help", "apply"}, "--max-pixels"},
+      {{"help"}, "qrlhost VERB [OPTIONS]"},           {{"help", "apply"}, "--max-pixels"},
       {{"apply", "--help"}, "--max-pixels"}, {{"apply", "-h"}, "--background"},
       {{"apply", "in.png", "-h"}, "--strip"}, {{"demo", "--help"}, "qrlhost demo demo.png"},
       {{"help", "options"}, "--dir"},  {{"title", "-h"}, "--dll"},
@@ -130,6 +130,7 @@ TEST(CommandLine, HelpAndVersionArePrintedWithExitZero) {
   EXPECT_FALSE(Parse({"--help"}).version);
   EXPECT_EQ(Parse({"apply", "-h"}).text.find("--bogus"), std::string::npos);
   EXPECT_EQ(Parse({"help", "apply"}).text, Parse({"apply", "--help"}).text);
+  EXPECT_EQ(Parse({"help"}).text, Parse({"--help"}).text);
 }
 
 TEST(CommandLine, OtherVerbsTakeTheirPlugInOptions) {

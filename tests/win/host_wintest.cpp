@@ -70,7 +70,7 @@ TEST(HostCommandLine, HelpAndVersionGoToStdoutWithExitZero) {
     const char* says;
   } cases[] = {
       {{L"--help"}, "qrlhost VERB"},       {{L"-h"}, "apply"},
-      {{L"help"}, "demo"},                 {{L"help", L"apply"}, "qrlhost apply [OPTIONS] INPUT -o OUTPUT"},
+      {{L"help"}, "qrlhost VERB"},                 {{L"help", L"apply"}, "qrlhost apply [OPTIONS] INPUT -o OUTPUT"},
       {{L"apply", L"--help"}, "--max-pixels"}, {{L"apply", L"-h"}, "--background"},
       {{L"demo", L"-h"}, "qrlhost demo [OPTIONS] OUTPUT"}, {{L"options", L"--help"}, "--dir"},
       {{L"--version"}, "qrlhost 1."},
