@@ -46,14 +46,23 @@ bool MergedSettings(const Command& command, FilterSettings* settings) {
   return true;
 }
 
+// One image's way through: where it comes from (empty for the built-in
+// picture) and where it goes, as the user named them and as full paths.
+struct Job {
+  std::string inputName;
+  std::wstring input;
+  std::string outputName;
+  std::wstring output;
+};
+
 // Everything that can be refused before any pixel is decoded.
-bool CheckOutput(const FilterRequest& request, const std::wstring& output, const std::wstring* input) {
-  if (input && SameFile(*input, output)) {
-    Fail("will not write " + request.output + ": it is the input file itself");
+bool CheckOutput(const FilterRequest& request, const Job& job) {
+  if (!job.input.empty() && SameFile(job.input, job.output)) {
+    Fail("will not write " + job.outputName + ": it is the input file itself");
     return false;
   }
-  if (!request.overwrite && Exists(output)) {
-    Fail("will not overwrite " + request.output + " (use -y)");
+  if (!request.overwrite && Exists(job.output)) {
+    Fail("will not overwrite " + job.outputName + " (use -y)");
     return false;
   }
   return true;
@@ -76,30 +85,61 @@ bool Filter(const Plugin& plugin, const FilterRequest& request, const FilterSett
   return ok;
 }
 
+// Decodes the input and readies it for the plug-in: the words about frames
+// and depth, and the alpha that the output's format cannot keep.
+bool Load(const Imaging& imaging, const FilterRequest& request, const Job& job, DecodedImage* decoded) {
+  std::string why;
+  if (!DecodeImageFile(imaging, job.input, request.maxPixels, decoded, &why)) {
+    return Fail("cannot read " + job.inputName + ": " + why), false;
+  }
+  if (decoded->frames > 1) {
+    Warn(request, job.inputName + " has " + std::to_string(decoded->frames) + " frames; only the first is filtered");
+  }
+  if (decoded->container.bitsPerChannel > 8) {
+    Note(request, job.inputName + " has " + std::to_string(decoded->container.bitsPerChannel) +
+                      " bits per channel; the plug-in works on 8, and so does the output");
+  }
+  Image& image = decoded->image;
+  if (request.background) {
+    CompositeOnto(&image, *request.background);
+  } else if (!FormatKeepsAlpha(request.format) && HasTransparency(image)) {
+    CompositeOnto(&image, Rgb{255, 255, 255});
+    Warn(request, std::string("a ") + FormatTitle(request.format) + " file keeps no transparency: " + job.outputName +
+                      " is laid over white (choose the colour with --background)");
+  }
+  return true;
+}
+
 // Encodes and writes the output; says what of the metadata did not arrive.
-bool Save(const Imaging& imaging, const FilterRequest& request, const Image& image, const std::wstring& output,
-          double dpiX, double dpiY, const Metadata* metadata) {
+bool Save(const Imaging& imaging, const FilterRequest& request, const Image& image, const Job& job, double dpiX,
+          double dpiY, const Metadata* metadata) {
   std::vector<uint8_t> bytes;
   std::string why;
   if (!EncodeImage(imaging, image, request.format, request.quality, dpiX, dpiY, metadata, &bytes, &why)) {
-    return Fail("cannot write " + request.output + ": " + why), false;
+    return Fail("cannot write " + job.outputName + ": " + why), false;
   }
   if (metadata && metadata->kinds) {
     const unsigned kept = ScanContainer(bytes.data(), bytes.size()).metadata.kinds;
     if (const unsigned lost = metadata->kinds & ~kept) {
-      Warn(request, request.output + ": not kept: " + DescribeMetadataKinds(lost) + " (this system's " +
+      Warn(request, job.outputName + ": not kept: " + DescribeMetadataKinds(lost) + " (this system's " +
                         FormatTitle(request.format) + " encoder cannot write " + (lost & (lost - 1) ? "them" : "it") +
                         "; --strip drops metadata without this warning)");
     }
   }
-  switch (WriteOutputFile(output, bytes, request.overwrite, &why)) {
-    case WriteOutcome::kWritten: return true;
-    case WriteOutcome::kExists: return Fail("will not overwrite " + request.output + " (use -y)"), false;
-    case WriteOutcome::kFailed: return Fail("cannot write " + request.output + ": " + why), false;
+  switch (WriteOutputFile(job.output, bytes, request.overwrite, &why)) {
+    case WriteOutcome::kWritten: break;
+    case WriteOutcome::kExists: return Fail("will not overwrite " + job.outputName + " (use -y)"), false;
+    case WriteOutcome::kFailed: return Fail("cannot write " + job.outputName + ": " + why), false;
   }
-  return false;
+  if (!request.quiet) {
+    PrintErr("qrlhost: wrote " + job.outputName + " (" + std::to_string(image.width) + " \xC3\x97 " +
+             std::to_string(image.height) + ", " + FormatName(request.format) + ")\n");
+  }
+  return true;
 }
 
+// What a run loads once: the plug-in, and the imaging component for this
+// thread (a thread that decodes or encodes starts its own Imaging).
 struct Session {
   Plugin plugin;
   Imaging imaging;
@@ -113,11 +153,9 @@ bool Start(const Command& command, Session* session) {
   return true;
 }
 
-void ReportWritten(const FilterRequest& request, const Image& image) {
-  if (!request.quiet) {
-    PrintErr("qrlhost: wrote " + request.output + " (" + std::to_string(image.width) + " \xC3\x97 " +
-             std::to_string(image.height) + ", " + FormatName(request.format) + ")\n");
-  }
+Job JobFor(const std::string& inputName, const std::string& outputName) {
+  return {inputName, inputName.empty() ? std::wstring() : FullPathOf(Widen(inputName)), outputName,
+          FullPathOf(Widen(outputName))};
 }
 
 }  // namespace
@@ -132,55 +170,28 @@ std::wstring PluginPathFor(const Command& command) {
 
 int RunApply(const Command& command) {
   const FilterRequest& request = command.filter;
-  const std::string& inputName = request.inputs.front();
-  const std::wstring input = FullPathOf(Widen(inputName));
-  const std::wstring output = FullPathOf(Widen(request.output));
-  if (!CheckOutput(request, output, &input)) return 1;
+  const Job job = JobFor(request.inputs.front(), request.output);
+  if (!CheckOutput(request, job)) return 1;
   FilterSettings settings;
   if (!MergedSettings(command, &settings)) return 1;
   Session session;
   if (!Start(command, &session)) return 1;
-
   DecodedImage decoded;
-  std::string why;
-  if (!DecodeImageFile(session.imaging, input, request.maxPixels, &decoded, &why)) {
-    return Fail("cannot read " + inputName + ": " + why);
-  }
-  if (decoded.frames > 1) {
-    Warn(request, inputName + " has " + std::to_string(decoded.frames) + " frames; only the first is filtered");
-  }
-  if (decoded.container.bitsPerChannel > 8) {
-    Note(request, inputName + " has " + std::to_string(decoded.container.bitsPerChannel) +
-                      " bits per channel; the plug-in works on 8, and so does the output");
-  }
-  Image& image = decoded.image;
-  if (request.background) {
-    CompositeOnto(&image, *request.background);
-  } else if (!FormatKeepsAlpha(request.format) && HasTransparency(image)) {
-    CompositeOnto(&image, Rgb{255, 255, 255});
-    Warn(request, std::string("a ") + FormatTitle(request.format) + " file keeps no transparency: " + request.output +
-                      " is laid over white (choose the colour with --background)");
-  }
-  if (!Filter(session.plugin, request, settings, &image, inputName)) return 1;
-  if (!Save(session.imaging, request, image, output, decoded.dpiX, decoded.dpiY,
-            request.strip ? nullptr : &decoded.container.metadata)) {
-    return 1;
-  }
-  ReportWritten(request, image);
-  return 0;
+  if (!Load(session.imaging, request, job, &decoded)) return 1;
+  if (!Filter(session.plugin, request, settings, &decoded.image, job.inputName)) return 1;
+  const Metadata* metadata = request.strip ? nullptr : &decoded.container.metadata;
+  return Save(session.imaging, request, decoded.image, job, decoded.dpiX, decoded.dpiY, metadata) ? 0 : 1;
 }
 
 int RunDemo(const Command& command) {
   const FilterRequest& request = command.filter;
-  const std::wstring output = FullPathOf(Widen(request.output));
-  if (!CheckOutput(request, output, nullptr)) return 1;
+  const Job job = JobFor("", request.output);
+  if (!CheckOutput(request, job)) return 1;
   FilterSettings settings;
   if (!MergedSettings(command, &settings)) return 1;
   Session session;
   if (!Start(command, &session)) return 1;
   Image image = GradientPicture();
   if (!Filter(session.plugin, request, settings, &image, "demo")) return 1;
-  if (!Save(session.imaging, request, image, output, 96, 96, nullptr)) return 1;
-  ReportWritten(request, image);
-  return 0;
+  return Save(session.imaging, request, image, job, 96, 96, nullptr) ? 0 : 1;
 }

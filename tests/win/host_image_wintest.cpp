@@ -365,6 +365,11 @@ TEST(HostDamage, TruncatedAndCorruptFilesAreErrors) {
     EXPECT_LT(run.peakKilobytes, 200 * 1024) << c.name;
     EXPECT_EQ(folder.Entries(), std::vector<std::wstring>{L"damaged.img"}) << c.name;
   }
+  const HostRun missing = RunHost({L"apply", folder / L"missing.png", L"-o", folder / L"out.png"});
+  EXPECT_EQ(missing.exitCode, 1u);
+  EXPECT_NE(missing.err.find("cannot read " + Utf8(folder / L"missing.png") + ": there is no such file"),
+            std::string::npos)
+      << missing.err;
 }
 
 TEST(HostFrames, FirstFrameOfManyAndSixteenBitsAreFilteredWithAWord) {

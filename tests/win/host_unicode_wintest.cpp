@@ -18,9 +18,11 @@ namespace {
 uint32_t Plain(int x, int y) { return 0xFF000000u | static_cast<uint32_t>(x * 9) << 16 | static_cast<uint32_t>(y * 9) << 8 | 60u; }
 
 // The names: one that code page 932 cannot spell, one that code page 1252
-// cannot, one that neither can (a character outside the 16-bit plane), and
-// plain ASCII with spaces.
-const wchar_t* const kNames[] = {L"caf\x00E9", L"\x5199\x771F", L"\xD83D\xDCF7 photo", L"plain name"};
+// cannot, one ending in 表 (whose second byte in code page 932 is 0x5C, the
+// backslash), one that no ANSI code page has (a character outside the
+// 16-bit plane), and plain ASCII with spaces.
+const wchar_t* const kNames[] = {L"caf\x00E9", L"\x5199\x771F", L"\x6642\x523B\x8868", L"\xD83D\xDCF7 photo",
+                                 L"plain name"};
 
 struct Locale {
   const char* name;
