@@ -69,16 +69,17 @@ bool ReadFileStart(const std::wstring& path, size_t limit, std::vector<uint8_t>*
   }
   bytes->assign(limit, 0);
   size_t total = 0;
-  DWORD got = 0;
-  BOOL ok = TRUE;
-  while (total < limit && (ok = ReadFile(file, bytes->data() + total, static_cast<DWORD>(limit - total), &got, nullptr)) &&
-         got > 0) {
+  bool ok = true;
+  while (total < limit) {
+    DWORD got = 0;
+    ok = ReadFile(file, bytes->data() + total, static_cast<DWORD>(limit - total), &got, nullptr) != FALSE;
+    if (!ok || got == 0) break;
     total += got;
   }
   *error = ok ? ERROR_SUCCESS : GetLastError();
   CloseHandle(file);
   bytes->resize(total);
-  return ok != FALSE;
+  return ok;
 }
 
 MappedFile::~MappedFile() {

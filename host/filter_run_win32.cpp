@@ -121,8 +121,8 @@ bool Save(const Imaging& imaging, const FilterRequest& request, const Image& ima
   if (metadata && metadata->kinds) {
     const unsigned kept = ScanContainer(bytes.data(), bytes.size()).metadata.kinds;
     if (const unsigned lost = metadata->kinds & ~kept) {
-      Warn(request, job.outputName + ": not kept: " + DescribeMetadataKinds(lost) + " (this system's " +
-                        FormatTitle(request.format) + " encoder cannot write " + (lost & (lost - 1) ? "them" : "it") +
+      Warn(request, job.outputName + ": not kept: " + DescribeMetadataKinds(lost) + " (a " + FormatTitle(request.format) +
+                        " file written on this system has no room for " + (lost & (lost - 1) ? "them" : "it") +
                         "; --strip drops metadata without this warning)");
     }
   }

@@ -34,7 +34,10 @@ HANDLE CreateTemporaryBeside(const std::wstring& path, std::wstring* name, DWORD
     wchar_t suffix[32];
     swprintf(suffix, 32, L".%llx.tmp", unique);
     *name = folder + L"." + base + suffix;
-    const HANDLE file = CreateFileW(name->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Shared for deletion only, so that Ctrl+C can remove it while it is
+    // being written.
+    const HANDLE file =
+        CreateFileW(name->c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       Track(*name, true);
       return file;
