@@ -223,6 +223,30 @@ TEST(ScanContainer, FindsFilesCutShortOrBroken) {
   }
 }
 
+// Every file cut anywhere short of its end is caught, and reading it stays
+// inside the bytes given (the sanitizers see to that).
+TEST(ScanContainer, NoShortenedFileIsTakenForWhole) {
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"PNG", Png(3, 2, 8, {{"tEXt", std::string("k\0v", 3)}})},
+      {"JPEG", Jpeg(8, 8, {{0xE1, std::string("Exif\0\0II*\0", 10)}, {0xFE, "c"}})},
+      {"GIF", Gif(4, 4, 2, "comment")},
+      {"BMP", Bmp(3, 2, 24, 24)},
+      {"TIFF", Tiff(5, 4, 2, 20, "icc")},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Scan(c.bytes).soundness, Soundness::kWhole) << c.name;
+    for (size_t length = 0; length < c.bytes.size(); ++length) {
+      const Bytes prefix(c.bytes.begin(), c.bytes.begin() + length);
+      const ContainerInfo info = ScanContainer(prefix.data(), prefix.size());
+      EXPECT_TRUE(info.soundness != Soundness::kWhole || info.container == Container::kUnknown)
+          << c.name << " cut to " << length << " of " << c.bytes.size() << " bytes passed for whole";
+    }
+  }
+}
+
 TEST(ScanContainer, CollectsMetadataForEachFormat) {
   const std::string icc = "ICC-PROFILE-BYTES";
   const std::string exif("II*\0\x08\0\0\0", 8);
