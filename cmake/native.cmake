@@ -21,6 +21,12 @@ add_executable(core_tests
   colour/gdi_colour_test.cpp
   colour/hsv_test.cpp
   dialog_common/centre_window_test.cpp
+  host/command_line_test.cpp
+  host/container_test.cpp
+  host/folder_string_test.cpp
+  host/grid_options_test.cpp
+  host/image_test.cpp
+  host/progress_test.cpp
   options_dialog/bounded_int_test.cpp
   picker/picker_geometry_test.cpp
   picker/picker_tracking_test.cpp
@@ -28,7 +34,7 @@ add_executable(core_tests
   plugin/grid_equivalence_test.cpp
   plugin/grid_test.cpp
   settings/settings_test.cpp)
-target_link_libraries(core_tests PRIVATE platform_posix core wz_warnings GTest::gtest GTest::gtest_main)
+target_link_libraries(core_tests PRIVATE host_core platform_posix core wz_warnings GTest::gtest GTest::gtest_main)
 gtest_discover_tests(core_tests
   PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 

@@ -39,13 +39,29 @@ add_custom_command(TARGET WZ_QRL POST_BUILD
   COMMENT "dist/WZ_QRL.dll")
 
 # Header-only libraries of the build machine (Debian packages), outside the
-# cross compiler's own root.
+# cross compiler's own root. CLI11 is reached through a folder that holds
+# nothing but its headers, so that no other native header can shadow MinGW's.
 find_path(WZ_STB_INCLUDE_DIR stb_image.h PATHS /usr/include PATH_SUFFIXES stb NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+find_path(WZ_CLI11_INCLUDE_DIR CLI/CLI.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/cli11")
+file(CREATE_LINK "${WZ_CLI11_INCLUDE_DIR}/CLI" "${CMAKE_BINARY_DIR}/cli11/CLI" SYMBOLIC)
+target_include_directories(host_core SYSTEM PRIVATE "${CMAKE_BINARY_DIR}/cli11")
 
-# The stand-in host.
-add_executable(qrlhost host/qrlhost.cpp)
-target_include_directories(qrlhost PRIVATE "${CMAKE_SOURCE_DIR}" "${WZ_STB_INCLUDE_DIR}")
-target_link_libraries(qrlhost PRIVATE wz_warnings user32 gdi32 kernel32)
+# The stand-in host: its Windows layer over host_core.
+add_executable(qrlhost
+  host/files_win32.cpp
+  host/filter_run_win32.cpp
+  host/image_read_win32.cpp
+  host/image_write_win32.cpp
+  host/imaging_win32.cpp
+  host/main_win32.cpp
+  host/output_file_win32.cpp
+  host/plugin_folder_win32.cpp
+  host/plugin_win32.cpp
+  host/text_win32.cpp)
+target_link_libraries(qrlhost PRIVATE host_core core wz_warnings windowscodecs ole32 oleaut32 uuid user32 gdi32 kernel32)
+# wmain: the command line arrives as UTF-16.
+target_link_options(qrlhost PRIVATE -municode)
 add_dependencies(qrlhost WZ_QRL)
 
 # GoogleTest from Debian's sources, built with the cross compiler.
@@ -69,6 +85,7 @@ enable_testing()
 
 add_library(wintest_support STATIC
   tests/win/gdi_headroom.cpp
+  tests/win/host_support.cpp
   tests/win/hostile_support.cpp
   tests/win/picker_support.cpp
   tests/win/plugin_host_support.cpp
@@ -101,6 +118,8 @@ function(wz_windows_test program depths)
 endfunction()
 
 wz_windows_test(failed_save_wintest "24")
+wz_windows_test(host_image_wintest "24")
+wz_windows_test(host_unicode_wintest "24")
 wz_windows_test(host_wintest "24")
 wz_windows_test(hostile_wintest "24")
 wz_windows_test(nested_pickers_wintest "24")

@@ -1,14 +1,15 @@
-// qrlhost, the stand-in host, run as a user runs it.
+// qrlhost, the stand-in host, run as a user runs it: its verbs, help and
+// exit codes, what it refuses to overwrite, the grid the flags and settings
+// files ask for, and the settings dialog.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_IMPLEMENTATION
-#include "stb_image.h"
-#include "stb_image_write.h"
-
+#include "host_support.h"
 #include "hostile_support.h"
 #include "plugin/grid.h"
 #include "settings/settings.h"
@@ -16,154 +17,404 @@
 
 namespace {
 
-struct Result {
-  DWORD exitCode = 0xFFFFFFFF;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadAll(HANDLE pipe) {
-  std::string text;
-  char chunk[512];
-  DWORD got = 0;
-  while (ReadFile(pipe, chunk, sizeof chunk, &got, nullptr) && got > 0) text.append(chunk, got);
-  return text;
+uint32_t Gradient(int x, int y) {
+  return 0xFF000000u | static_cast<uint32_t>(100 + x + y) << 16 | static_cast<uint32_t>(8 * y) << 8 |
+         static_cast<uint32_t>(6 * x);
 }
 
-// Runs qrlhost.exe with the given arguments and collects what it printed.
-Result RunHost(const std::string& arguments) {
-  Result result;
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE outRead, outWrite, errRead, errWrite;
-  if (!CreatePipe(&outRead, &outWrite, &inherit, 0) || !CreatePipe(&errRead, &errWrite, &inherit, 0)) return result;
-  SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
-  SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = outWrite;
-  startup.hStdError = errWrite;
-  std::string command = "\"" + ProgramFolder() + "qrlhost.exe\" " + arguments;
-  std::vector<char> line(command.begin(), command.end());
-  line.push_back('\0');
-  PROCESS_INFORMATION process = {};
-  const BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-  CloseHandle(outWrite);
-  CloseHandle(errWrite);
-  if (started) {
-    result.out = ReadAll(outRead);
-    result.err = ReadAll(errRead);
-    WaitForSingleObject(process.hProcess, 60000);
-    GetExitCodeProcess(process.hProcess, &result.exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+// A 40 × 30 PNG of Gradient, as the input of most cases.
+std::vector<uint8_t> InputPng() { return EncodePicture(MakePicture(40, 30, Gradient), ImageKind::kPng, false); }
+
+// Checks every pixel of `path`: the line colour of `settings` where the grid
+// rule selects it, the input's Gradient elsewhere; stops at the first wrong one.
+void ExpectGrid(const std::wstring& path, const FilterSettings& settings, const std::string& name) {
+  const Picture out = ReadPicture(path);
+  ASSERT_TRUE(out.ok) << name << ": cannot read the output back";
+  ASSERT_EQ(out.width, 40) << name;
+  ASSERT_EQ(out.height, 30) << name;
+  for (int y = 0; y < out.height; ++y) {
+    for (int x = 0; x < out.width; ++x) {
+      const uint32_t was = Gradient(x, y);
+      const bool grid = IsGridPixel(x, y, settings);
+      const uint8_t want[3] = {grid ? static_cast<uint8_t>(settings.blue) : static_cast<uint8_t>(was),
+                               grid ? static_cast<uint8_t>(settings.green) : static_cast<uint8_t>(was >> 8),
+                               grid ? static_cast<uint8_t>(settings.red) : static_cast<uint8_t>(was >> 16)};
+      ASSERT_EQ(0, memcmp(out.At(x, y), want, 3))
+          << name << ": pixel (" << x << ", " << y << ") " << (grid ? "should be a line" : "should be kept")
+          << "; cells " << settings.cellWidth << " x " << settings.cellHeight << ", dotted " << settings.dotted;
+    }
   }
-  CloseHandle(outRead);
-  CloseHandle(errRead);
-  return result;
 }
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+std::vector<uint8_t> SettingsBytes(const FilterSettings& settings) { return SettingsFileBytes(settings); }
 
-class Host : public ::testing::Test {
- protected:
-  void SetUp() override {
-    folder_ = MakeTestFolder();
-    ASSERT_FALSE(folder_.empty());
+// Folders named qrlhost-* in %TEMP%: the private settings folders of runs.
+int PrivateFoldersLeft() {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW((std::wstring(temp) + L"qrlhost-*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return 0;
+  int count = 0;
+  do ++count;
+  while (FindNextFileW(search, &found));
+  FindClose(search);
+  return count;
+}
+
+int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+TEST(HostCommandLine, HelpAndVersionGoToStdoutWithExitZero) {
+  const struct {
+    std::vector<std::wstring> arguments;
+    const char* says;
+  } cases[] = {
+      {{L"--help"}, "qrlhost VERB"},       {{L"-h"}, "apply"},
+      {{L"help"}, "qrlhost VERB"},                 {{L"help", L"apply"}, "qrlhost apply [OPTIONS] INPUT -o OUTPUT"},
+      {{L"apply", L"--help"}, "--max-pixels"}, {{L"apply", L"-h"}, "--background"},
+      {{L"demo", L"-h"}, "qrlhost demo [OPTIONS] OUTPUT"}, {{L"options", L"--help"}, "--dir"},
+      {{L"--version"}, "qrlhost 1."},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = Utf8(c.arguments.back());
+    const HostRun run = RunHost(c.arguments);
+    EXPECT_EQ(run.exitCode, 0u) << shown << ": " << run.err;
+    EXPECT_NE(run.out.find(c.says), std::string::npos) << shown << ": " << run.out;
+    EXPECT_EQ(run.out.find('\r'), std::string::npos) << shown << ": LF line ends when redirected";
+    EXPECT_TRUE(run.err.empty()) << shown << ": " << run.err;
   }
-  void TearDown() override { RemoveTestFolder(folder_); }
-  // Without its trailing backslash, which would escape the closing quote;
-  // qrlhost adds the separator itself.
-  std::string Dir() const { return " --dir " + Quoted(folder_.substr(0, folder_.size() - 1)); }
-  std::string folder_;
-};
+}
 
-TEST_F(Host, AppliesTheDefaultGridToTheBuiltInPicture) {
-  const std::string out = folder_ + "demo.png";
-  const Result r = RunHost("apply " + Quoted(out) + Dir());
-  ASSERT_EQ(r.exitCode, 0u) << r.err;
-  int width = 0, height = 0, channels = 0;
-  stbi_uc* rgb = stbi_load(out.c_str(), &width, &height, &channels, 3);
-  ASSERT_NE(rgb, nullptr);
-  EXPECT_GT(width, 32);
-  EXPECT_GT(height, 32);
-  int painted = 0, kept = 0;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const stbi_uc* p = rgb + 3 * (static_cast<size_t>(y) * width + x);
+TEST(HostCommandLine, UsageErrorsExitTwoWithWhereToFindHelp) {
+  HostTestFolder folder;
+  const std::wstring in = folder / L"in.png";
+  ASSERT_TRUE(WriteBytes(in, InputPng()));
+  const struct {
+    std::vector<std::wstring> arguments;
+    const char* says;
+    const char* help;
+  } cases[] = {
+      {{L"apply", in}, "-o OUTPUT", "see 'qrlhost help apply'"},
+      {{L"apply", in, L"-o", folder / L"out.webp"}, ".png .jpg .jpeg .bmp .tif .tiff .gif", "see 'qrlhost help apply'"},
+      {{L"apply", in, L"-o", folder / L"out.png", L"--cell", L"1"}, "2 to 256", "see 'qrlhost help apply'"},
+      {{L"apply", in, L"-o", folder / L"out.png", L"--colour=purple"}, "#RRGGBB", "see 'qrlhost help apply'"},
+      {{L"apply", in, L"-o", folder / L"out.png", L"--frobnicate"}, "--frobnicate", "see 'qrlhost help apply'"},
+      {{L"demo"}, "OUTPUT", "see 'qrlhost help demo'"},
+      {{}, "no verb", "see 'qrlhost help'"},
+      {{L"paint"}, "unknown verb 'paint'", "see 'qrlhost help'"},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = c.arguments.empty() ? "(none)" : Utf8(c.arguments.back());
+    const HostRun run = RunHost(c.arguments);
+    EXPECT_EQ(run.exitCode, 2u) << shown << ": " << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << shown << ": " << run.err;
+    EXPECT_EQ(Lines(run.err), 2) << shown << ": " << run.err;
+    EXPECT_NE(run.err.find(std::string("\n") + c.help + "\n"), std::string::npos) << shown << ": " << run.err;
+    EXPECT_TRUE(run.out.empty()) << shown;
+  }
+  EXPECT_EQ(folder.Entries(), std::vector<std::wstring>{L"in.png"}) << "a usage error writes nothing";
+}
+
+// The cases where a careless host destroys a file: every one leaves the
+// files exactly as they were.
+TEST(HostDataLoss, NothingIsOverwrittenThatWasNotAskedFor) {
+  HostTestFolder folder;
+  const std::wstring photo = folder / L"photo.png";
+  const std::wstring out = folder / L"out.png";
+  const std::vector<uint8_t> photoBytes = InputPng();
+  const std::vector<uint8_t> outBytes = EncodePicture(MakePicture(5, 5, Gradient), ImageKind::kPng, false);
+  ASSERT_TRUE(WriteBytes(photo, photoBytes));
+  ASSERT_TRUE(WriteBytes(out, outBytes));
+  const std::wstring link = folder / L"hard-link.png";
+  ASSERT_TRUE(CreateHardLinkW(link.c_str(), photo.c_str(), nullptr));
+  wchar_t shortName[MAX_PATH] = {};
+  const std::wstring longName = folder / L"a long photo name.png";
+  ASSERT_TRUE(WriteBytes(longName, photoBytes));
+  ASSERT_GT(GetShortPathNameW(longName.c_str(), shortName, MAX_PATH), 0u);
+  const std::wstring folderName = folder.path().substr(0, folder.path().size() - 1);
+  const std::wstring parentSpelling = folderName + L"\\..\\" + folderName.substr(folderName.find_last_of(L'\\') + 1) +
+                                      L"\\photo.png";
+  const struct {
+    const char* name;
+    std::vector<std::wstring> arguments;
+    DWORD exitCode;
+    const char* says;
+  } cases[] = {
+      {"the output forgotten", {L"apply", photo}, 2, "-o OUTPUT"},
+      {"an existing output without -y", {L"apply", photo, L"-o", out}, 1, "will not overwrite"},
+      {"the input as its own output", {L"apply", photo, L"-o", photo, L"-y"}, 1, "it is the input file itself"},
+      {"the input through ..", {L"apply", photo, L"-o", parentSpelling, L"-y"}, 1, "it is the input file itself"},
+      {"the input in capitals", {L"apply", photo, L"-o", folder / L"PHOTO.PNG", L"-y"}, 1, "it is the input file itself"},
+      {"the input with slashes", {L"apply", photo, L"-o", folderName + L"/photo.png", L"-y"}, 1, "it is the input file itself"},
+      {"the input by its short name", {L"apply", longName, L"-o", shortName, L"-y"}, 1, "it is the input file itself"},
+      {"the input through a hard link", {L"apply", photo, L"-o", link, L"-y"}, 1, "it is the input file itself"},
+      {"the demo onto an existing file", {L"demo", out}, 1, "will not overwrite"},
+  };
+  for (const auto& c : cases) {
+    const HostRun run = RunHost(c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.name << ": " << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << c.name << ": " << run.err;
+    std::vector<uint8_t> now;
+    EXPECT_TRUE(ReadBytes(photo, &now) && now == photoBytes) << c.name << ": photo.png changed";
+    EXPECT_TRUE(ReadBytes(out, &now) && now == outBytes) << c.name << ": out.png changed";
+    EXPECT_EQ(folder.Entries(), (std::vector<std::wstring>{L"a long photo name.png", L"hard-link.png", L"out.png",
+                                                           L"photo.png"}))
+        << c.name << " left a file behind";
+  }
+  EXPECT_NE(RunHost({L"apply", photo, L"-o", out}).err.find("will not overwrite " + Utf8(out) + " (use -y)"),
+            std::string::npos)
+      << "the message names the output as it was given";
+
+  const HostRun replaced = RunHost({L"apply", photo, L"-o", out, L"-y", L"--dir", folder.path()});
+  ASSERT_EQ(replaced.exitCode, 0u) << replaced.err;
+  ExpectGrid(out, kDefaultSettings, "-y replaces the output");
+  EXPECT_EQ(folder.Entries().size(), 4u) << "no temporary file is left";
+}
+
+// chattr +i: the folder takes no new file while its files stay writable. A
+// host that wrote into the output directly would succeed and damage it.
+TEST(HostDataLoss, AnOutputIsOnlyEverReplacedWhole) {
+  HostTestFolder folder;
+  const std::wstring photo = folder / L"photo.png";
+  const std::wstring out = folder / L"out.png";
+  ASSERT_TRUE(WriteBytes(photo, InputPng()));
+  const std::vector<uint8_t> outBytes = EncodePicture(MakePicture(5, 5, Gradient), ImageKind::kPng, false);
+  ASSERT_TRUE(WriteBytes(out, outBytes));
+  char unixFolder[MAX_PATH * 3] = {};
+  typedef char*(__cdecl * UnixName)(const wchar_t*);
+  const auto unixName = reinterpret_cast<UnixName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  ASSERT_NE(unixName, nullptr);
+  char* name = unixName(folder.path().c_str());
+  ASSERT_NE(name, nullptr);
+  snprintf(unixFolder, sizeof unixFolder, "%s", name);
+  HeapFree(GetProcessHeap(), 0, name);
+  const std::string quoted = std::string("'") + unixFolder + "'";
+  ASSERT_EQ(RunShell("chattr +i " + quoted), 0) << "chattr +i needs root and a file system that has it";
+  const HostRun run = RunHost({L"apply", photo, L"-o", out, L"-y", L"--dir", folder.path()});
+  const int undone = RunShell("chattr -i " + quoted);
+  EXPECT_EQ(undone, 0);
+  EXPECT_EQ(run.exitCode, 1u) << run.err;
+  EXPECT_NE(run.err.find("cannot write " + Utf8(out)), std::string::npos) << run.err;
+  std::vector<uint8_t> now;
+  EXPECT_TRUE(ReadBytes(out, &now) && now == outBytes) << "the output was damaged";
+  EXPECT_EQ(folder.Entries(), (std::vector<std::wstring>{L"out.png", L"photo.png"}));
+
+  const HostRun missing = RunHost({L"apply", photo, L"-o", folder / L"no\\such\\folder\\out.png"});
+  EXPECT_EQ(missing.exitCode, 1u);
+  EXPECT_NE(missing.err.find("cannot write"), std::string::npos) << missing.err;
+  EXPECT_EQ(Lines(missing.err), 1) << missing.err;
+}
+
+// Which grid the plug-in paints, from the flags, --settings and the settings
+// folder, in that order; apply never writes a settings file.
+TEST(HostGrid, FlagsThenSettingsFileThenFolderFileThenDefaults) {
+  HostTestFolder folder;
+  const std::wstring in = folder / L"in.png";
+  ASSERT_TRUE(WriteBytes(in, InputPng()));
+  HostTestFolder settingsFolder;
+  const FilterSettings inFolder = {0, 0, 255, 5, 7, 1};
+  const FilterSettings inFile = {255, 255, 0, 3, 4, 0};
+  const std::vector<uint8_t> folderFile = SettingsBytes(inFolder);
+  const std::vector<uint8_t> settingsFile = SettingsBytes(inFile);
+  const std::vector<uint8_t> shortFile(settingsFile.begin(), settingsFile.begin() + 12);
+  const std::wstring chosen = folder / L"chosen.dat";
+  const std::wstring shortChosen = folder / L"short.dat";
+  ASSERT_TRUE(WriteBytes(chosen, settingsFile));
+  ASSERT_TRUE(WriteBytes(shortChosen, shortFile));
+  const std::wstring dir = settingsFolder.path();
+  const struct {
+    const char* name;
+    bool folderHasFile;
+    std::vector<std::wstring> flags;
+    FilterSettings want;
+  } cases[] = {
+      {"the defaults", false, {}, kDefaultSettings},
+      {"the folder's file", true, {}, inFolder},
+      {"--settings over the folder's file", true, {L"--settings", chosen}, inFile},
+      {"a 12-byte --settings file: its colour only", true, {L"--settings", shortChosen}, {255, 255, 0, 5, 7, 1}},
+      {"flags over both", true, {L"--settings", chosen, L"--cell", L"10x20", L"--colour", L"white", L"--dotted"},
+       {255, 255, 255, 10, 20, 1}},
+      {"--solid over a dotted folder file", true, {L"--solid"}, {0, 0, 255, 5, 7, 0}},
+      {"one cell number for both", false, {L"--cell=9"}, {0, 0, 0, 9, 9, 0}},
+      {"R,G,B and --color", false, {L"--color", L"255,128,0", L"--cell", L"2x2", L"--dotted"}, {255, 128, 0, 2, 2, 1}},
+      {"#RRGGBB", true, {L"--colour", L"#10A0F0"}, {0x10, 0xA0, 0xF0, 5, 7, 1}},
+      {"the largest cells", false, {L"--cell", L"256x256", L"--colour", L"black"}, {0, 0, 0, 256, 256, 0}},
+  };
+  const int privateBefore = PrivateFoldersLeft();
+  for (const auto& c : cases) {
+    DeleteFileW((dir + L"wz_qrl.dat").c_str());
+    if (c.folderHasFile) {
+      ASSERT_TRUE(WriteBytes(dir + L"wz_qrl.dat", folderFile));
+    }
+    const std::wstring out = folder / L"out.png";
+    DeleteFileW(out.c_str());
+    std::vector<std::wstring> arguments = {L"apply", in, L"-o", out, L"--dir", dir};
+    arguments.insert(arguments.end(), c.flags.begin(), c.flags.end());
+    const HostRun run = RunHost(arguments);
+    ASSERT_EQ(run.exitCode, 0u) << c.name << ": " << run.err;
+    ExpectGrid(out, c.want, c.name);
+    std::vector<uint8_t> now;
+    if (c.folderHasFile) {
+      EXPECT_TRUE(ReadBytes(dir + L"wz_qrl.dat", &now) && now == folderFile) << c.name;
+    }
+    EXPECT_EQ(settingsFolder.Entries().size(), c.folderHasFile ? 1u : 0u) << c.name << ": apply wrote a settings file";
+  }
+  std::vector<uint8_t> now;
+  EXPECT_TRUE(ReadBytes(chosen, &now) && now == settingsFile) << "--settings is only read";
+  EXPECT_EQ(PrivateFoldersLeft(), privateBefore) << "the private settings folders are removed";
+}
+
+TEST(HostGrid, SettingsProblemsAreErrorsNotTheDefaultGrid) {
+  HostTestFolder folder;
+  const std::wstring in = folder / L"in.png";
+  ASSERT_TRUE(WriteBytes(in, InputPng()));
+  const struct {
+    const char* name;
+    std::vector<std::wstring> arguments;
+    const char* says;
+  } cases[] = {
+      {"a mistyped --dir", {L"--dir", folder / L"no-such-folder"}, "there is no such folder"},
+      {"a missing --settings file", {L"--settings", folder / L"missing.dat"}, "cannot read the settings file"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::wstring> arguments = {L"apply", in, L"-o", folder / L"out.png"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const HostRun run = RunHost(arguments);
+    EXPECT_EQ(run.exitCode, 1u) << c.name;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << c.name << ": " << run.err;
+    EXPECT_EQ(folder.Entries(), std::vector<std::wstring>{L"in.png"}) << c.name;
+  }
+}
+
+TEST(HostDemo, FiltersTheBuiltInGradientWithTheDefaultGrid) {
+  HostTestFolder folder;
+  const std::wstring out = folder / L"demo.png";
+  const HostRun run = RunHost({L"demo", out, L"--dir", folder.path()});
+  ASSERT_EQ(run.exitCode, 0u) << run.err;
+  const Picture picture = ReadPicture(out);
+  ASSERT_TRUE(picture.ok);
+  ASSERT_EQ(picture.width, 320);
+  ASSERT_EQ(picture.height, 240);
+  int kept = 0;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const uint8_t* p = picture.At(x, y);
       const bool black = p[0] == 0 && p[1] == 0 && p[2] == 0;
       if (IsGridPixel(x, y, kDefaultSettings)) {
-        EXPECT_TRUE(black) << "grid pixel (" << x << ", " << y << ")";
-        ++painted;
+        ASSERT_TRUE(black) << "grid pixel (" << x << ", " << y << ")";
       } else if (!black) {
         ++kept;
       }
     }
   }
-  stbi_image_free(rgb);
-  EXPECT_GT(painted, 0);
-  EXPECT_GT(kept, width * height / 2) << "the picture between the lines is kept";
-  EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"demo.png"});
+  EXPECT_GT(kept, picture.width * picture.height / 2) << "the picture between the lines is kept";
+  EXPECT_EQ(folder.Entries(), std::vector<std::wstring>{L"demo.png"});
 }
 
-TEST_F(Host, FiltersAnImageFileWithTheStoredSettings) {
-  // A 7 × 5 picture and dotted white 2 × 3 cells.
-  const int width = 7, height = 5;
-  std::vector<uint8_t> rgb(3 * width * height);
-  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(20 + i);
-  ASSERT_TRUE(stbi_write_bmp((folder_ + "in.bmp").c_str(), width, height, 3, rgb.data()));
-  const FilterSettings settings = {255, 255, 255, 2, 3, 1};
-  ASSERT_TRUE(WriteFileBytes(folder_ + "wz_qrl.dat", SettingsFileBytes(settings)));
-
-  const Result r = RunHost("apply " + Quoted(folder_ + "in.bmp") + " " + Quoted(folder_ + "out.bmp") + Dir());
-  ASSERT_EQ(r.exitCode, 0u) << r.err;
-  int w = 0, h = 0, n = 0;
-  stbi_uc* out = stbi_load((folder_ + "out.bmp").c_str(), &w, &h, &n, 3);
-  ASSERT_NE(out, nullptr);
-  ASSERT_EQ(w, width);
-  ASSERT_EQ(h, height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      for (int c = 0; c < 3; ++c) {
-        const size_t i = 3 * (static_cast<size_t>(y) * width + x) + c;
-        EXPECT_EQ(out[i], IsGridPixel(x, y, settings) ? 255 : rgb[i]) << x << ", " << y << " channel " << c;
-      }
-    }
-  }
-  stbi_image_free(out);
+// --progress forces the line that the plug-in's own row calls drive; it is
+// redrawn in place and erased before the next message.
+TEST(HostProgress, CountsThePlugInsRowsAndIsErasedWhenDone) {
+  HostTestFolder folder;
+  const std::wstring in = folder / L"in.png";
+  ASSERT_TRUE(WriteBytes(in, InputPng()));
+  const HostRun run = RunHost({L"apply", in, L"-o", folder / L"out.png", L"--progress", L"--dir", folder.path()});
+  ASSERT_EQ(run.exitCode, 0u) << run.err;
+  const std::string last = "\r" + Utf8(in) + ": 30 / 30 rows (100%)";
+  const size_t at = run.err.find(last);
+  ASSERT_NE(at, std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(": 1 / 30 rows (3%)"), std::string::npos) << run.err;
+  const std::string erased = "\r" + std::string(last.size() - 1, ' ') + "\r";
+  EXPECT_EQ(run.err.compare(at + last.size(), erased.size(), erased), 0) << run.err;
+  EXPECT_EQ(run.err.find("rows", at + last.size()), std::string::npos) << "nothing after the erase: " << run.err;
+  const HostRun quiet = RunHost({L"apply", in, L"-o", folder / L"quiet.png", L"--dir", folder.path()});
+  EXPECT_EQ(quiet.err.find("rows"), std::string::npos) << "no progress unless asked when stderr is a pipe";
 }
 
-TEST_F(Host, PrintsTheTitleAsUtf8) {
-  const Result r = RunHost("title");
-  ASSERT_EQ(r.exitCode, 0u) << r.err;
-  EXPECT_EQ(r.out, "\xE3\x83\xAB\xE3\x83\xA1\xE3\x82\xAB\n");
-}
+TEST(HostPlugin, TitleIsPrintedAsUtf8AndAMissingPlugInIsAnError) {
+  const HostRun title = RunHost({L"title"});
+  ASSERT_EQ(title.exitCode, 0u) << title.err;
+  EXPECT_EQ(title.out, "\xE3\x83\xAB\xE3\x83\xA1\xE3\x82\xAB\n");
 
-TEST_F(Host, FailuresSayWhyAndLeaveNoOutput) {
-  const std::string out = folder_ + "out.png";
+  HostTestFolder folder;
+  const std::wstring in = folder / L"in.png";
+  ASSERT_TRUE(WriteBytes(in, InputPng()));
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
   const struct {
     const char* name;
-    std::string arguments;
+    std::wstring dll;
     const char* says;
   } cases[] = {
-      {"missing plug-in", "apply " + Quoted(out) + " --dll " + Quoted(folder_ + "nothing.dll") + Dir(), "cannot load"},
-      {"not a plug-in", "apply " + Quoted(out) + " --dll " + Quoted(ProgramFolder() + "qrlhost.exe") + Dir(), "ordinal"},
-      {"unreadable image", "apply " + Quoted(folder_ + "missing.png") + " " + Quoted(out) + Dir(), "cannot read"},
-      {"unwritable output", "apply " + Quoted(folder_ + "no\\such\\folder\\out.png") + Dir(), "cannot write"},
-      {"unknown output type", "apply " + Quoted(folder_ + "out.gif") + Dir(), ".png or .bmp"},
-      {"unknown option", "apply " + Quoted(out) + " --colour red" + Dir(), "unknown option"},
+      {"no such file", folder / L"nothing.dll", "cannot load the plug-in"},
+      {"not a plug-in", self, "not a filter plug-in"},
   };
   for (const auto& c : cases) {
-    const Result r = RunHost(c.arguments);
-    EXPECT_NE(r.exitCode, 0u) << c.name;
-    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << ": " << r.err;
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << c.name << ": one line: " << r.err;
-    EXPECT_TRUE(FolderEntries(folder_).empty()) << c.name << " left a file behind";
+    for (const std::vector<std::wstring>& arguments :
+         {std::vector<std::wstring>{L"apply", in, L"-o", folder / L"out.png", L"--dll", c.dll},
+          std::vector<std::wstring>{L"title", L"--dll", c.dll}}) {
+      const HostRun run = RunHost(arguments);
+      EXPECT_EQ(run.exitCode, 1u) << c.name;
+      EXPECT_NE(run.err.find(c.says), std::string::npos) << c.name << ": " << run.err;
+      EXPECT_EQ(Lines(run.err), 1) << c.name << ": " << run.err;
+    }
   }
-  const Result usage = RunHost("");
-  EXPECT_NE(usage.exitCode, 0u);
-  EXPECT_NE(usage.err.find("usage"), std::string::npos);
+  EXPECT_EQ(folder.Entries(), std::vector<std::wstring>{L"in.png"});
+}
+
+TEST(HostOptions, WithoutADisplayNothingIsSaved) {
+  HostTestFolder folder;
+  const HostRun run = RunHostFromShell({L"options", L"--dir", folder.path()}, "ja_JP.UTF-8");
+  EXPECT_EQ(run.exitCode, 1u) << run.err;
+  EXPECT_NE(run.err.find("needs a display"), std::string::npos) << run.err;
+  EXPECT_EQ(Lines(run.err), 1) << run.err;
+  EXPECT_TRUE(folder.Entries().empty()) << "wz_qrl.dat was written";
+}
+
+// The top-level dialog of process `processId`, or null.
+HWND DialogOf(DWORD processId) {
+  struct Search {
+    DWORD processId;
+    HWND found;
+  } search = {processId, nullptr};
+  EnumWindows(
+      [](HWND window, LPARAM context) -> BOOL {
+        Search* s = reinterpret_cast<Search*>(context);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        char name[16] = {};
+        GetClassNameA(window, name, sizeof name);
+        if (owner != s->processId || strcmp(name, "#32770") != 0 || !IsWindowVisible(window)) return TRUE;
+        s->found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The plug-in appends wz_qrl.dat to the folder string directly. 表 ends in
+// the byte 0x5C in code page 932, which is not a separator; café has no form
+// in code page 932 and goes by its short name.
+TEST(HostOptions, SavesIntoTheFolderWhateverItsName) {
+  ASSERT_EQ(GetACP(), 932u) << "these folder names need the Japanese code page";
+  for (const wchar_t* name : {L"\x8868", L"\x30BD\x80FD", L"caf\x00E9"}) {
+    HostTestFolder parent;
+    const std::wstring dir = parent / name;
+    ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+    bool clicked = false;
+    const HostRun run = RunHost({L"options", L"--dir", dir}, {}, [&](DWORD processId) {
+      HWND dialog = nullptr;
+      WaitFor([&] { return (dialog = DialogOf(processId)) != nullptr; }, 20000);
+      if (dialog) clicked = PostMessageW(dialog, WM_COMMAND, IDOK, 0) != FALSE;
+    });
+    ASSERT_TRUE(clicked) << Utf8(name) << ": the dialog did not show";
+    EXPECT_EQ(run.exitCode, 0u) << run.err;
+    std::vector<uint8_t> saved;
+    EXPECT_TRUE(ReadBytes(dir + L"\\wz_qrl.dat", &saved)) << Utf8(name) << ": not saved inside the folder";
+    EXPECT_EQ(saved, SettingsBytes(kDefaultSettings)) << Utf8(name);
+    EXPECT_EQ(parent.Entries(), std::vector<std::wstring>{name}) << Utf8(name) << ": a file landed beside the folder";
+    EXPECT_EQ(run.out, "saved " + Utf8(dir) + "\\wz_qrl.dat\n");
+  }
 }
 
 }  // namespace

@@ -503,8 +503,12 @@ TEST_F(Hostile, AFolderThatTakesNoNewFile) {
     ASSERT_FALSE(folder.path().empty());
     const std::string directory = folder.path() + c.below;
     const std::string file = directory + "wz_qrl.dat";
-    if (c.file != kNoFile) ASSERT_TRUE(WriteFileBytes(file, old));
-    if (c.file == kReadOnlyFile) ASSERT_TRUE(SetReadOnly(file, true));
+    if (c.file != kNoFile) {
+      ASSERT_TRUE(WriteFileBytes(file, old));
+    }
+    if (c.file == kReadOnlyFile) {
+      ASSERT_TRUE(SetReadOnly(file, true));
+    }
     ASSERT_TRUE(folder.Lock()) << "chattr +i " << folder.path();
     const std::vector<std::string> before = SortedFolderEntries(folder.path());
 
@@ -518,7 +522,9 @@ TEST_F(Hostile, AFolderThatTakesNoNewFile) {
     }
     EXPECT_EQ(SortedFolderEntries(folder.path()), before);
     if (c.file != kNoFile) ExpectBytes(file, c.saved ? SettingsFileBytes(saved) : old);
-    if (c.file == kReadOnlyFile) EXPECT_NE(GetFileAttributesA(file.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    if (c.file == kReadOnlyFile) {
+      EXPECT_NE(GetFileAttributesA(file.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    }
     FilterSettings next = kDefaultSettings;
     if (c.file != kNoFile) ApplySettingsBytes(&next, c.saved ? SettingsFileBytes(saved).data() : old.data(), 24);
     RunAndExpectGrid(directory, 25, 25, next);
