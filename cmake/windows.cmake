@@ -49,6 +49,7 @@ target_include_directories(host_core SYSTEM PRIVATE "${CMAKE_BINARY_DIR}/cli11")
 
 # The stand-in host: its Windows layer over host_core.
 add_executable(qrlhost
+  host/byte_stream_win32.cpp
   host/files_win32.cpp
   host/filter_run_win32.cpp
   host/image_read_win32.cpp

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "host/byte_stream_win32.h"
 #include "host/metadata_embed.h"
 #include "host/wic_win32.h"
 
@@ -109,16 +110,6 @@ void SetColourProfile(const Imaging& imaging, IWICBitmapFrameEncode* frame, cons
   frame->SetColorContexts(1, contexts);
 }
 
-bool StreamBytes(IStream* stream, std::vector<uint8_t>* bytes) {
-  STATSTG stat = {};
-  if (FAILED(stream->Stat(&stat, STATFLAG_NONAME))) return false;
-  LARGE_INTEGER start = {};
-  if (FAILED(stream->Seek(start, STREAM_SEEK_SET, nullptr))) return false;
-  bytes->resize(static_cast<size_t>(stat.cbSize.QuadPart));
-  ULONG got = 0;
-  return SUCCEEDED(stream->Read(bytes->data(), static_cast<ULONG>(bytes->size()), &got)) && got == bytes->size();
-}
-
 }  // namespace
 
 bool EncodeImage(const Imaging& imaging, const Image& image, OutputFormat format, int quality, double dpiX, double dpiY,
@@ -128,7 +119,8 @@ bool EncodeImage(const Imaging& imaging, const Image& image, OutputFormat format
   Com<IWICBitmapFrameEncode> frame;
   Com<IPropertyBag2> properties;
   const char* step = "cannot start the encoder";
-  HRESULT result = CreateStreamOnHGlobal(nullptr, TRUE, stream.Out());
+  *stream.Out() = CreateByteStream();
+  HRESULT result = stream ? S_OK : E_OUTOFMEMORY;
   if (SUCCEEDED(result)) result = imaging.factory()->CreateEncoder(ContainerOf(format), nullptr, encoder.Out());
   if (SUCCEEDED(result)) result = encoder->Initialize(stream.get(), WICBitmapEncoderNoCache);
   if (SUCCEEDED(result)) result = encoder->CreateNewFrame(frame.Out(), properties.Out());
@@ -156,7 +148,7 @@ bool EncodeImage(const Imaging& imaging, const Image& image, OutputFormat format
     *why = std::string(step) + " as " + FormatName(format) + " (" + ImagingErrorText(result) + ")";
     return false;
   }
-  if (!StreamBytes(stream.get(), bytes)) {
+  if (!ByteStreamContents(stream.get(), bytes)) {
     *why = "cannot collect the encoded bytes";
     return false;
   }

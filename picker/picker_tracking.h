@@ -38,31 +38,28 @@ constexpr int32_t kRightButtonKey = 0x02;
 // the loop before its first pass.
 int32_t PrimaryButtonKey(bool buttonsSwapped);
 
-// Hue under a pointer at (dx, dy) from the disc's centre:
-// 180 - trunc(atan2(dy, dx) / -kOneDegree). 180 at the centre itself
-// (atan2(0, 0) is 0) and right of it, 90 above, 270 below, 360 on the line
-// left of it. Always 0..360.
+// Hue under a pointer at (dx, dy) from the disc's centre, by its angle, as
+// the disc is painted: 180 right of the centre and at the centre itself, 90
+// above, 270 below, 360 on the line left of it. Always 0..360.
 int32_t TrackHue(int32_t dx, int32_t dy);
 
 // Saturation under a pointer at (dx, dy) from the centre of a disc of radius
-// r: s = (trunc(sqrt(dx * dx + dy * dy)) * 255) / r, the square and the root
-// in doubles, the rest in 64-bit integers (the distance is below 2^32, so
-// s * r cannot overflow); then 255 if s > 254, 0 if s <= 0, else s. At or
-// beyond the rim it is 255. A disc of radius 0 or below has its rim on its
-// centre, so every point gives 255.
+// r, by its distance: 0 at the centre, 254 at most inside the disc, and 255 —
+// full colour, which no disc pixel shows — at and beyond the rim, so that a
+// drag out of the disc reaches the pure hue. A disc of radius 0 or below has
+// its rim on its centre, so every point gives 255.
 int32_t TrackSaturation(int32_t dx, int32_t dy, int32_t r);
 
-// Value under client line qy of the value bar, h lines high:
-// ((h - qy - 1) * 255) / (h - 1) in 64 bits, clamped to 0..255; 255 on the top
-// line, 0 on the bottom line, the clamped end beyond them. A bar of one line
-// (or of none, h <= 0) answers as it is painted (ValueBarGrey): 255 for
-// qy <= 0, 0 below.
+// Value under client line qy of the value bar, h lines high: 255 on the top
+// line, 0 on the bottom line, evenly between, the clamped end beyond them. A
+// bar of one line (or of none, h <= 0) answers as it is painted
+// (ValueBarGrey): 255 for qy <= 0, 0 below.
 int32_t TrackValue(int32_t qy, int32_t h);
 
-// Level under client column qx of a channel bar w pixels wide:
-// (qx * 255) / (w - 1), clamped to 0..255. A bar of one column (or of none,
-// w <= 0) answers as it is painted (ChannelBarLevel): 0 for qx <= 0, 255 right
-// of it.
+// Level under client column qx of a channel bar w pixels wide: 0 at the
+// left column, 255 at the right one, evenly between, clamped beyond them. A
+// bar of one column (or of none, w <= 0) answers as it is painted
+// (ChannelBarLevel): 0 for qx <= 0, 255 right of it.
 int32_t TrackChannel(int32_t qx, int32_t w);
 
 // One pass of the disc loop with the pointer at (dx, dy) from the centre of a
