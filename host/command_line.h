@@ -23,9 +23,12 @@ enum class Verb { kNone, kApply, kDemo, kOptions, kTitle };
 // What `apply` and `demo` are asked to do. `demo` uses the output and grid
 // fields only.
 struct FilterRequest {
-  std::vector<std::string> inputs;  // apply: exactly one
-  std::string output;
+  std::vector<std::string> inputs;  // apply: files, folders or patterns; one with -o
+  std::string output;                // -o: the one output
+  std::string outDir;                // -d: the folder of a batch's outputs
   OutputFormat format = OutputFormat::kPng;  // --format, else from the output's extension
+  bool formatGiven = false;  // --format was given (a batch otherwise keeps each input's own)
+  int jobs = 0;              // -j: worker threads of a batch; 0 for the number of processors
   int quality = kDefaultJpegQuality;
   bool overwrite = false;
   GridFlags grid;
