@@ -223,6 +223,8 @@ Command ParseCommandLine(const std::vector<std::string>& arguments) {
                     "images decoded and encoded at once (default: the number of processors)")
       ->type_name("N")
       ->check(CLI::Range(1, 256).description(""));
+  apply->add_flag("--times", command.filter.times,
+                  "after a batch, the time each stage took, summed over the workers");
   AddFilterOptions(apply, &command, &raw);
   apply->add_option("--background", raw.background, "composite onto this colour first (the output has no alpha)")
       ->type_name("COLOUR");

@@ -38,6 +38,7 @@ struct FilterRequest {
   uint64_t maxPixels = kDefaultMaxPixels;
   bool quiet = false;
   bool progress = false;
+  bool times = false;  // a batch says how long each stage took
 };
 
 struct Command {
