@@ -109,9 +109,11 @@ class BatchReport {
         lines_(!request.quiet && !terminal_),
         start_(Clock::now()) {}
 
+  // The file name alone: a whole path would wrap the line, and a wrapped
+  // line is not redrawn in place.
   void Starting(const std::string& name) {
     std::lock_guard<std::mutex> lock(lock_);
-    current_ = name;
+    current_ = name.substr(name.find_last_of("\\/:") + 1);
     Redraw();
   }
 
@@ -239,6 +241,10 @@ bool ExpandInput(const std::string& input, std::vector<FoundInput>* found, std::
   const size_t split = input.find_last_of("\\/:");
   const size_t nameAt = split == std::string::npos ? 0 : split + 1;
   if (!pattern && !IsFolder(Widen(input))) {
+    if (GetFileAttributesW(Widen(input).c_str()) == INVALID_FILE_ATTRIBUTES) {
+      *why = "cannot read " + input + ": " + ErrorText(GetLastError());
+      return false;
+    }
     found->push_back({input, input.substr(nameAt)});
     return true;
   }
@@ -250,9 +256,11 @@ bool ExpandInput(const std::string& input, std::vector<FoundInput>* found, std::
                                          &entry, FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    *why = pattern && error == ERROR_FILE_NOT_FOUND ? "no file matches " + input
-                                                    : "cannot look into " + (folder.empty() ? "." : folder) + ": " +
-                                                          ErrorText(error);
+    if (pattern) {
+      *why = "no file matches " + input + (error == ERROR_FILE_NOT_FOUND ? "" : " (" + ErrorText(error) + ")");
+    } else {
+      *why = "cannot look into " + folder + ": " + ErrorText(error);
+    }
     return false;
   }
   std::vector<std::pair<std::wstring, FoundInput>> named;

@@ -18,8 +18,8 @@ struct FoundInput {
 // The files an INPUT names: a folder gives the image files directly in it
 // (by extension), a pattern with * or ? in its last part the files that
 // match it (any case), anything else itself. Hidden files are left out of
-// folders and patterns. Sorted by name; false (and why) when a folder or a
-// pattern gives nothing.
+// folders and patterns. Sorted by name; false (and why, in a whole message)
+// when a folder or a pattern gives nothing or a file is not there.
 bool ExpandInput(const std::string& input, std::vector<FoundInput>* found, std::string* why);
 
 // `apply INPUT... -d DIR`: the process's exit status.

@@ -93,12 +93,12 @@ void AddFilterOptions(CLI::App* verb, Command* command, RawValues* raw) {
       ->type_name("FILE");
   AddPluginOptions(verb, command, true);
   verb->add_option("--format", raw->format, std::string("output format: ") + kFormatNames +
-                                                " (default: from the output's extension)")
+                                                " (default: from the output's extension; with -d, each input's own)")
       ->type_name("FORMAT");
   verb->add_option("--quality", filter.quality, "JPEG quality (default 95)")
       ->type_name("1..100")
       ->check(CLI::Range(1, 100).description(""));
-  verb->add_flag("-q,--quiet", filter.quiet, "no progress, notes or warnings");
+  verb->add_flag("-q,--quiet", filter.quiet, "no progress, notes, warnings or summary");
   verb->add_flag("--progress", filter.progress, "show a progress line on stderr");
 }
 
@@ -213,7 +213,7 @@ Command ParseCommandLine(const std::vector<std::string>& arguments) {
   app.footer(kTopExamples);
   app.require_subcommand(0, 1);
 
-  CLI::App* apply = app.add_subcommand("apply", "filter an image file into a new file");
+  CLI::App* apply = app.add_subcommand("apply", "filter image files into new files");
   apply->add_option("INPUT", command.filter.inputs,
                     "the images to filter (PNG, JPEG, GIF, BMP, TIFF, ...): files, folders or patterns with * and ?");
   apply->add_option("-o,--output", command.filter.output, "the file to write (one INPUT)")->type_name("OUTPUT");
