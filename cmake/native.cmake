@@ -21,6 +21,7 @@ add_executable(core_tests
   colour/gdi_colour_test.cpp
   colour/hsv_test.cpp
   dialog_common/centre_window_test.cpp
+  host/batch_test.cpp
   host/command_line_test.cpp
   host/container_test.cpp
   host/folder_string_test.cpp

@@ -49,6 +49,7 @@ target_include_directories(host_core SYSTEM PRIVATE "${CMAKE_BINARY_DIR}/cli11")
 
 # The stand-in host: its Windows layer over host_core.
 add_executable(qrlhost
+  host/batch_win32.cpp
   host/byte_stream_win32.cpp
   host/files_win32.cpp
   host/filter_run_win32.cpp
@@ -119,6 +120,7 @@ function(wz_windows_test program depths)
 endfunction()
 
 wz_windows_test(failed_save_wintest "24")
+wz_windows_test(host_batch_wintest "24")
 wz_windows_test(host_image_wintest "24")
 wz_windows_test(host_unicode_wintest "24")
 wz_windows_test(host_wintest "24")

@@ -23,7 +23,7 @@ class HostFormatter : public CLI::Formatter {
   std::string make_usage(const CLI::App* app, std::string) const override {
     static const std::pair<const char*, const char*> kUsages[] = {
         {"qrlhost", "qrlhost VERB [OPTIONS]     (qrlhost --help | --version)"},
-        {"apply", "qrlhost apply [OPTIONS] INPUT -o OUTPUT"},
+        {"apply", "qrlhost apply [OPTIONS] INPUT -o OUTPUT\n       qrlhost apply [OPTIONS] INPUT... -d DIR"},
         {"demo", "qrlhost demo [OPTIONS] OUTPUT"},
         {"options", "qrlhost options [--dir DIR] [--dll PATH]"},
         {"title", "qrlhost title [--dll PATH]"},
@@ -93,12 +93,12 @@ void AddFilterOptions(CLI::App* verb, Command* command, RawValues* raw) {
       ->type_name("FILE");
   AddPluginOptions(verb, command, true);
   verb->add_option("--format", raw->format, std::string("output format: ") + kFormatNames +
-                                                " (default: from the output's extension)")
+                                                " (default: from the output's extension; with -d, each input's own)")
       ->type_name("FORMAT");
   verb->add_option("--quality", filter.quality, "JPEG quality (default 95)")
       ->type_name("1..100")
       ->check(CLI::Range(1, 100).description(""));
-  verb->add_flag("-q,--quiet", filter.quiet, "no progress, notes or warnings");
+  verb->add_flag("-q,--quiet", filter.quiet, "no progress, notes, warnings or summary");
   verb->add_flag("--progress", filter.progress, "show a progress line on stderr");
 }
 
@@ -108,10 +108,15 @@ const char kApplyExamples[] =
     "  qrlhost apply photo.png -o gridded.png --cell 32 --colour white --dotted\n"
     "  qrlhost apply scan.tif -o scan-grid.tif --cell 10x20 --colour 255,0,0 -y\n"
     "  qrlhost apply logo.png -o logo.jpg --background white --quality 90\n"
+    "  qrlhost apply photos\\*.jpg -d gridded\n"
+    "  qrlhost apply photos -d gridded --format png -j 4\n"
     "\n"
+    "Several inputs: each INPUT is a file, a folder (the image files directly in it) or a\n"
+    "pattern with * and ?; the outputs go into DIR under the inputs' names, in --format or\n"
+    "else each input's own format. A failing input does not stop the others.\n"
     "Settings: the flags, then --settings FILE, then wz_qrl.dat in --dir, then the plug-in's\n"
     "defaults (black, 16 x 16, solid). apply never writes a settings file.\n"
-    "Exit status: 0 written, 1 an input or output failed, 2 a usage error.\n";
+    "Exit status: 0 all written, 1 an input or output failed or was skipped, 2 a usage error.\n";
 
 const char kDemoExamples[] =
     "Examples:\n"
@@ -157,15 +162,27 @@ bool Finish(Verb verb, const RawValues& raw, Command* command, Command* error) {
   }
   if (verb == Verb::kApply) {
     if (filter.inputs.empty()) return *error = UsageError("no INPUT given", verb), false;
-    if (filter.inputs.size() > 1) {
-      return *error = UsageError("apply takes one INPUT (and its output with -o OUTPUT)", verb), false;
+    if (!filter.output.empty() && !filter.outDir.empty()) {
+      return *error = UsageError("-o and -d do not go together: -o names one output file, -d a folder for many", verb),
+             false;
     }
-    if (filter.output.empty()) return *error = UsageError("no output given: add -o OUTPUT", verb), false;
+    if (!filter.output.empty() && filter.inputs.size() > 1) {
+      return *error = UsageError("-o takes one INPUT; for " + std::to_string(filter.inputs.size()) +
+                                     " inputs give the output folder with -d DIR",
+                                 verb),
+             false;
+    }
+    if (filter.output.empty() && filter.outDir.empty()) {
+      return *error = UsageError("no output given: add -o OUTPUT (or -d DIR for several inputs)", verb), false;
+    }
   }
   if (!raw.format.empty()) {
     const std::optional<OutputFormat> format = FormatFromName(raw.format);
     if (!format) return *error = UsageError("--format: '" + raw.format + "' is not one of " + kFormatNames, verb), false;
     filter.format = *format;
+    filter.formatGiven = true;
+  } else if (!filter.outDir.empty()) {
+    // Each input's own format, found when the inputs are.
   } else {
     const std::optional<OutputFormat> format = FormatFromFileName(filter.output);
     if (!format) {
@@ -196,9 +213,18 @@ Command ParseCommandLine(const std::vector<std::string>& arguments) {
   app.footer(kTopExamples);
   app.require_subcommand(0, 1);
 
-  CLI::App* apply = app.add_subcommand("apply", "filter an image file into a new file");
-  apply->add_option("INPUT", command.filter.inputs, "the image to filter (PNG, JPEG, GIF, BMP, TIFF, ...)");
-  apply->add_option("-o,--output", command.filter.output, "the file to write")->type_name("OUTPUT");
+  CLI::App* apply = app.add_subcommand("apply", "filter image files into new files");
+  apply->add_option("INPUT", command.filter.inputs,
+                    "the images to filter (PNG, JPEG, GIF, BMP, TIFF, ...): files, folders or patterns with * and ?");
+  apply->add_option("-o,--output", command.filter.output, "the file to write (one INPUT)")->type_name("OUTPUT");
+  apply->add_option("-d,--out-dir", command.filter.outDir, "the folder to write into, under the inputs' names")
+      ->type_name("DIR");
+  apply->add_option("-j,--jobs", command.filter.jobs,
+                    "images decoded and encoded at once (default: the number of processors)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 256).description(""));
+  apply->add_flag("--times", command.filter.times,
+                  "after a batch, the time each stage took, summed over the workers");
   AddFilterOptions(apply, &command, &raw);
   apply->add_option("--background", raw.background, "composite onto this colour first (the output has no alpha)")
       ->type_name("COLOUR");

@@ -23,9 +23,12 @@ enum class Verb { kNone, kApply, kDemo, kOptions, kTitle };
 // What `apply` and `demo` are asked to do. `demo` uses the output and grid
 // fields only.
 struct FilterRequest {
-  std::vector<std::string> inputs;  // apply: exactly one
-  std::string output;
+  std::vector<std::string> inputs;  // apply: files, folders or patterns; one with -o
+  std::string output;                // -o: the one output
+  std::string outDir;                // -d: the folder of a batch's outputs
   OutputFormat format = OutputFormat::kPng;  // --format, else from the output's extension
+  bool formatGiven = false;  // --format was given (a batch otherwise keeps each input's own)
+  int jobs = 0;              // -j: worker threads of a batch; 0 for the number of processors
   int quality = kDefaultJpegQuality;
   bool overwrite = false;
   GridFlags grid;
@@ -35,6 +38,7 @@ struct FilterRequest {
   uint64_t maxPixels = kDefaultMaxPixels;
   bool quiet = false;
   bool progress = false;
+  bool times = false;  // a batch says how long each stage took
 };
 
 struct Command {

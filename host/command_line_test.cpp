@@ -47,6 +47,23 @@ TEST(CommandLine, ApplyDefaultsLeaveTheGridToTheSettingsFiles) {
   EXPECT_TRUE(c.dir.empty());
 }
 
+TEST(CommandLine, ABatchTakesManyInputsAnOutputFolderAndWorkers) {
+  const Command c = Parse({"apply", "photos\\*.jpg", "b.png", "-d", "gridded", "-j", "4", "--cell", "8"});
+  ASSERT_EQ(c.action, Action::kRun) << c.text;
+  EXPECT_EQ(c.filter.inputs, (std::vector<std::string>{"photos\\*.jpg", "b.png"}));
+  EXPECT_EQ(c.filter.outDir, "gridded");
+  EXPECT_TRUE(c.filter.output.empty());
+  EXPECT_EQ(c.filter.jobs, 4);
+  EXPECT_FALSE(c.filter.formatGiven) << "each input keeps its own format";
+  const Command formatted = Parse({"apply", "--out-dir=out", "a.jpg", "--jobs=2", "--format", "png"});
+  ASSERT_EQ(formatted.action, Action::kRun) << formatted.text;
+  EXPECT_EQ(formatted.filter.outDir, "out");
+  EXPECT_EQ(formatted.filter.jobs, 2);
+  EXPECT_TRUE(formatted.filter.formatGiven);
+  EXPECT_EQ(formatted.filter.format, OutputFormat::kPng);
+  EXPECT_EQ(Parse({"apply", "a.png", "-d", "out"}).filter.jobs, 0) << "0: as many as there are processors";
+}
+
 TEST(CommandLine, DoubleDashEndsTheOptions) {
   const Command c = Parse({"apply", "-o", "out.png", "--", "-y"});
   ASSERT_EQ(c.action, Action::kRun) << c.text;
@@ -92,6 +109,13 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongAndWhereHelpIs) {
       {{"apply", "a.png", "-o", "out.png", "--max-pixels", "0"}, "--max-pixels", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o", "out.png", "--bogus"}, "--bogus", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o"}, "--output", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-o", "out.png", "-d", "dir"}, "-o and -d", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "b.png", "c.png", "-o", "out.png"}, "for 3 inputs give the output folder with -d DIR",
+       "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "b.png"}, "-d DIR", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-d", "out", "-j", "0"}, "--jobs", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-d", "out", "-j", "many"}, "--jobs", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-d"}, "--out-dir", "see 'qrlhost help apply'"},
       {{"demo"}, "OUTPUT", "see 'qrlhost help demo'"},
       {{"title", "--dir", "x"}, "--dir", "see 'qrlhost help title'"},
       {{"paint"}, "unknown verb 'paint'", "see 'qrlhost help'"},

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <string>
 
 #include "host/metadata_embed.h"
@@ -326,6 +328,56 @@ TEST(EmbedMetadata, StoredZlibAndCrcMatchKnownValues) {
   EXPECT_EQ(StoredZlib(Bytes{'a', 'b', 'c'}), want);
   const uint8_t iend[] = {'I', 'E', 'N', 'D'};
   EXPECT_EQ(Crc32(iend, 4), 0xAE426082u);
+}
+
+// A little-endian TIFF as Wine's encoder lays it out: the header, `data`
+// bytes of one strip, `gap` bytes of 0xAB, then the directory (one strip,
+// and a resolution whose value lies after the directory).
+Bytes TiffWithGap(uint32_t data, uint32_t gap) {
+  const auto le16 = [](Bytes* b, uint32_t v) { b->insert(b->end(), {uint8_t(v), uint8_t(v >> 8)}); };
+  const auto le32 = [](Bytes* b, uint32_t v) { b->insert(b->end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}); };
+  const uint32_t ifd = 8 + data + gap;
+  Bytes b = {'I', 'I', 42, 0};
+  le32(&b, ifd);
+  for (uint32_t i = 0; i < data; ++i) b.push_back(static_cast<uint8_t>(i + 1));
+  b.insert(b.end(), gap, 0xAB);
+  le16(&b, 3);
+  const uint32_t after = ifd + 2 + 3 * 12 + 4;
+  for (const auto& [tag, type, value] : {std::tuple<uint32_t, uint32_t, uint32_t>{273, 4, 8}, {279, 4, data}, {282, 5, after}}) {
+    le16(&b, tag);
+    le16(&b, type);
+    le32(&b, 1);
+    le32(&b, value);
+  }
+  le32(&b, 0);
+  le32(&b, 96);
+  le32(&b, 1);
+  return b;
+}
+
+TEST(TiffPadding, TheBytesBeforeTheDirectoryAreZeroedAndNothingElse) {
+  const struct {
+    uint32_t data, gap;
+    bool cleared;
+  } cases[] = {{171, 1, true}, {170, 2, true}, {169, 3, true}, {168, 0, false}, {160, 8, false}};
+  for (const auto& c : cases) {
+    const Bytes before = TiffWithGap(c.data, c.gap);
+    Bytes after = before;
+    ClearTiffPadding(&after);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+      const bool inGap = i >= 8 + c.data && i < 8 + c.data + c.gap;
+      EXPECT_EQ(after[i], inGap && c.cleared ? 0 : before[i]) << c.data << " + " << c.gap << ": byte " << i;
+    }
+  }
+  Bytes cut = TiffWithGap(171, 1);
+  cut.resize(190);  // the directory runs past the end
+  Bytes same = cut;
+  ClearTiffPadding(&same);
+  EXPECT_EQ(same, cut);
+  Bytes png = {0x89, 'P', 'N', 'G', 0xAB};
+  ClearTiffPadding(&png);
+  EXPECT_EQ(png.back(), 0xAB);
 }
 
 }  // namespace

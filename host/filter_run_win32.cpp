@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include "host/batch.h"
+#include "host/batch_win32.h"
 #include "host/files_win32.h"
+#include "host/filter_steps_win32.h"
 #include "host/output_file_win32.h"
 #include "host/plugin_folder_win32.h"
 #include "host/plugin_win32.h"
@@ -11,6 +14,84 @@
 #include "host/wic_win32.h"
 
 namespace {
+
+void Note(const FilterRequest& request, const std::string& message) {
+  if (!request.quiet) PrintErr("qrlhost: note: " + message + "\n");
+}
+
+bool Filter(const Plugin& plugin, const FilterRequest& request, const FilterSettings& settings, Image* image,
+            const std::string& name) {
+  PrivateSettingsFolder folder;
+  std::string why;
+  if (!folder.Create(settings, &why)) return Fail("cannot hand the settings to the plug-in: " + why), false;
+  const uint64_t pixels = static_cast<uint64_t>(image->width) * image->height;
+  const bool show = ShouldShowProgress(request.quiet, request.progress, StderrIsConsole(), pixels);
+  const int32_t height = image->height;
+  const Plugin::RowsDone rowsDone = [&](int32_t rows) {
+    if (show && IsProgressStep(rows, height)) ShowProgressLine(ProgressText(name, rows, height));
+  };
+  const bool ok = plugin.FilterImage(image, folder.ansi(), show ? rowsDone : Plugin::RowsDone());
+  if (show) ClearProgressLine();
+  if (!ok) Fail("the plug-in found no memory for a row of " + name);
+  return ok;
+}
+
+// The single-image form's ending: encode, write and say so.
+bool Save(const Imaging& imaging, const FilterRequest& request, const Image& image, const Job& job, double dpiX,
+          double dpiY, const Metadata* metadata) {
+  std::vector<uint8_t> bytes;
+  if (!Encode(imaging, request, job, image, dpiX, dpiY, metadata, &bytes)) return false;
+  if (Write(request, job, bytes) != Outcome::kWritten) return false;
+  if (!request.quiet) PrintErr("qrlhost: " + WrittenText(job, image.width, image.height) + "\n");
+  return true;
+}
+
+// What a run loads once: the plug-in, and the imaging component for this
+// thread (a thread that decodes or encodes starts its own Imaging).
+struct Session {
+  Plugin plugin;
+  Imaging imaging;
+};
+
+bool Start(const Command& command, Session* session) {
+  std::string why;
+  const std::wstring dll = PluginPathFor(command);
+  if (!session->plugin.Load(dll, &why)) return Fail("cannot load the plug-in " + Narrow(dll) + ": " + why), false;
+  if (!session->imaging.Start(&why)) return Fail(why), false;
+  return true;
+}
+
+// The one file that the INPUT of the single-image form names; a pattern is
+// expanded here too, as the Windows shell does not. Nothing, after its
+// message, when it names a folder or several files (*status 2) or no file
+// at all (*status 1).
+std::optional<FoundInput> SingleInput(const std::string& input, int* status) {
+  const auto usage = [&](const std::string& message) {
+    PrintErr("qrlhost: " + message + "\nsee 'qrlhost help apply'\n");
+    *status = 2;
+    return std::nullopt;
+  };
+  if (!HasWildcard(input) && IsFolder(Widen(input))) {
+    return usage(input + " is a folder: to filter the images in it, give the output folder with -d DIR");
+  }
+  std::vector<FoundInput> found;
+  std::string why;
+  if (!ExpandInput(input, &found, &why)) {
+    *status = Fail(why);
+    return std::nullopt;
+  }
+  if (found.size() > 1) {
+    return usage(input + " matches " + std::to_string(found.size()) + " files and -o takes one; use -d DIR");
+  }
+  return found.front();
+}
+
+}  // namespace
+
+Job JobFor(const std::string& inputName, const std::string& outputName, OutputFormat format) {
+  return {inputName, inputName.empty() ? std::wstring() : FullPathOf(Widen(inputName)), outputName,
+          FullPathOf(Widen(outputName)), format};
+}
 
 int Fail(const std::string& message) {
   PrintErr("qrlhost: " + message + "\n");
@@ -21,11 +102,6 @@ void Warn(const FilterRequest& request, const std::string& message) {
   if (!request.quiet) PrintErr("qrlhost: warning: " + message + "\n");
 }
 
-void Note(const FilterRequest& request, const std::string& message) {
-  if (!request.quiet) PrintErr("qrlhost: note: " + message + "\n");
-}
-
-// The settings the plug-in gets, from the flags and the two files.
 bool MergedSettings(const Command& command, FilterSettings* settings) {
   const FilterRequest& request = command.filter;
   std::vector<uint8_t> chosen, stored;
@@ -46,47 +122,18 @@ bool MergedSettings(const Command& command, FilterSettings* settings) {
   return true;
 }
 
-// One image's way through: where it comes from (empty for the built-in
-// picture) and where it goes, as the user named them and as full paths.
-struct Job {
-  std::string inputName;
-  std::wstring input;
-  std::string outputName;
-  std::wstring output;
-};
-
-// Everything that can be refused before any pixel is decoded.
-bool CheckOutput(const FilterRequest& request, const Job& job) {
+Outcome CheckOutput(const FilterRequest& request, const Job& job) {
   if (!job.input.empty() && SameFile(job.input, job.output)) {
     Fail("will not write " + job.outputName + ": it is the input file itself");
-    return false;
+    return Outcome::kFailed;
   }
   if (!request.overwrite && Exists(job.output)) {
     Fail("will not overwrite " + job.outputName + " (use -y)");
-    return false;
+    return Outcome::kSkipped;
   }
-  return true;
+  return Outcome::kWritten;
 }
 
-bool Filter(const Plugin& plugin, const FilterRequest& request, const FilterSettings& settings, Image* image,
-            const std::string& name) {
-  PrivateSettingsFolder folder;
-  std::string why;
-  if (!folder.Create(settings, &why)) return Fail("cannot hand the settings to the plug-in: " + why), false;
-  const uint64_t pixels = static_cast<uint64_t>(image->width) * image->height;
-  const bool show = ShouldShowProgress(request.quiet, request.progress, StderrIsConsole(), pixels);
-  const int32_t height = image->height;
-  const Plugin::RowsDone rowsDone = [&](int32_t rows) {
-    if (show && IsProgressStep(rows, height)) ShowProgressLine(ProgressText(name, rows, height));
-  };
-  const bool ok = plugin.FilterImage(image, folder.ansi(), show ? rowsDone : Plugin::RowsDone());
-  if (show) ClearProgressLine();
-  if (!ok) Fail("the plug-in found no memory for a row of " + name);
-  return ok;
-}
-
-// Decodes the input and readies it for the plug-in: the words about frames
-// and depth, and the alpha that the output's format cannot keep.
 bool Load(const Imaging& imaging, const FilterRequest& request, const Job& job, DecodedImage* decoded) {
   std::string why;
   if (!DecodeImageFile(imaging, job.input, request.maxPixels, decoded, &why)) {
@@ -102,63 +149,47 @@ bool Load(const Imaging& imaging, const FilterRequest& request, const Job& job, 
   Image& image = decoded->image;
   if (request.background) {
     CompositeOnto(&image, *request.background);
-  } else if (!FormatKeepsAlpha(request.format) && HasTransparency(image)) {
+  } else if (!FormatKeepsAlpha(job.format) && HasTransparency(image)) {
     CompositeOnto(&image, Rgb{255, 255, 255});
-    Warn(request, std::string("a ") + FormatTitle(request.format) + " file keeps no transparency: " + job.outputName +
+    Warn(request, std::string("a ") + FormatTitle(job.format) + " file keeps no transparency: " + job.outputName +
                       " is laid over white (choose the colour with --background)");
   }
   return true;
 }
 
-// Encodes and writes the output; says what of the metadata did not arrive.
-bool Save(const Imaging& imaging, const FilterRequest& request, const Image& image, const Job& job, double dpiX,
-          double dpiY, const Metadata* metadata) {
-  std::vector<uint8_t> bytes;
+bool Encode(const Imaging& imaging, const FilterRequest& request, const Job& job, const Image& image, double dpiX,
+            double dpiY, const Metadata* metadata, std::vector<uint8_t>* bytes) {
   std::string why;
-  if (!EncodeImage(imaging, image, request.format, request.quality, dpiX, dpiY, metadata, &bytes, &why)) {
+  if (!EncodeImage(imaging, image, job.format, request.quality, dpiX, dpiY, metadata, bytes, &why)) {
     return Fail("cannot write " + job.outputName + ": " + why), false;
   }
+  if (job.format == OutputFormat::kTiff) ClearTiffPadding(bytes);
   if (metadata && metadata->kinds) {
-    const unsigned kept = ScanContainer(bytes.data(), bytes.size()).metadata.kinds;
+    const unsigned kept = ScanContainer(bytes->data(), bytes->size()).metadata.kinds;
     if (const unsigned lost = metadata->kinds & ~kept) {
-      Warn(request, job.outputName + ": not kept: " + DescribeMetadataKinds(lost) + " (a " + FormatTitle(request.format) +
+      Warn(request, job.outputName + ": not kept: " + DescribeMetadataKinds(lost) + " (a " + FormatTitle(job.format) +
                         " file written on this system has no room for " + (lost & (lost - 1) ? "them" : "it") +
                         "; --strip drops metadata without this warning)");
     }
   }
-  switch (WriteOutputFile(job.output, bytes, request.overwrite, &why)) {
-    case WriteOutcome::kWritten: break;
-    case WriteOutcome::kExists: return Fail("will not overwrite " + job.outputName + " (use -y)"), false;
-    case WriteOutcome::kFailed: return Fail("cannot write " + job.outputName + ": " + why), false;
-  }
-  if (!request.quiet) {
-    PrintErr("qrlhost: wrote " + job.outputName + " (" + std::to_string(image.width) + " \xC3\x97 " +
-             std::to_string(image.height) + ", " + FormatName(request.format) + ")\n");
-  }
   return true;
 }
 
-// What a run loads once: the plug-in, and the imaging component for this
-// thread (a thread that decodes or encodes starts its own Imaging).
-struct Session {
-  Plugin plugin;
-  Imaging imaging;
-};
-
-bool Start(const Command& command, Session* session) {
+Outcome Write(const FilterRequest& request, const Job& job, const std::vector<uint8_t>& bytes) {
   std::string why;
-  const std::wstring dll = PluginPathFor(command);
-  if (!session->plugin.Load(dll, &why)) return Fail("cannot load the plug-in " + Narrow(dll) + ": " + why), false;
-  if (!session->imaging.Start(&why)) return Fail(why), false;
-  return true;
+  switch (WriteOutputFile(job.output, bytes, request.overwrite, &why)) {
+    case WriteOutcome::kWritten: return Outcome::kWritten;
+    case WriteOutcome::kExists: Fail("will not overwrite " + job.outputName + " (use -y)"); return Outcome::kSkipped;
+    case WriteOutcome::kFailed: break;
+  }
+  Fail("cannot write " + job.outputName + ": " + why);
+  return Outcome::kFailed;
 }
 
-Job JobFor(const std::string& inputName, const std::string& outputName) {
-  return {inputName, inputName.empty() ? std::wstring() : FullPathOf(Widen(inputName)), outputName,
-          FullPathOf(Widen(outputName))};
+std::string WrittenText(const Job& job, int32_t width, int32_t height) {
+  return "wrote " + job.outputName + " (" + std::to_string(width) + " \xC3\x97 " + std::to_string(height) + ", " +
+         FormatName(job.format) + ")";
 }
-
-}  // namespace
 
 std::wstring SettingsFolderFor(const Command& command) {
   return command.dir.empty() ? ProgramFolder() : FullPathOf(Widen(command.dir));
@@ -169,9 +200,13 @@ std::wstring PluginPathFor(const Command& command) {
 }
 
 int RunApply(const Command& command) {
+  if (!command.filter.outDir.empty()) return RunBatch(command);
   const FilterRequest& request = command.filter;
-  const Job job = JobFor(request.inputs.front(), request.output);
-  if (!CheckOutput(request, job)) return 1;
+  int status = 0;
+  const std::optional<FoundInput> input = SingleInput(request.inputs.front(), &status);
+  if (!input) return status;
+  const Job job = JobFor(input->name, request.output, request.format);
+  if (CheckOutput(request, job) != Outcome::kWritten) return 1;
   FilterSettings settings;
   if (!MergedSettings(command, &settings)) return 1;
   Session session;
@@ -185,8 +220,8 @@ int RunApply(const Command& command) {
 
 int RunDemo(const Command& command) {
   const FilterRequest& request = command.filter;
-  const Job job = JobFor("", request.output);
-  if (!CheckOutput(request, job)) return 1;
+  const Job job = JobFor("", request.output, request.format);
+  if (CheckOutput(request, job) != Outcome::kWritten) return 1;
   FilterSettings settings;
   if (!MergedSettings(command, &settings)) return 1;
   Session session;

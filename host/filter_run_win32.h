@@ -1,9 +1,11 @@
-// `apply` and `demo`: decode, filter, encode, write, one image at a time.
+// `apply` and `demo`: decode, filter, encode, write. One image with -o (and
+// for `demo`); with -d, a batch (host/batch_win32.h).
 #pragma once
 
 #include "host/command_line.h"
 
-// Each returns the process's exit status: 0 written, 1 failed.
+// Each returns the process's exit status: 0 written, 1 failed (or, in a
+// batch, skipped), 2 a usage error found only once the inputs are looked at.
 int RunApply(const Command& command);
 int RunDemo(const Command& command);
 
