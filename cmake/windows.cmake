@@ -79,6 +79,7 @@ add_subdirectory("${WZ_GOOGLETEST_SOURCE}" "${CMAKE_BINARY_DIR}/googletest" EXCL
 # keyboard are shared by everything on one X server.
 find_program(WZ_WINE_LOADER wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH REQUIRED)
 find_program(WZ_XDOTOOL xdotool REQUIRED)
+find_program(WZ_GNU_TIME time PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR "${WZ_WINE_LOADER}")
 set(WZ_WINE_ROOT "${CMAKE_BINARY_DIR}/wine" CACHE PATH "Folder of the Wine prefixes")
 set(WZ_DISPLAY_24 "" CACHE STRING "X display with a 24-bit screen (set by ./run)")
@@ -95,7 +96,8 @@ add_library(wintest_support STATIC
 target_include_directories(wintest_support PUBLIC "${CMAKE_SOURCE_DIR}/tests/win")
 target_include_directories(wintest_support SYSTEM PUBLIC "${WZ_STB_INCLUDE_DIR}")
 target_link_libraries(wintest_support PUBLIC win_hooks core GTest::gtest user32 gdi32 kernel32 PRIVATE wz_warnings)
-target_compile_definitions(wintest_support PRIVATE "WZ_XDOTOOL=\"${WZ_XDOTOOL}\"")
+target_compile_definitions(wintest_support PRIVATE "WZ_XDOTOOL=\"${WZ_XDOTOOL}\"" "WZ_WINE_LOADER=\"${WZ_WINE_LOADER}\""
+  "WZ_GNU_TIME=\"${WZ_GNU_TIME}\"")
 
 function(wz_wine_test name program depth display)
   add_test(NAME ${name} COMMAND ${program})

@@ -247,7 +247,7 @@ HostRun RunHostFromShell(const std::vector<std::wstring>& arguments, const std::
   wchar_t prefix[1024] = {};
   GetEnvironmentVariableW(L"WINEPREFIX", prefix, 1024);
   std::string command = "cd /tmp && unset DISPLAY WAYLAND_DISPLAY && LANG=" + locale + " LC_ALL=" + locale + " WINEDEBUG=-all WINEPREFIX=" +
-                        ShellQuoted(Utf8(prefix)) + " /usr/bin/time -f %M -o " + unixBase + ".mem /usr/lib/wine/wine64 " +
+                        ShellQuoted(Utf8(prefix)) + " " WZ_GNU_TIME " -f %M -o " + unixBase + ".mem " WZ_WINE_LOADER " " +
                         ShellQuoted(UnixPath(HostExe()));
   for (const std::wstring& argument : arguments) command += " " + ShellQuoted(Utf8(argument));
   command += " >" + unixBase + ".out 2>" + unixBase + ".err";
