@@ -5,14 +5,13 @@
 
 #include <string>
 
-// Whether a byte opens a two-byte character in the code page in use.
-typedef bool (*IsLeadByteFn)(unsigned char byte);
+#include "settings/settings.h"
 
 // True when the last whole character of `ansi` is '\\' or '/'. In a
-// double-byte code page the second byte of a character may be 0x5C (表, ソ
+// double-byte code page (lead bytes as settings/settings.h reads them) the second byte of a character may be 0x5C (表, ソ
 // and 能 in code page 932 end in it), and that is not a separator: the
 // string is read character by character from its start.
-bool EndsWithSeparator(const std::string& ansi, IsLeadByteFn isLeadByte);
+bool EndsWithSeparator(const std::string& ansi, const LeadByteRanges& lead);
 
 // `ansi` with a '\\' appended unless it already ends in a separator.
-std::string WithSeparator(const std::string& ansi, IsLeadByteFn isLeadByte);
+std::string WithSeparator(const std::string& ansi, const LeadByteRanges& lead);

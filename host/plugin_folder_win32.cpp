@@ -7,10 +7,9 @@
 #include "host/files_win32.h"
 #include "host/folder_string.h"
 #include "host/text_win32.h"
+#include "settings/ansi_lead_bytes_win32.h"
 
 namespace {
-
-bool IsAnsiLeadByte(unsigned char byte) { return IsDBCSLeadByteEx(CP_ACP, byte) != FALSE; }
 
 // The ANSI form of `wide`, only when it converts back to the same text (no
 // character dropped or replaced by a look-alike).
@@ -54,7 +53,7 @@ bool PluginFolderString(const std::wstring& folder, std::string* ansi, std::stri
       return false;
     }
   }
-  *ansi = WithSeparator(*ansi, IsAnsiLeadByte);
+  *ansi = WithSeparator(*ansi, AnsiLeadBytes());
   if (ansi->size() + strlen(kSettingsFileName) + 1 > kSettingsPathSize) {
     *why = "its name is longer than the plug-in takes (" + std::to_string(kSettingsPathSize - 1 - strlen(kSettingsFileName)) +
            " bytes)";

@@ -37,12 +37,9 @@ bool Plugin::Load(const std::wstring& path, std::string* why) {
     *why = ErrorText(GetLastError());
     return false;
   }
-  getTitle_ = reinterpret_cast<FilterGetTitleEntry>(
-      reinterpret_cast<void*>(GetProcAddress(module_, MAKEINTRESOURCEA(kFilterGetTitleOrdinal))));
-  proc_ = reinterpret_cast<FilterProcEntry>(
-      reinterpret_cast<void*>(GetProcAddress(module_, MAKEINTRESOURCEA(kFilterProcOrdinal))));
-  option_ = reinterpret_cast<FilterOptionEntry>(
-      reinterpret_cast<void*>(GetProcAddress(module_, MAKEINTRESOURCEA(kFilterOptionOrdinal))));
+  getTitle_ = FindFilterEntry<FilterGetTitleEntry>(module_, kFilterGetTitleOrdinal);
+  proc_ = FindFilterEntry<FilterProcEntry>(module_, kFilterProcOrdinal);
+  option_ = FindFilterEntry<FilterOptionEntry>(module_, kFilterOptionOrdinal);
   if (!getTitle_ || !proc_ || !option_) {
     *why = "it is not a filter plug-in (it has no entries at ordinals 1, 2 and 3)";
     return false;

@@ -11,6 +11,7 @@
 #include "colour/gdi_colour.h"
 #include "dialog_common/centre_window_win32.h"
 #include "dialog_common/control_dc_win32.h"
+#include "dialog_common/dialog_record_win32.h"
 #include "options_dialog/bounded_int.h"
 #include "picker/picker_win32.h"
 #include "plugin/host_contract.h"
@@ -29,11 +30,6 @@ PickerColour g_pickerColour = {0, 0, 0, 0, 0, 0};
 // GetWindowTextA's buffer for a spacing: 29 characters and the zero.
 constexpr int kSpacingTextSize = kBoundedIntTextLength + 1;
 
-// The record the dialog edits, stored at WM_INITDIALOG.
-FilterSettings* EditedSettings(HWND dialog) {
-  return reinterpret_cast<FilterSettings*>(GetWindowLongPtrA(dialog, DWLP_USER));
-}
-
 void SetLineColour(HWND dialog, FilterSettings* settings, int32_t red, int32_t green, int32_t blue) {
   settings->red = red;
   settings->green = green;
@@ -42,7 +38,7 @@ void SetLineColour(HWND dialog, FilterSettings* settings, int32_t red, int32_t g
 }
 
 void OnInitDialog(HWND dialog, FilterSettings* settings) {
-  SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(settings));
+  KeepDialogRecord(dialog, settings);
   CentreWindow(dialog);
   // Each SetWindowTextA raises the edit's change notifications, whose
   // handler clamps the spacing just loaded; the edit keeps the loaded number.
@@ -146,8 +142,7 @@ INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
     OnInitDialog(dialog, reinterpret_cast<FilterSettings*>(lParam));
     return FALSE;
   }
-  // Messages that come before WM_INITDIALOG find no record yet.
-  FilterSettings* settings = EditedSettings(dialog);
+  FilterSettings* settings = DialogRecord<FilterSettings>(dialog);
   if (settings == nullptr) return FALSE;
   switch (message) {
     case WM_PAINT:

@@ -15,6 +15,7 @@
 #include "picker/row_surface_win32.h"
 #include "dialog_common/centre_window_win32.h"
 #include "dialog_common/control_dc_win32.h"
+#include "dialog_common/dialog_record_win32.h"
 #include "plugin/plugin_win32.h"
 #include "resources/resource.h"
 
@@ -32,11 +33,6 @@ bool ButtonHeld(int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; }
 // The pointer in the control's client coordinates.
 bool PointerInClient(HWND control, POINT* point) {
   return GetCursorPos(point) && ScreenToClient(control, point);
-}
-
-// The colour the dialog shows, stored at WM_INITDIALOG.
-PickerColour* ShownColour(HWND dialog) {
-  return reinterpret_cast<PickerColour*>(GetWindowLongPtrA(dialog, DWLP_USER));
 }
 
 void RepaintSwatch(HWND dialog, const PickerColour& colour) {
@@ -59,7 +55,7 @@ bool ClientSize(HWND control, RECT* client) {
 }
 
 void OnInitDialog(HWND dialog, PickerColour* colour) {
-  SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(colour));
+  KeepDialogRecord(dialog, colour);
   CentreWindow(dialog);
   UpdatePickerLabels(dialog, *colour);
 }
@@ -97,8 +93,7 @@ INT_PTR CALLBACK PickerDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     OnInitDialog(dialog, reinterpret_cast<PickerColour*>(lParam));
     return FALSE;
   }
-  // Messages that come before WM_INITDIALOG find no colour yet.
-  PickerColour* colour = ShownColour(dialog);
+  PickerColour* colour = DialogRecord<PickerColour>(dialog);
   if (colour == nullptr) return FALSE;
   switch (message) {
     case WM_PAINT:

@@ -137,16 +137,6 @@ FilterSettings LoadFilterSettings(const char* directory) {
 
 void KeepFilterSettings(const FilterSettings& settings) { g_filterSettings = settings; }
 
-LeadByteRanges AnsiLeadBytes() {
-  LeadByteRanges lead = kNoLeadBytes;
-  CPINFO info;
-  if (GetCPInfo(CP_ACP, &info)) {
-    static_assert(sizeof info.LeadByte == sizeof lead.ranges, "GetCPInfo's lead byte ranges");
-    for (size_t i = 0; i < sizeof lead.ranges; ++i) lead.ranges[i] = info.LeadByte[i];
-  }
-  return lead;
-}
-
 int LoadSettings(FilterSettings* settings, const char* directory) {
   char path[kSettingsPathSize];
   HFILE file = HFILE_ERROR;

@@ -7,6 +7,7 @@
 // (all zero after the module was loaded).
 #pragma once
 
+#include "settings/ansi_lead_bytes_win32.h"
 #include "settings/settings.h"
 
 // Loads the settings file of `directory` over the process-wide record
@@ -16,10 +17,6 @@ FilterSettings LoadFilterSettings(const char* directory);
 // Makes `settings` the process-wide record: FilterOption hands back what its
 // dialog left, saved or not.
 void KeepFilterSettings(const FilterSettings& settings);
-
-// The lead bytes of the ANSI code page that the host's directory string is
-// written in (code page 932 on a Japanese system).
-LeadByteRanges AnsiLeadBytes();
 
 // The steps of SaveSettings that a test build can make fail on purpose, to
 // prove that a failed save returns 0, leaves the previous file as it was and

@@ -199,8 +199,12 @@ TEST_F(FailedSave, AFolderThatTakesNoNewFile) {
     UnwritableFolder folder;
     ASSERT_FALSE(folder.path().empty());
     const std::string path = folder.path() + "wz_qrl.dat";
-    if (c.file != kNoFile) ASSERT_TRUE(WriteFileBytes(path, old));
-    if (c.file == kReadOnlyFile) ASSERT_TRUE(SetReadOnly(path, true));
+    if (c.file != kNoFile) {
+      ASSERT_TRUE(WriteFileBytes(path, old));
+    }
+    if (c.file == kReadOnlyFile) {
+      ASSERT_TRUE(SetReadOnly(path, true));
+    }
     if (c.immutable) {
       ASSERT_TRUE(folder.Lock()) << "chattr +i " << folder.path();
     } else {
@@ -216,7 +220,9 @@ TEST_F(FailedSave, AFolderThatTakesNoNewFile) {
       ASSERT_TRUE(ReadFileBytes(path, &bytes));
       EXPECT_EQ(bytes, c.result == 1 ? SettingsFileBytes(kNew) : old);
     }
-    if (c.file == kReadOnlyFile) EXPECT_NE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    if (c.file == kReadOnlyFile) {
+      EXPECT_NE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    }
     EXPECT_TRUE(folder.Unlock());
     if (c.file == kReadOnlyFile) SetReadOnly(path, false);
   }
