@@ -95,7 +95,7 @@ void AddFilterOptions(CLI::App* verb, Command* command, RawValues* raw) {
   verb->add_option("--format", raw->format, std::string("output format: ") + kFormatNames +
                                                 " (default: from the output's extension; with -d, each input's own)")
       ->type_name("FORMAT");
-  verb->add_option("--quality", filter.quality, "JPEG quality (default 95)")
+  verb->add_option("--quality", filter.encode.jpegQuality, "JPEG quality (default 95)")
       ->type_name("1..100")
       ->check(CLI::Range(1, 100).description(""));
   verb->add_flag("-q,--quiet", filter.quiet, "no progress, notes, warnings or summary");

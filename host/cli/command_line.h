@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "host/cli/grid_options.h"
+#include "host/images/encode_options.h"
 #include "host/images/output_format.h"
 
 constexpr char kHostVersion[] = "1.1.0";
 constexpr uint64_t kDefaultMaxPixels = 16384ull * 16384ull;
-constexpr int kDefaultJpegQuality = 95;
 
 enum class Verb { kNone, kApply, kDemo, kOptions, kTitle };
 
@@ -29,7 +29,7 @@ struct FilterRequest {
   OutputFormat format = OutputFormat::kPng;  // --format, else from the output's extension
   bool formatGiven = false;  // --format was given (a batch otherwise keeps each input's own)
   int jobs = 0;              // -j: worker threads of a batch; 0 for the number of processors
-  int quality = kDefaultJpegQuality;
+  EncodeOptions encode;  // the encoders' choices (its format is set per output)
   bool overwrite = false;
   GridFlags grid;
   std::string settingsFile;  // empty: none

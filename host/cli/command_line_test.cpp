@@ -29,7 +29,7 @@ TEST(CommandLine, ApplyReadsEveryOptionInBothSpellings) {
   EXPECT_EQ(c.dll, "p.dll");
   ASSERT_TRUE(c.filter.background.has_value());
   EXPECT_TRUE(*c.filter.background == (Rgb{255, 255, 255}));
-  EXPECT_EQ(c.filter.quality, 80);
+  EXPECT_EQ(c.filter.encode.jpegQuality, 80);
   EXPECT_TRUE(c.filter.strip);
   EXPECT_EQ(c.filter.maxPixels, 1000u);
   EXPECT_TRUE(c.filter.quiet);
@@ -42,7 +42,7 @@ TEST(CommandLine, ApplyDefaultsLeaveTheGridToTheSettingsFiles) {
   EXPECT_FALSE(c.filter.grid.cell || c.filter.grid.colour || c.filter.grid.dotted);
   EXPECT_EQ(c.filter.format, OutputFormat::kPng);
   EXPECT_FALSE(c.filter.overwrite);
-  EXPECT_EQ(c.filter.quality, kDefaultJpegQuality);
+  EXPECT_EQ(c.filter.encode.jpegQuality, kDefaultJpegQuality);
   EXPECT_EQ(c.filter.maxPixels, kDefaultMaxPixels);
   EXPECT_TRUE(c.dir.empty());
 }

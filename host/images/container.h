@@ -21,6 +21,19 @@ enum MetadataKind : unsigned {
   kExif = 1u << 1,
   kXmp = 1u << 2,
   kText = 1u << 3,  // PNG text chunks, JPEG and GIF comments
+  kIptc = 1u << 4,  // IPTC (JPEG APP13 Photoshop resources, PNG "Raw profile type iptc")
+  kColourInfo = 1u << 5,  // PNG gAMA, cHRM, sRGB (colour description other than a profile)
+  kOtherChunks = 1u << 6,  // other PNG chunks that still describe the picture (bKGD, safe-to-copy ones)
+};
+
+// How large a pixel is, exactly as the file said it. A file that says
+// nothing has kNone; one that gives only the pixels' shape (JFIF units 0,
+// PNG pHYs unit 0) has kAspect with the two numbers of the ratio.
+struct Resolution {
+  enum class Unit { kNone, kAspect, kPerInch, kPerCentimetre, kPerMetre };
+  Unit unit = Unit::kNone;
+  double x = 0;  // pixels per unit across (kAspect: the ratio's horizontal number)
+  double y = 0;  // and down
 };
 
 struct Metadata {
@@ -31,6 +44,9 @@ struct Metadata {
   std::string xmp;                              // the XMP packet
   std::vector<std::vector<uint8_t>> pngText;    // whole tEXt, zTXt and iTXt chunks: type, then data
   std::vector<std::string> comments;            // JPEG COM segments and GIF comment extensions
+  std::vector<uint8_t> photoshop;               // a JPEG's APP13 data after "Photoshop 3.0\0" (8BIM resources)
+  std::vector<uint8_t> iptc;                    // IPTC-IIM records (the 8BIM 0x0404 resource, or a PNG raw profile)
+  std::vector<std::vector<uint8_t>> pngChunks;  // other PNG ancillary chunks kept as they were: type, then data
 };
 
 struct ContainerInfo {
@@ -42,6 +58,8 @@ struct ContainerInfo {
   uint32_t frames = 1;  // frames or pages
   Soundness soundness = Soundness::kWhole;
   std::string problem;  // why it is not whole, in words ("the file is truncated")
+  Resolution resolution;  // as the file states it, where the scan reads it
+  int orientation = 1;    // EXIF orientation 1..8 (1: as stored)
   Metadata metadata;
 };
 

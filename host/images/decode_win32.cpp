@@ -107,8 +107,9 @@ bool DecodeImageFile(const Imaging& imaging, const std::wstring& path, uint64_t 
     *why = "the image has no pixels";
     return false;
   }
-  frame->GetResolution(&decoded->dpiX, &decoded->dpiY);
-  if (!(decoded->dpiX > 0) || !(decoded->dpiY > 0)) decoded->dpiX = decoded->dpiY = 96;
+  double dpiX = 0, dpiY = 0;
+  frame->GetResolution(&dpiX, &dpiY);
+  if (dpiX > 0 && dpiY > 0) decoded->resolution = {Resolution::Unit::kPerInch, dpiX, dpiY};
   if (!(decoded->container.metadata.kinds & kColourProfile) || decoded->container.metadata.icc.empty()) {
     ReadColourProfile(imaging, frame.get(), &decoded->container.metadata);
   }

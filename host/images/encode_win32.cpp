@@ -110,10 +110,26 @@ void SetColourProfile(const Imaging& imaging, IWICBitmapFrameEncode* frame, cons
   frame->SetColorContexts(1, contexts);
 }
 
+// Dots per inch for the system's encoders, which take nothing else.
+void DotsPerInch(const Resolution& resolution, double* x, double* y) {
+  *x = *y = 96;
+  if (!(resolution.x > 0) || !(resolution.y > 0)) return;
+  switch (resolution.unit) {
+    case Resolution::Unit::kNone:
+    case Resolution::Unit::kAspect: return;
+    case Resolution::Unit::kPerInch: *x = resolution.x, *y = resolution.y; return;
+    case Resolution::Unit::kPerCentimetre: *x = resolution.x * 2.54, *y = resolution.y * 2.54; return;
+    case Resolution::Unit::kPerMetre: *x = resolution.x * 0.0254, *y = resolution.y * 0.0254; return;
+  }
+}
+
 }  // namespace
 
-bool EncodeImage(const Imaging& imaging, const Image& image, OutputFormat format, int quality, double dpiX, double dpiY,
-                 const Metadata* metadata, std::vector<uint8_t>* bytes, std::string* why) {
+bool EncodeImage(const Imaging& imaging, const Image& image, const EncodeOptions& options,
+                 const Resolution& resolution, const Metadata* metadata, std::vector<uint8_t>* bytes, std::string* why) {
+  const OutputFormat format = options.format;
+  double dpiX, dpiY;
+  DotsPerInch(resolution, &dpiX, &dpiY);
   Com<IStream> stream;
   Com<IWICBitmapEncoder> encoder;
   Com<IWICBitmapFrameEncode> frame;
@@ -124,7 +140,7 @@ bool EncodeImage(const Imaging& imaging, const Image& image, OutputFormat format
   if (SUCCEEDED(result)) result = imaging.factory()->CreateEncoder(ContainerOf(format), nullptr, encoder.Out());
   if (SUCCEEDED(result)) result = encoder->Initialize(stream.get(), WICBitmapEncoderNoCache);
   if (SUCCEEDED(result)) result = encoder->CreateNewFrame(frame.Out(), properties.Out());
-  if (SUCCEEDED(result) && format == OutputFormat::kJpeg && properties) SetJpegQuality(properties.get(), quality);
+  if (SUCCEEDED(result) && format == OutputFormat::kJpeg && properties) SetJpegQuality(properties.get(), options.jpegQuality);
   if (SUCCEEDED(result) && format == OutputFormat::kPng && properties) SetPngFilter(properties.get());
   if (SUCCEEDED(result)) result = frame->Initialize(properties.get());
   if (SUCCEEDED(result)) result = frame->SetSize(image.width, image.height);

@@ -46,15 +46,11 @@ uint32_t Adler32(const std::vector<uint8_t>& bytes) {
 
 constexpr size_t kJpegSegmentMax = 65533;  // bytes after the length field
 
-void JpegSegment(std::vector<uint8_t>* out, uint8_t marker, const std::string& header, const uint8_t* data,
-                 size_t size) {
-  const size_t length = 2 + header.size() + size;
-  out->push_back(0xFF);
-  out->push_back(marker);
-  out->push_back(static_cast<uint8_t>(length >> 8));
-  out->push_back(static_cast<uint8_t>(length));
-  Append(out, header.data(), header.size());
-  Append(out, data, size);
+// A segment's data: its header, then the bytes.
+std::vector<uint8_t> Segment(const std::string& header, const uint8_t* data, size_t size) {
+  std::vector<uint8_t> out(header.begin(), header.end());
+  Append(&out, data, size);
+  return out;
 }
 
 }  // namespace
@@ -92,28 +88,64 @@ std::vector<uint8_t> StoredZlib(const std::vector<uint8_t>& bytes) {
   return out;
 }
 
-std::vector<uint8_t> EmbedInPng(const std::vector<uint8_t>& png, const Metadata& metadata) {
-  constexpr size_t kAfterHeader = 8 + 12 + 13;  // signature and IHDR
-  if (png.size() < kAfterHeader) return png;
-  std::vector<uint8_t> chunks;
+std::vector<PngChunkData> PngMetadataChunks(const Metadata& metadata) {
+  std::vector<PngChunkData> chunks;
   if (!metadata.pngIccChunk.empty()) {
-    PngChunk(&chunks, "iCCP", metadata.pngIccChunk);
+    chunks.push_back({"iCCP", metadata.pngIccChunk});
   } else if (!metadata.icc.empty()) {
     std::vector<uint8_t> iccp = Bytes("ICC Profile");
     const uint8_t endAndMethod[] = {0, 0};
     Append(&iccp, endAndMethod, 2);
     const std::vector<uint8_t> packed = StoredZlib(metadata.icc);
     Append(&iccp, packed.data(), packed.size());
-    PngChunk(&chunks, "iCCP", iccp);
+    chunks.push_back({"iCCP", std::move(iccp)});
   }
-  if (!metadata.exif.empty()) PngChunk(&chunks, "eXIf", metadata.exif);
-  if (!metadata.xmp.empty()) PngChunk(&chunks, "iTXt", ITxt("XML:com.adobe.xmp", metadata.xmp));
+  if (!metadata.exif.empty()) chunks.push_back({"eXIf", metadata.exif});
+  if (!metadata.xmp.empty()) chunks.push_back({"iTXt", ITxt("XML:com.adobe.xmp", metadata.xmp)});
   for (const std::vector<uint8_t>& text : metadata.pngText) {
-    char type[5] = {};
-    memcpy(type, text.data(), 4);
-    PngChunk(&chunks, type, std::vector<uint8_t>(text.begin() + 4, text.end()));
+    chunks.push_back({std::string(text.begin(), text.begin() + 4), std::vector<uint8_t>(text.begin() + 4, text.end())});
   }
-  for (const std::string& comment : metadata.comments) PngChunk(&chunks, "iTXt", ITxt("Comment", comment));
+  for (const std::string& comment : metadata.comments) chunks.push_back({"iTXt", ITxt("Comment", comment)});
+  return chunks;
+}
+
+std::vector<JpegSegmentData> JpegMetadataSegments(const Metadata& metadata) {
+  std::vector<JpegSegmentData> segments;
+  const std::string exifHeader("Exif\0\0", 6);
+  if (!metadata.exif.empty() && metadata.exif.size() + exifHeader.size() <= kJpegSegmentMax) {
+    segments.push_back({0xE1, Segment(exifHeader, metadata.exif.data(), metadata.exif.size())});
+  }
+  const std::string xmpHeader("http://ns.adobe.com/xap/1.0/\0", 29);
+  if (!metadata.xmp.empty() && metadata.xmp.size() + xmpHeader.size() <= kJpegSegmentMax) {
+    segments.push_back(
+        {0xE1, Segment(xmpHeader, reinterpret_cast<const uint8_t*>(metadata.xmp.data()), metadata.xmp.size())});
+  }
+  if (!metadata.icc.empty()) {
+    constexpr size_t kPiece = kJpegSegmentMax - 14;  // "ICC_PROFILE\0", sequence number, count
+    const size_t pieces = (metadata.icc.size() + kPiece - 1) / kPiece;
+    if (pieces <= 255) {
+      for (size_t i = 0; i < pieces; ++i) {
+        std::string header("ICC_PROFILE\0", 12);
+        header += static_cast<char>(i + 1);
+        header += static_cast<char>(pieces);
+        const size_t size = std::min(kPiece, metadata.icc.size() - i * kPiece);
+        segments.push_back({0xE2, Segment(header, metadata.icc.data() + i * kPiece, size)});
+      }
+    }
+  }
+  for (const std::string& comment : metadata.comments) {
+    if (comment.size() <= kJpegSegmentMax) {
+      segments.push_back({0xFE, Segment("", reinterpret_cast<const uint8_t*>(comment.data()), comment.size())});
+    }
+  }
+  return segments;
+}
+
+std::vector<uint8_t> EmbedInPng(const std::vector<uint8_t>& png, const Metadata& metadata) {
+  constexpr size_t kAfterHeader = 8 + 12 + 13;  // signature and IHDR
+  if (png.size() < kAfterHeader) return png;
+  std::vector<uint8_t> chunks;
+  for (const PngChunkData& chunk : PngMetadataChunks(metadata)) PngChunk(&chunks, chunk.type.c_str(), chunk.data);
   std::vector<uint8_t> out(png.begin(), png.begin() + kAfterHeader);
   Append(&out, chunks.data(), chunks.size());
   out.insert(out.end(), png.begin() + kAfterHeader, png.end());
@@ -126,31 +158,11 @@ std::vector<uint8_t> EmbedInJpeg(const std::vector<uint8_t>& jpeg, const Metadat
   if (jpeg.size() >= 6 && jpeg[2] == 0xFF && jpeg[3] == 0xE0) insert = 4 + (jpeg[4] << 8 | jpeg[5]);
   if (insert > jpeg.size()) return jpeg;
   std::vector<uint8_t> segments;
-  const std::string exifHeader("Exif\0\0", 6);
-  if (!metadata.exif.empty() && metadata.exif.size() + exifHeader.size() <= kJpegSegmentMax) {
-    JpegSegment(&segments, 0xE1, exifHeader, metadata.exif.data(), metadata.exif.size());
-  }
-  const std::string xmpHeader("http://ns.adobe.com/xap/1.0/\0", 29);
-  if (!metadata.xmp.empty() && metadata.xmp.size() + xmpHeader.size() <= kJpegSegmentMax) {
-    JpegSegment(&segments, 0xE1, xmpHeader, reinterpret_cast<const uint8_t*>(metadata.xmp.data()), metadata.xmp.size());
-  }
-  if (!metadata.icc.empty()) {
-    constexpr size_t kPiece = kJpegSegmentMax - 14;  // "ICC_PROFILE\0", sequence number, count
-    const size_t pieces = (metadata.icc.size() + kPiece - 1) / kPiece;
-    if (pieces <= 255) {
-      for (size_t i = 0; i < pieces; ++i) {
-        std::string header("ICC_PROFILE\0", 12);
-        header += static_cast<char>(i + 1);
-        header += static_cast<char>(pieces);
-        const size_t size = std::min(kPiece, metadata.icc.size() - i * kPiece);
-        JpegSegment(&segments, 0xE2, header, metadata.icc.data() + i * kPiece, size);
-      }
-    }
-  }
-  for (const std::string& comment : metadata.comments) {
-    if (comment.size() <= kJpegSegmentMax) {
-      JpegSegment(&segments, 0xFE, "", reinterpret_cast<const uint8_t*>(comment.data()), comment.size());
-    }
+  for (const JpegSegmentData& segment : JpegMetadataSegments(metadata)) {
+    const size_t length = 2 + segment.data.size();
+    const uint8_t head[4] = {0xFF, segment.marker, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
+    Append(&segments, head, 4);
+    Append(&segments, segment.data.data(), segment.data.size());
   }
   std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + insert);
   Append(&out, segments.data(), segments.size());

@@ -8,9 +8,28 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "host/images/container.h"
+
+// The PNG chunks that carry `metadata`, in the order they are written
+// (after IHDR, before the image data): type ("iCCP", "eXIf", "iTXt", ...)
+// and data, without length or CRC.
+struct PngChunkData {
+  std::string type;
+  std::vector<uint8_t> data;
+};
+std::vector<PngChunkData> PngMetadataChunks(const Metadata& metadata);
+
+// The JPEG segments that carry `metadata`, in the order they are written
+// (after SOI and JFIF): the marker (0xE1, 0xE2, 0xED, 0xFE, ...) and the
+// data after the length field, at most 65533 bytes each.
+struct JpegSegmentData {
+  uint8_t marker;
+  std::vector<uint8_t> data;
+};
+std::vector<JpegSegmentData> JpegMetadataSegments(const Metadata& metadata);
 
 // The encoded file with the metadata of `metadata` added. What a format
 // has no room for (PNG text in a JPEG, a piece larger than a JPEG segment)

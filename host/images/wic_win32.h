@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/images/container.h"
+#include "host/images/encode_options.h"
 #include "host/images/image.h"
 #include "host/images/output_format.h"
 
@@ -58,8 +59,7 @@ struct DecodedImage {
   Image image;
   ContainerInfo container;  // the file's own account of itself
   uint32_t frames = 1;
-  double dpiX = 96;
-  double dpiY = 96;
+  Resolution resolution;  // as the file states it
 };
 
 // Reads the first frame of an image file as 32-bit BGRA. The header is read
@@ -72,8 +72,8 @@ bool DecodeImageFile(const Imaging& imaging, const std::wstring& path, uint64_t 
 // Encodes `image` (with its alpha where the format keeps it and the image
 // has any). `metadata`, when given, is carried over as far as the system's
 // encoder and the format allow.
-bool EncodeImage(const Imaging& imaging, const Image& image, OutputFormat format, int quality, double dpiX, double dpiY,
-                 const Metadata* metadata, std::vector<uint8_t>* bytes, std::string* why);
+bool EncodeImage(const Imaging& imaging, const Image& image, const EncodeOptions& options,
+                 const Resolution& resolution, const Metadata* metadata, std::vector<uint8_t>* bytes, std::string* why);
 
 // "0x88982F07" and what the imaging component's code means, for messages.
 std::string ImagingErrorText(HRESULT result);

@@ -187,7 +187,7 @@ Outcome Process(const Imaging& imaging, const FilterRequest& request, const Job&
     times->Add(&times->wait, start);
     start = Clock::now();
     const Metadata* metadata = request.strip ? nullptr : &decoded.container.metadata;
-    if (!Encode(imaging, request, job, decoded.image, decoded.dpiX, decoded.dpiY, metadata, &bytes)) {
+    if (!Encode(imaging, request, job, decoded.image, decoded.resolution, metadata, &bytes)) {
       return Outcome::kFailed;
     }
     times->Add(&times->encode, start);

@@ -37,10 +37,10 @@ bool Filter(const Plugin& plugin, const FilterRequest& request, const FilterSett
 }
 
 // The single-image form's ending: encode, write and say so.
-bool Save(const Imaging& imaging, const FilterRequest& request, const Image& image, const Job& job, double dpiX,
-          double dpiY, const Metadata* metadata) {
+bool Save(const Imaging& imaging, const FilterRequest& request, const Image& image, const Job& job,
+          const Resolution& resolution, const Metadata* metadata) {
   std::vector<uint8_t> bytes;
-  if (!Encode(imaging, request, job, image, dpiX, dpiY, metadata, &bytes)) return false;
+  if (!Encode(imaging, request, job, image, resolution, metadata, &bytes)) return false;
   if (Write(request, job, bytes) != Outcome::kWritten) return false;
   if (!request.quiet) PrintErr("qrlhost: " + WrittenText(job, image.width, image.height) + "\n");
   return true;
@@ -157,10 +157,12 @@ bool Load(const Imaging& imaging, const FilterRequest& request, const Job& job, 
   return true;
 }
 
-bool Encode(const Imaging& imaging, const FilterRequest& request, const Job& job, const Image& image, double dpiX,
-            double dpiY, const Metadata* metadata, std::vector<uint8_t>* bytes) {
+bool Encode(const Imaging& imaging, const FilterRequest& request, const Job& job, const Image& image,
+            const Resolution& resolution, const Metadata* metadata, std::vector<uint8_t>* bytes) {
   std::string why;
-  if (!EncodeImage(imaging, image, job.format, request.quality, dpiX, dpiY, metadata, bytes, &why)) {
+  EncodeOptions options = request.encode;
+  options.format = job.format;
+  if (!EncodeImage(imaging, image, options, resolution, metadata, bytes, &why)) {
     return Fail("cannot write " + job.outputName + ": " + why), false;
   }
   if (job.format == OutputFormat::kTiff) ClearTiffPadding(bytes);
@@ -215,7 +217,7 @@ int RunApply(const Command& command) {
   if (!Load(session.imaging, request, job, &decoded)) return 1;
   if (!Filter(session.plugin, request, settings, &decoded.image, job.inputName)) return 1;
   const Metadata* metadata = request.strip ? nullptr : &decoded.container.metadata;
-  return Save(session.imaging, request, decoded.image, job, decoded.dpiX, decoded.dpiY, metadata) ? 0 : 1;
+  return Save(session.imaging, request, decoded.image, job, decoded.resolution, metadata) ? 0 : 1;
 }
 
 int RunDemo(const Command& command) {
@@ -228,5 +230,5 @@ int RunDemo(const Command& command) {
   if (!Start(command, &session)) return 1;
   Image image = GradientPicture();
   if (!Filter(session.plugin, request, settings, &image, "demo")) return 1;
-  return Save(session.imaging, request, image, job, 96, 96, nullptr) ? 0 : 1;
+  return Save(session.imaging, request, image, job, Resolution{}, nullptr) ? 0 : 1;
 }

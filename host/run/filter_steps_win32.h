@@ -43,8 +43,8 @@ Outcome CheckOutput(const FilterRequest& request, const Job& job);
 bool Load(const Imaging& imaging, const FilterRequest& request, const Job& job, DecodedImage* decoded);
 
 // Encodes the output; says what of the metadata will not arrive.
-bool Encode(const Imaging& imaging, const FilterRequest& request, const Job& job, const Image& image, double dpiX,
-            double dpiY, const Metadata* metadata, std::vector<uint8_t>* bytes);
+bool Encode(const Imaging& imaging, const FilterRequest& request, const Job& job, const Image& image,
+            const Resolution& resolution, const Metadata* metadata, std::vector<uint8_t>* bytes);
 
 // Puts the encoded bytes under the output's name, never over a file that -y
 // did not allow.
