@@ -29,6 +29,7 @@ add_executable(core_tests
   host/plugin_link/folder_string_test.cpp
   host/run/grid_source_test.cpp
   host/run/naming_test.cpp
+  host/run/paths_test.cpp
   host/run/plan_test.cpp
   options_dialog/bounded_int_test.cpp
   picker/picker_geometry_test.cpp

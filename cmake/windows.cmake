@@ -62,6 +62,7 @@ add_executable(qrlhost
   host/run/executor_win32.cpp
   host/run/files_win32.cpp
   host/run/grid_settings_win32.cpp
+  host/run/interrupt_win32.cpp
   host/run/output_file_win32.cpp
   host/run/plugin_desk_win32.cpp
   host/run/report_win32.cpp

@@ -83,7 +83,10 @@ void AddPluginOptions(CLI::App* verb, Command* command, bool withDir) {
 void AddFilterOptions(CLI::App* verb, Command* command, RawValues* raw) {
   FilterRequest& filter = command->filter;
   verb->add_flag("-y,--overwrite", filter.overwrite, "replace an existing output");
-  verb->add_option("--cell", raw->cell, "grid spacing in pixels, W or WxH, each 2 to 256")->type_name("W[xH]");
+  verb->add_option("--cell", raw->cell,
+                   "grid spacing in pixels, W or WxH, each " + std::to_string(kMinSpacing) + " to " +
+                       std::to_string(kMaxSpacing))
+      ->type_name("W[xH]");
   verb->add_option("--colour,--color", raw->colour, "line colour: #RRGGBB, R,G,B, white or black")
       ->type_name("COLOUR");
   CLI::Option* dotted = verb->add_flag("--dotted", raw->dotted, "dotted lines (every other pixel)");
@@ -95,10 +98,12 @@ void AddFilterOptions(CLI::App* verb, Command* command, RawValues* raw) {
   verb->add_option("--format", raw->format, std::string("output format: ") + kFormatNames +
                                                 " (default: from the output's extension; with -d, each input's own)")
       ->type_name("FORMAT");
-  verb->add_option("--quality", filter.encode.jpegQuality, "JPEG quality (default 95)")
+  verb->add_option("--quality", filter.encode.jpegQuality,
+                   "JPEG quality (default " + std::to_string(kDefaultJpegQuality) + ")")
       ->type_name("1..100")
       ->check(CLI::Range(1, 100).description(""));
   verb->add_flag("-q,--quiet", filter.quiet, "no progress, notes, warnings or summary");
+  verb->add_flag("-v,--verbose", filter.verbose, "per image, the grid used and where it came from, and each stage's time");
   verb->add_flag("--progress", filter.progress, "show a progress line on stderr");
 }
 
@@ -134,6 +139,24 @@ const char kTopExamples[] =
     "  qrlhost demo demo.png\n"
     "  qrlhost options\n"
     "  qrlhost help apply\n";
+
+// What goes with -o and what with -d, beyond the two themselves.
+bool OutputDirectionsFit(const FilterRequest& filter, std::string* why) {
+  const std::string& output = filter.output;
+  if (!output.empty() && (output.back() == '\\' || output.back() == '/')) {
+    *why = output + " is a folder: -o names the file to write (for a folder of outputs, use -d DIR)";
+    return false;
+  }
+  if (filter.outDir.empty() && (filter.recursive || !filter.suffix.empty())) {
+    *why = std::string(filter.recursive ? "-r" : "--suffix") + " goes with -d DIR: -o names its one output itself";
+    return false;
+  }
+  if (filter.suffix.find_first_of("\\/:*?\"<>|") != std::string::npos) {
+    *why = "--suffix: '" + filter.suffix + "' holds a character a file name cannot (\\ / : * ? \" < > |)";
+    return false;
+  }
+  return true;
+}
 
 // Reads the values that CLI11 kept as text; a usage error when one is wrong.
 bool Finish(Verb verb, const RawValues& raw, Command* command, Command* error) {
@@ -175,6 +198,7 @@ bool Finish(Verb verb, const RawValues& raw, Command* command, Command* error) {
     if (filter.output.empty() && filter.outDir.empty()) {
       return *error = UsageError("no output given: add -o OUTPUT (or -d DIR for several inputs)", verb), false;
     }
+    if (!OutputDirectionsFit(filter, &why)) return *error = UsageError(why, verb), false;
   }
   if (!raw.format.empty()) {
     const std::optional<OutputFormat> format = FormatFromName(raw.format);
@@ -201,6 +225,62 @@ std::string TopHelp(const CLI::App& app) {
   return app.get_formatter()->make_help(&app, "qrlhost", CLI::AppFormatMode::Normal);
 }
 
+// The apply verb and its options.
+CLI::App* AddApplyVerb(CLI::App* parent, Command& command, RawValues& raw) {
+  CLI::App* apply = parent->add_subcommand("apply", "filter image files into new files");
+  apply->add_option("INPUT", command.filter.inputs,
+                    "the images to filter (PNG, JPEG, GIF, BMP, TIFF, ...): files, folders or patterns with * and ?");
+  apply->add_option("-o,--output", command.filter.output, "the file to write (one INPUT)")->type_name("OUTPUT");
+  apply->add_option("-d,--out-dir", command.filter.outDir, "the folder to write into, under the inputs' names")
+      ->type_name("DIR");
+  apply->add_option("-j,--jobs", command.filter.jobs,
+                    "images decoded and encoded at once (default: the number of processors)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 256).description(""));
+  apply->add_flag("--times", command.filter.times,
+                  "after a batch, the time each stage took, summed over the workers");
+  apply->add_flag("-r,--recursive", command.filter.recursive,
+                  "with -d: folder inputs with their sub-folders, mirrored in DIR (not hidden ones)");
+  apply->add_option("--suffix", command.filter.suffix,
+                    "with -d: each output named base + TEXT + extension (a-grid.jpg); DIR may then be the inputs' own")
+      ->type_name("TEXT");
+  AddFilterOptions(apply, &command, &raw);
+  apply->add_option("--background", raw.background, "composite onto this colour first (the output has no alpha)")
+      ->type_name("COLOUR");
+  apply->add_flag("--strip", command.filter.strip, "drop the colour profile and metadata");
+  apply->add_option("--max-pixels", command.filter.maxPixels,
+                    "refuse larger images, from their header (default " + std::to_string(kDefaultMaxPixels) + ", " +
+                        std::to_string(kDefaultMaxSide) + " x " + std::to_string(kDefaultMaxSide) + ")")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber.description(""));
+  apply->footer(kApplyExamples);
+  return apply;
+}
+
+// The command the parsed line asks for: help, or a verb with its values read.
+Command Chosen(const CLI::App& app, const std::vector<std::string>& helpTopics, Command command, const RawValues& raw) {
+  if (app.get_subcommand("help")->parsed()) {
+    if (helpTopics.empty()) return Print(TopHelp(app));
+    const Verb topic = VerbNamed(helpTopics[0]);
+    if (helpTopics.size() > 1 || topic == Verb::kNone) {
+      return UsageError("no help for '" + helpTopics.back() + "': the verbs are apply, demo, options and title",
+                        Verb::kNone);
+    }
+    return Print(app.get_subcommand(VerbName(topic))->help());
+  }
+  for (const Verb verb : {Verb::kApply, Verb::kDemo, Verb::kOptions, Verb::kTitle}) {
+    if (!app.get_subcommand(VerbName(verb))->parsed()) continue;
+    command.verb = verb;
+    command.action = Command::Action::kRun;
+    if (verb == Verb::kApply || verb == Verb::kDemo) {
+      Command error;
+      if (!Finish(verb, raw, &command, &error)) return error;
+    }
+    return command;
+  }
+  return UsageError("no verb given: apply, demo, options, title or help", Verb::kNone);
+}
+
 }  // namespace
 
 Command ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -213,27 +293,7 @@ Command ParseCommandLine(const std::vector<std::string>& arguments) {
   app.footer(kTopExamples);
   app.require_subcommand(0, 1);
 
-  CLI::App* apply = app.add_subcommand("apply", "filter image files into new files");
-  apply->add_option("INPUT", command.filter.inputs,
-                    "the images to filter (PNG, JPEG, GIF, BMP, TIFF, ...): files, folders or patterns with * and ?");
-  apply->add_option("-o,--output", command.filter.output, "the file to write (one INPUT)")->type_name("OUTPUT");
-  apply->add_option("-d,--out-dir", command.filter.outDir, "the folder to write into, under the inputs' names")
-      ->type_name("DIR");
-  apply->add_option("-j,--jobs", command.filter.jobs,
-                    "images decoded and encoded at once (default: the number of processors)")
-      ->type_name("N")
-      ->check(CLI::Range(1, 256).description(""));
-  apply->add_flag("--times", command.filter.times,
-                  "after a batch, the time each stage took, summed over the workers");
-  AddFilterOptions(apply, &command, &raw);
-  apply->add_option("--background", raw.background, "composite onto this colour first (the output has no alpha)")
-      ->type_name("COLOUR");
-  apply->add_flag("--strip", command.filter.strip, "drop the colour profile and metadata");
-  apply->add_option("--max-pixels", command.filter.maxPixels,
-                    "refuse larger images, from their header (default 268435456, 16384 x 16384)")
-      ->type_name("N")
-      ->check(CLI::PositiveNumber.description(""));
-  apply->footer(kApplyExamples);
+  CLI::App* apply = AddApplyVerb(&app, command, raw);
 
   CLI::App* demo = app.add_subcommand("demo", "filter the built-in colour gradient into OUTPUT");
   demo->add_option("OUTPUT", raw.outputs, "the file to write");
@@ -246,6 +306,8 @@ Command ParseCommandLine(const std::vector<std::string>& arguments) {
 
   CLI::App* title = app.add_subcommand("title", "print the filter's menu title");
   AddPluginOptions(title, &command, false);
+  // `qrlhost VERB --version` is `qrlhost --version`.
+  for (CLI::App* verb : {apply, demo, options, title}) verb->set_version_flag("--version", "");
 
   std::vector<std::string> helpTopics;
   CLI::App* help = app.add_subcommand("help", "show help for qrlhost or one VERB");
@@ -270,26 +332,5 @@ Command ParseCommandLine(const std::vector<std::string>& arguments) {
     return UsageError(message, named);
   }
 
-  if (help->parsed()) {
-    if (helpTopics.empty()) return Print(TopHelp(app));
-    const Verb topic = VerbNamed(helpTopics[0]);
-    if (helpTopics.size() > 1 || topic == Verb::kNone) {
-      return UsageError("no help for '" + helpTopics.back() + "': the verbs are apply, demo, options and title",
-                        Verb::kNone);
-    }
-    return Print(app.get_subcommand(VerbName(topic))->help());
-  }
-  const std::pair<CLI::App*, Verb> verbs[] = {
-      {apply, Verb::kApply}, {demo, Verb::kDemo}, {options, Verb::kOptions}, {title, Verb::kTitle}};
-  for (const auto& [sub, verb] : verbs) {
-    if (!sub->parsed()) continue;
-    command.verb = verb;
-    command.action = Command::Action::kRun;
-    if (verb == Verb::kApply || verb == Verb::kDemo) {
-      Command error;
-      if (!Finish(verb, raw, &command, &error)) return error;
-    }
-    return command;
-  }
-  return UsageError("no verb given: apply, demo, options, title or help", Verb::kNone);
+  return Chosen(app, helpTopics, command, raw);
 }

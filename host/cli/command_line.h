@@ -16,7 +16,8 @@
 #include "host/images/output_format.h"
 
 constexpr char kHostVersion[] = "1.1.0";
-constexpr uint64_t kDefaultMaxPixels = 16384ull * 16384ull;
+constexpr uint64_t kDefaultMaxSide = 16384;
+constexpr uint64_t kDefaultMaxPixels = kDefaultMaxSide * kDefaultMaxSide;
 
 enum class Verb { kNone, kApply, kDemo, kOptions, kTitle };
 

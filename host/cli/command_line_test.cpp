@@ -173,4 +173,35 @@ TEST(CommandLine, OtherVerbsTakeTheirPlugInOptions) {
   EXPECT_TRUE(demo.filter.overwrite);
 }
 
+TEST(CommandLine, TreesSuffixesVerboseAndTheVersionAfterAVerb) {
+  const Command c = Parse({"apply", "photos", "-d", "out", "-r", "--suffix", "-grid", "-v"});
+  ASSERT_EQ(c.action, Action::kRun) << c.text;
+  EXPECT_TRUE(c.filter.recursive);
+  EXPECT_EQ(c.filter.suffix, "-grid");
+  EXPECT_TRUE(c.filter.verbose);
+  EXPECT_TRUE(Parse({"demo", "d.png", "--verbose"}).filter.verbose);
+  for (const char* verb : {"apply", "demo", "options", "title"}) {
+    const Command version = Parse({verb, "--version"});
+    EXPECT_EQ(version.action, Action::kPrint) << verb;
+    EXPECT_TRUE(version.version) << verb;
+    EXPECT_EQ(version.text.rfind("qrlhost ", 0), 0u) << verb << ": " << version.text;
+  }
+  const struct {
+    std::vector<std::string> arguments;
+    const char* says;
+  } refused[] = {
+      {{"apply", "a.png", "-o", "gridded/"}, "gridded/ is a folder"},
+      {{"apply", "a.png", "-o", "gridded\\"}, "is a folder: -o names the file to write"},
+      {{"apply", "a.png", "-o", "b.png", "--suffix", "-x"}, "--suffix goes with -d DIR"},
+      {{"apply", "a", "-o", "b.png", "-r"}, "-r goes with -d DIR"},
+      {{"apply", "a", "-d", "out", "--suffix", "x/y"}, "a character a file name cannot"},
+  };
+  for (const auto& c : refused) {
+    const Command command = Parse(c.arguments);
+    EXPECT_EQ(command.action, Action::kUsageError) << c.arguments.back();
+    EXPECT_NE(command.text.find(c.says), std::string::npos) << command.text;
+    EXPECT_NE(command.text.find("see 'qrlhost help apply'"), std::string::npos) << command.text;
+  }
+}
+
 }  // namespace

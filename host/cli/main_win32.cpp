@@ -9,7 +9,7 @@
 #include "host/cli/command_line.h"
 #include "host/run/files_win32.h"
 #include "host/run/apply_win32.h"
-#include "host/run/output_file_win32.h"
+#include "host/run/interrupt_win32.h"
 #include "host/plugin_link/plugin_folder_win32.h"
 #include "host/plugin_link/plugin_loader_win32.h"
 #include "host/plugin_link/plugin_paths_win32.h"
@@ -20,11 +20,6 @@ namespace {
 int Fail(const std::string& message) {
   PrintErr("qrlhost: " + message + "\n");
   return 1;
-}
-
-BOOL WINAPI OnConsoleBreak(DWORD) {
-  RemovePartialOutputs();
-  return FALSE;  // and let the process end as usual
 }
 
 int RunTitle(const Command& command) {
@@ -80,7 +75,7 @@ int RunOptions(const Command& command) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  SetConsoleCtrlHandler(OnConsoleBreak, TRUE);
+  CatchInterruptions();
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(Narrow(argv[i]));
   const Command command = ParseCommandLine(arguments);

@@ -3,6 +3,7 @@
 
 #include "host/run/files_win32.h"
 #include "host/cli/text_win32.h"
+#include "host/images/stage_progress.h"
 #include "host/images/wic_win32.h"
 
 namespace {
@@ -130,9 +131,12 @@ bool DecodeImageFile(const Imaging& imaging, const std::wstring& path, uint64_t 
     *why = "there is not enough memory for its " + SizeText(width, height) + " pixels";
     return false;
   }
-  // In bands, so that no single copy exceeds what one call can count.
+  // In bands, so that no single copy exceeds what one call can count, and
+  // at least 32 of them, so that a progress line moves.
   const UINT stride = 4 * width;
-  const UINT band = std::max<UINT>(1, (64u << 20) / stride);
+  const UINT band = std::max<UINT>(1, std::min((64u << 20) / stride, (height + 31) / 32));
+  const uint64_t pixels = static_cast<uint64_t>(width) * height;
+  ReportStageProgress(0, pixels);
   for (UINT top = 0; top < height; top += band) {
     const WICRect rect = {0, static_cast<INT>(top), static_cast<INT>(width), static_cast<INT>(std::min(band, height - top))};
     BYTE* to = decoded->image.bgra.data() + static_cast<size_t>(top) * stride;
@@ -141,6 +145,7 @@ bool DecodeImageFile(const Imaging& imaging, const std::wstring& path, uint64_t 
       *why = "the file is corrupt (" + ImagingErrorText(result) + ")";
       return false;
     }
+    ReportStageProgress(static_cast<uint64_t>(top + rect.Height) * width, pixels);
   }
   return true;
 }

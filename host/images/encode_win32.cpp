@@ -7,6 +7,7 @@
 
 #include "host/images/byte_stream_win32.h"
 #include "host/images/metadata_embed.h"
+#include "host/images/stage_progress.h"
 #include "host/images/wic_win32.h"
 
 namespace {
@@ -59,6 +60,7 @@ HRESULT WriteRows(IWICBitmapFrameEncode* frame, const Image& image, bool withAlp
       const HRESULT result = frame->WritePixels(rows, stride, stride * rows,
                                                 const_cast<BYTE*>(image.bgra.data()) + static_cast<size_t>(top) * stride);
       if (FAILED(result)) return result;
+      ReportStageProgress(static_cast<uint64_t>(top + rows) * width, static_cast<uint64_t>(image.height) * width);
     }
     return S_OK;
   }
@@ -70,6 +72,7 @@ HRESULT WriteRows(IWICBitmapFrameEncode* frame, const Image& image, bool withAlp
     BgraToBgr(image.bgra.data() + static_cast<size_t>(top) * 4 * width, static_cast<size_t>(count) * width, rows.data());
     const HRESULT result = frame->WritePixels(count, stride, stride * count, rows.data());
     if (FAILED(result)) return result;
+    ReportStageProgress(static_cast<uint64_t>(top + count) * width, static_cast<uint64_t>(image.height) * width);
   }
   return S_OK;
 }

@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "host/run/files_win32.h"
 #include "host/plugin_link/folder_string.h"
@@ -10,6 +12,28 @@
 #include "settings/ansi_lead_bytes_win32.h"
 
 namespace {
+
+// The private folders in use, for an interruption to remove.
+std::mutex g_foldersLock;
+std::set<std::wstring> g_folders;
+bool g_closed = false;
+
+void RemoveFolder(const std::wstring& folder) {
+  DeleteFileW((folder + L"\\" + Widen(kSettingsFileName)).c_str());
+  RemoveDirectoryW(folder.c_str());
+}
+
+// Makes the folder, unless the run has been interrupted.
+bool MakeTracked(const std::wstring& folder) {
+  std::lock_guard<std::mutex> lock(g_foldersLock);
+  if (g_closed) {
+    SetLastError(ERROR_OPERATION_ABORTED);
+    return false;
+  }
+  if (!CreateDirectoryW(folder.c_str(), nullptr)) return false;
+  g_folders.insert(folder);
+  return true;
+}
 
 // The ANSI form of `wide`, only when it converts back to the same text (no
 // character dropped or replaced by a look-alike).
@@ -62,10 +86,18 @@ bool PluginFolderString(const std::wstring& folder, std::string* ansi, std::stri
   return true;
 }
 
+void RemovePrivateSettingsFolders() {
+  std::lock_guard<std::mutex> lock(g_foldersLock);
+  g_closed = true;
+  for (const std::wstring& folder : g_folders) RemoveFolder(folder);
+  g_folders.clear();
+}
+
 PrivateSettingsFolder::~PrivateSettingsFolder() {
   if (folder_.empty()) return;
-  DeleteFileW((folder_ + L"\\" + Widen(kSettingsFileName)).c_str());
-  RemoveDirectoryW(folder_.c_str());
+  std::lock_guard<std::mutex> lock(g_foldersLock);
+  RemoveFolder(folder_);
+  g_folders.erase(folder_);
 }
 
 bool PrivateSettingsFolder::Create(const FilterSettings& settings, std::string* why) {
@@ -80,7 +112,7 @@ bool PrivateSettingsFolder::Create(const FilterSettings& settings, std::string* 
     wchar_t name[64];
     swprintf(name, 64, L"qrlhost-%lx-%lx", GetCurrentProcessId(), static_cast<unsigned long>(InterlockedIncrement(&counter)));
     const std::wstring candidate = std::wstring(temp) + name;
-    if (CreateDirectoryW(candidate.c_str(), nullptr)) {
+    if (MakeTracked(candidate)) {
       folder_ = candidate;
     } else if (GetLastError() != ERROR_ALREADY_EXISTS) {
       *why = "cannot make a folder in " + Narrow(temp) + ": " + ErrorText(GetLastError());

@@ -14,6 +14,10 @@
 // and *why says so.
 bool PluginFolderString(const std::wstring& folder, std::string* ansi, std::string* why);
 
+// Removes every private settings folder still there, and makes no more;
+// for Ctrl+C.
+void RemovePrivateSettingsFolders();
+
 // A new folder under the user's temporary folder holding wz_qrl.dat with
 // `settings`; removed with its file when this goes.
 class PrivateSettingsFolder {

@@ -6,6 +6,7 @@
 #include "host/run/executor_win32.h"
 #include "host/run/grid_settings_win32.h"
 #include "host/run/grid_source.h"
+#include "host/run/interrupt_win32.h"
 #include "host/run/plan.h"
 #include "host/run/survey_win32.h"
 
@@ -50,6 +51,14 @@ int Execute(const Command& command, const Plan& plan, Reporter* reporter) {
   return reporter->End();
 }
 
+// Execute, with an interruption told through `reporter`.
+int Run(const Command& command, const Plan& plan, Reporter* reporter) {
+  ReportInterruptionsTo(reporter);
+  const int status = Execute(command, plan, reporter);
+  ReportInterruptionsTo(nullptr);
+  return status;
+}
+
 }  // namespace
 
 int RunApply(const Command& command) {
@@ -59,12 +68,12 @@ int RunApply(const Command& command) {
     return 2;
   }
   Reporter reporter(command.filter, !command.filter.outDir.empty(), plan.jobs.size(), plan.failures);
-  return Execute(command, plan, &reporter);
+  return Run(command, plan, &reporter);
 }
 
 int RunDemo(const Command& command) {
   Plan plan;
   plan.jobs.push_back({"", command.filter.output, command.filter.format});
   Reporter reporter(command.filter, false, 1, {});
-  return Execute(command, plan, &reporter);
+  return Run(command, plan, &reporter);
 }

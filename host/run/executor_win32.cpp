@@ -6,6 +6,7 @@
 #include <new>
 #include <thread>
 
+#include "host/images/stage_progress.h"
 #include "host/run/plugin_desk_win32.h"
 
 namespace {
@@ -35,6 +36,31 @@ struct Shared {
   }
 };
 
+// For as long as it lives, the progress of one stage of a long single
+// image on its line, redrawn when the percentage changes and erased at the
+// end.
+class StageLine {
+ public:
+  StageLine(Reporter* reporter, const std::string& name, Stage stage)
+      : reporter_(reporter), listener_([this, name, stage](uint64_t done, uint64_t total) {
+          if (!reporter_->WantsStageProgress(total)) return;
+          const int percent = total ? static_cast<int>(done * 100 / total) : 100;
+          if (percent == shown_) return;
+          shown_ = percent;
+          reporter_->StageProgress(name, stage, percent);
+        }) {}
+  StageLine(const StageLine&) = delete;
+  StageLine& operator=(const StageLine&) = delete;
+  ~StageLine() {
+    if (shown_ >= 0) reporter_->EndStage();
+  }
+
+ private:
+  Reporter* reporter_;
+  int shown_ = -1;
+  StageListener listener_;
+};
+
 // The plug-in's stage of one image, with its progress line when wanted.
 StepResult FilterOne(Shared* shared, const Job& job, Image* image) {
   Reporter& reporter = shared->reporter;
@@ -59,8 +85,9 @@ void Process(const Imaging& imaging, Shared* shared, const Job& job, JobReport* 
     Clock::time_point start = Clock::now();
     if (job.input.empty()) {
       decoded = DemoPicture();
-    } else if (!(report->result = Decode(imaging, request, job, &decoded, &report->notes)).ok()) {
-      return;
+    } else {
+      StageLine line(&shared->reporter, job.inputName, Stage::kReading);
+      if (!(report->result = Decode(imaging, request, job, &decoded, &report->notes)).ok()) return;
     }
     seconds.decode = SecondsSince(start);
     report->width = decoded.image.width;
@@ -69,7 +96,10 @@ void Process(const Imaging& imaging, Shared* shared, const Job& job, JobReport* 
     if (!(report->result = FilterOne(shared, job, &decoded.image)).ok()) return;
     seconds.filter = SecondsSince(start);
     start = Clock::now();
-    if (!(report->result = Encode(imaging, request, job, decoded, &bytes, &report->notes)).ok()) return;
+    {
+      StageLine line(&shared->reporter, job.inputName.empty() ? job.outputName : job.inputName, Stage::kWriting);
+      if (!(report->result = Encode(imaging, request, job, decoded, &bytes, &report->notes)).ok()) return;
+    }
     seconds.encode = SecondsSince(start);
   }  // the pixels go before the bytes are written
   const Clock::time_point start = Clock::now();

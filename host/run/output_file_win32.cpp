@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <mutex>
 #include <set>
 
@@ -11,6 +12,7 @@ namespace {
 
 std::mutex g_partialLock;
 std::set<std::wstring> g_partial;  // temporary outputs not yet moved into place
+bool g_closed = false;             // after an interruption: no new ones
 
 void Track(const std::wstring& path, bool add) {
   std::lock_guard<std::mutex> lock(g_partialLock);
@@ -19,6 +21,43 @@ void Track(const std::wstring& path, bool add) {
   } else {
     g_partial.erase(path);
   }
+}
+
+// Creates the temporary file, unless the run has been interrupted; it is
+// then tracked until it is moved or removed.
+HANDLE CreateTracked(const std::wstring& name) {
+  std::lock_guard<std::mutex> lock(g_partialLock);
+  if (g_closed) {
+    SetLastError(ERROR_OPERATION_ABORTED);
+    return INVALID_HANDLE_VALUE;
+  }
+  // Shared for deletion only, so that Ctrl+C can remove it while it is
+  // being written.
+  const HANDLE file =
+      CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) g_partial.insert(name);
+  return file;
+}
+
+// One WriteFile call. A full disk shows as a short count without an error
+// (under Wine, error 0), so a short count is the disk being full.
+bool WriteChunk(HANDLE file, const uint8_t* data, DWORD size, DWORD* written, DWORD* error) {
+  DWORD asked = size;
+#ifdef WZ_TEST_HOOKS
+  // As a full disk does under Wine: fewer bytes written, and no error.
+  if (output_file_hooks::diskRoom < asked) asked = static_cast<DWORD>(output_file_hooks::diskRoom);
+  output_file_hooks::diskRoom -= asked;
+#endif
+  *written = 0;
+  SetLastError(ERROR_SUCCESS);
+  if (asked && !WriteFile(file, data, asked, written, nullptr)) {
+    *error = GetLastError();
+    return false;
+  }
+  if (*written == size) return true;
+  const DWORD said = GetLastError();
+  *error = said == ERROR_SUCCESS ? ERROR_DISK_FULL : said;
+  return false;
 }
 
 // A new, empty file beside `path`, named after it so that a leftover after
@@ -34,14 +73,8 @@ HANDLE CreateTemporaryBeside(const std::wstring& path, std::wstring* name, DWORD
     wchar_t suffix[32];
     swprintf(suffix, 32, L".%llx.tmp", unique);
     *name = folder + L"." + base + suffix;
-    // Shared for deletion only, so that Ctrl+C can remove it while it is
-    // being written.
-    const HANDLE file =
-        CreateFileW(name->c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-      Track(*name, true);
-      return file;
-    }
+    const HANDLE file = CreateTracked(*name);
+    if (file != INVALID_HANDLE_VALUE) return file;
     *error = GetLastError();
     if (*error != ERROR_FILE_EXISTS && *error != ERROR_ALREADY_EXISTS) break;
   }
@@ -70,15 +103,17 @@ WriteOutcome WriteOutputFile(const std::wstring& path, const std::vector<uint8_t
   while (ok && done < bytes.size()) {
     DWORD written = 0;
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 24));
-    ok = WriteFile(file, bytes.data() + done, chunk, &written, nullptr) && written == chunk;
+    ok = WriteChunk(file, bytes.data() + done, chunk, &written, &error);
     done += written;
   }
-  if (!ok) error = GetLastError();
   if (ok && !FlushFileBuffers(file)) {
     ok = false;
     error = GetLastError();
   }
   CloseHandle(file);
+#ifdef WZ_TEST_HOOKS
+  if (ok && output_file_hooks::beforeMove) output_file_hooks::beforeMove();
+#endif
   // Without MOVEFILE_REPLACE_EXISTING the move fails if a file of that name
   // appeared meanwhile: nothing is ever replaced that -y did not allow.
   if (ok && !MoveFileExW(temporary.c_str(), path.c_str(), overwrite ? MOVEFILE_REPLACE_EXISTING : 0)) {
@@ -95,8 +130,16 @@ WriteOutcome WriteOutputFile(const std::wstring& path, const std::vector<uint8_t
   return WriteOutcome::kWritten;
 }
 
+#ifdef WZ_TEST_HOOKS
+namespace output_file_hooks {
+uint64_t diskRoom = UINT64_MAX;
+std::function<void()> beforeMove;
+}  // namespace output_file_hooks
+#endif
+
 void RemovePartialOutputs() {
   std::lock_guard<std::mutex> lock(g_partialLock);
+  g_closed = true;
   for (const std::wstring& name : g_partial) DeleteFileW(name.c_str());
   g_partial.clear();
 }

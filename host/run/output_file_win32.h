@@ -15,5 +15,17 @@ enum class WriteOutcome { kWritten, kExists, kFailed };
 WriteOutcome WriteOutputFile(const std::wstring& path, const std::vector<uint8_t>& bytes, bool overwrite,
                              std::string* why);
 
-// Removes the temporary files still being written; for Ctrl+C.
+// Removes the temporary files still being written, and makes no more; for
+// Ctrl+C.
 void RemovePartialOutputs();
+
+#ifdef WZ_TEST_HOOKS
+#include <functional>
+// Test switches: the room left on the disk, in bytes (a write beyond it is
+// cut short as on a full disk), and a call made after the temporary file is
+// complete and before it is moved onto the output's name.
+namespace output_file_hooks {
+extern uint64_t diskRoom;
+extern std::function<void()> beforeMove;
+}  // namespace output_file_hooks
+#endif

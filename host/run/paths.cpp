@@ -40,5 +40,8 @@ std::string ExtensionOf(const std::string& name) {
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
-  return EndsInSeparator(folder) ? folder + name : folder + "\\" + name;
+  if (EndsInSeparator(folder)) return folder + name;
+  // The user's own kind of slash, when the folder has only that kind.
+  const bool forward = folder.find('/') != std::string::npos && folder.find('\\') == std::string::npos;
+  return folder + (forward ? "/" : "\\") + name;
 }

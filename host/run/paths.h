@@ -22,6 +22,7 @@ std::string NamePart(const std::string& path);
 std::string StemOf(const std::string& name);
 std::string ExtensionOf(const std::string& name);
 
-// `folder` and `name` with one separator between them ('\\' unless the
-// folder already ends in one); `name` alone when the folder is empty.
+// `folder` and `name` with one separator between them (none when the
+// folder already ends in one; '/' when the folder's only separators are
+// '/', else '\\'); `name` alone when the folder is empty.
 std::string JoinPath(const std::string& folder, const std::string& name);
