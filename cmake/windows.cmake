@@ -130,7 +130,12 @@ endfunction()
 
 wz_windows_test(failed_save_wintest "24")
 wz_windows_test(host_batch_wintest "24")
+wz_windows_test(host_conduct_wintest "24")
+target_compile_definitions(host_conduct_wintest PRIVATE "WZ_WINE_LOADER=\"${WZ_WINE_LOADER}\"")
 wz_windows_test(host_image_wintest "24")
+wz_windows_test(host_output_wintest "24")
+# The output file's code itself, built with the test switches.
+target_sources(host_output_wintest PRIVATE host/run/output_file_win32.cpp host/cli/text_win32.cpp)
 wz_windows_test(host_unicode_wintest "24")
 wz_windows_test(host_wintest "24")
 wz_windows_test(hostile_wintest "24")

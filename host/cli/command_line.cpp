@@ -115,13 +115,26 @@ const char kApplyExamples[] =
     "  qrlhost apply logo.png -o logo.jpg --background white --quality 90\n"
     "  qrlhost apply photos\\*.jpg -d gridded\n"
     "  qrlhost apply photos -d gridded --format png -j 4\n"
+    "  qrlhost apply photos -r -d gridded       (sub-folders too, mirrored in gridded)\n"
+    "  qrlhost apply photos -d photos --suffix -grid   (a.jpg -> photos\\a-grid.jpg)\n"
     "\n"
     "Several inputs: each INPUT is a file, a folder (the image files directly in it) or a\n"
     "pattern with * and ?; the outputs go into DIR under the inputs' names, in --format or\n"
     "else each input's own format. A failing input does not stop the others.\n"
     "Settings: the flags, then --settings FILE, then wz_qrl.dat in --dir, then the plug-in's\n"
-    "defaults (black, 16 x 16, solid). apply never writes a settings file.\n"
-    "Exit status: 0 all written, 1 an input or output failed or was skipped, 2 a usage error.\n";
+    "defaults (%s). apply never writes a settings file.\n"
+    "Exit status: 0 all written, 1 an input or output failed or was skipped, 2 a usage error,\n"
+    "130 interrupted (Ctrl+C): the output being written is removed, what was written stays.\n";
+
+// The apply verb's footer, with the plug-in's defaults filled in.
+std::string ApplyFooter() {
+  const FilterSettings& d = kDefaultSettings;
+  const std::string colour = d.red == 0 && d.green == 0 && d.blue == 0 ? "black" : "a colour of its own";
+  const std::string defaults = colour + ", " + std::to_string(d.cellWidth) + " x " + std::to_string(d.cellHeight) +
+                               ", " + (d.dotted ? "dotted" : "solid");
+  std::string footer = kApplyExamples;
+  return footer.replace(footer.find("%s"), 2, defaults);
+}
 
 const char kDemoExamples[] =
     "Examples:\n"
@@ -253,7 +266,7 @@ CLI::App* AddApplyVerb(CLI::App* parent, Command& command, RawValues& raw) {
                         std::to_string(kDefaultMaxSide) + " x " + std::to_string(kDefaultMaxSide) + ")")
       ->type_name("N")
       ->check(CLI::PositiveNumber.description(""));
-  apply->footer(kApplyExamples);
+  apply->footer(ApplyFooter());
   return apply;
 }
 
@@ -292,6 +305,9 @@ Command ParseCommandLine(const std::vector<std::string>& arguments) {
   app.set_version_flag("--version", std::string("qrlhost ") + kHostVersion);
   app.footer(kTopExamples);
   app.require_subcommand(0, 1);
+  // "/photos/a.png" is a path (under Wine, from the root of drive Z:), not
+  // an option: options begin with - only.
+  app.allow_windows_style_options(false);
 
   CLI::App* apply = AddApplyVerb(&app, command, raw);
 
@@ -307,7 +323,7 @@ Command ParseCommandLine(const std::vector<std::string>& arguments) {
   CLI::App* title = app.add_subcommand("title", "print the filter's menu title");
   AddPluginOptions(title, &command, false);
   // `qrlhost VERB --version` is `qrlhost --version`.
-  for (CLI::App* verb : {apply, demo, options, title}) verb->set_version_flag("--version", "");
+  for (CLI::App* verb : {apply, demo, options, title}) verb->set_version_flag("--version", "", "qrlhost's version");
 
   std::vector<std::string> helpTopics;
   CLI::App* help = app.add_subcommand("help", "show help for qrlhost or one VERB");

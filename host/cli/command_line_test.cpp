@@ -180,6 +180,10 @@ TEST(CommandLine, TreesSuffixesVerboseAndTheVersionAfterAVerb) {
   EXPECT_EQ(c.filter.suffix, "-grid");
   EXPECT_TRUE(c.filter.verbose);
   EXPECT_TRUE(Parse({"demo", "d.png", "--verbose"}).filter.verbose);
+  const Command rooted = Parse({"apply", "/photos/a.png", "-o", "/out/b.png"});
+  ASSERT_EQ(rooted.action, Action::kRun) << "a path from the drive's root is no option: " << rooted.text;
+  EXPECT_EQ(rooted.filter.inputs, std::vector<std::string>{"/photos/a.png"});
+  EXPECT_EQ(rooted.filter.output, "/out/b.png");
   for (const char* verb : {"apply", "demo", "options", "title"}) {
     const Command version = Parse({verb, "--version"});
     EXPECT_EQ(version.action, Action::kPrint) << verb;
