@@ -153,9 +153,22 @@ const char kTopExamples[] =
     "  qrlhost options\n"
     "  qrlhost help apply\n";
 
-// What goes with -o and what with -d, beyond the two themselves.
+// The inputs and where their outputs go: one INPUT with -o, any number
+// with -d, and what goes with each.
 bool OutputDirectionsFit(const FilterRequest& filter, std::string* why) {
   const std::string& output = filter.output;
+  if (filter.inputs.empty()) return *why = "no INPUT given", false;
+  if (!output.empty() && !filter.outDir.empty()) {
+    return *why = "-o and -d do not go together: -o names one output file, -d a folder for many", false;
+  }
+  if (!output.empty() && filter.inputs.size() > 1) {
+    return *why = "-o takes one INPUT; for " + std::to_string(filter.inputs.size()) +
+                  " inputs give the output folder with -d DIR",
+           false;
+  }
+  if (output.empty() && filter.outDir.empty()) {
+    return *why = "no output given: add -o OUTPUT (or -d DIR for several inputs)", false;
+  }
   if (!output.empty() && (output.back() == '\\' || output.back() == '/')) {
     *why = output + " is a folder: -o names the file to write (for a folder of outputs, use -d DIR)";
     return false;
@@ -196,23 +209,7 @@ bool Finish(Verb verb, const RawValues& raw, Command* command, Command* error) {
     if (raw.outputs.size() != 1) return *error = UsageError("demo takes one OUTPUT file", verb), false;
     filter.output = raw.outputs[0];
   }
-  if (verb == Verb::kApply) {
-    if (filter.inputs.empty()) return *error = UsageError("no INPUT given", verb), false;
-    if (!filter.output.empty() && !filter.outDir.empty()) {
-      return *error = UsageError("-o and -d do not go together: -o names one output file, -d a folder for many", verb),
-             false;
-    }
-    if (!filter.output.empty() && filter.inputs.size() > 1) {
-      return *error = UsageError("-o takes one INPUT; for " + std::to_string(filter.inputs.size()) +
-                                     " inputs give the output folder with -d DIR",
-                                 verb),
-             false;
-    }
-    if (filter.output.empty() && filter.outDir.empty()) {
-      return *error = UsageError("no output given: add -o OUTPUT (or -d DIR for several inputs)", verb), false;
-    }
-    if (!OutputDirectionsFit(filter, &why)) return *error = UsageError(why, verb), false;
-  }
+  if (verb == Verb::kApply && !OutputDirectionsFit(filter, &why)) return *error = UsageError(why, verb), false;
   if (!raw.format.empty()) {
     const std::optional<OutputFormat> format = FormatFromName(raw.format);
     if (!format) return *error = UsageError("--format: '" + raw.format + "' is not one of " + kFormatNames, verb), false;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "host/cli/text_win32.h"
+#include "host/run/paths.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ void Reporter::Filtering(const std::string& inputName) {
   std::lock_guard<std::mutex> guard(lock_);
   // The file name alone: a whole path would wrap the line, and a wrapped
   // line is not redrawn in place.
-  current_ = inputName.substr(inputName.find_last_of("\\/:") + 1);
+  current_ = NamePart(inputName);
   Redraw();
 }
 
