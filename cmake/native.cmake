@@ -8,6 +8,9 @@ if(WZ_SANITIZE)
   target_link_options(core PUBLIC ${WZ_SANITIZER_FLAGS})
 endif()
 
+# Debian's libjpeg-turbo (libjpeg62-turbo-dev).
+find_package(JPEG REQUIRED)
+
 # What the Windows layer does with files, done with POSIX calls, so that the
 # core's settings code can be tested here.
 add_library(platform_posix STATIC settings/settings_file_posix.cpp)
@@ -26,6 +29,8 @@ add_executable(core_tests
   host/cli/progress_test.cpp
   host/images/container_test.cpp
   host/images/image_test.cpp
+  host/images/jpeg_check_test.cpp
+  host/images/jpeg_writer_test.cpp
   host/plugin_link/folder_string_test.cpp
   host/run/batch_test.cpp
   options_dialog/bounded_int_test.cpp
@@ -35,7 +40,7 @@ add_executable(core_tests
   plugin/grid_equivalence_test.cpp
   plugin/grid_test.cpp
   settings/settings_test.cpp)
-target_link_libraries(core_tests PRIVATE host_core platform_posix core wz_warnings GTest::gtest GTest::gtest_main)
+target_link_libraries(core_tests PRIVATE host_jpeg host_core platform_posix core wz_warnings GTest::gtest GTest::gtest_main)
 gtest_discover_tests(core_tests
   PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
