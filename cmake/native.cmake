@@ -25,6 +25,7 @@ add_executable(core_tests
   host/cli/grid_options_test.cpp
   host/cli/progress_test.cpp
   host/images/container_test.cpp
+  host/images/gif_writer_test.cpp
   host/images/image_test.cpp
   host/plugin_link/folder_string_test.cpp
   host/run/batch_test.cpp
