@@ -35,6 +35,7 @@ struct FilterRequest {
   std::string settingsFile;  // empty: none
   std::optional<Rgb> background;
   bool strip = false;
+  bool keepOrientation = false;  // draw on the stored pixels and keep the EXIF orientation
   uint64_t maxPixels = kDefaultMaxPixels;
   bool quiet = false;
   bool progress = false;

@@ -11,6 +11,8 @@
 #include "host/plugin_link/plugin_loader_win32.h"
 #include "host/cli/progress.h"
 #include "host/cli/text_win32.h"
+#include "host/images/gif_writer.h"
+#include "host/images/orientation.h"
 #include "host/images/wic_win32.h"
 
 namespace {
@@ -146,10 +148,14 @@ bool Load(const Imaging& imaging, const FilterRequest& request, const Job& job, 
     Note(request, job.inputName + " has " + std::to_string(decoded->container.bitsPerChannel) +
                       " bits per channel; the plug-in works on 8, and so does the output");
   }
+  if (!request.keepOrientation) {  // the grid goes where a viewer shows the picture
+    const std::string turned = TurnUpright(&decoded->image, &decoded->resolution, &decoded->container.metadata);
+    if (!turned.empty()) Note(request, job.inputName + ": " + turned);
+  }
   Image& image = decoded->image;
   if (request.background) {
     CompositeOnto(&image, *request.background);
-  } else if (!FormatKeepsAlpha(job.format) && HasTransparency(image)) {
+  } else if (!FormatKeepsAlpha(job.format) && job.format != OutputFormat::kGif && HasTransparency(image)) {
     CompositeOnto(&image, Rgb{255, 255, 255});
     Warn(request, std::string("a ") + FormatTitle(job.format) + " file keeps no transparency: " + job.outputName +
                       " is laid over white (choose the colour with --background)");
@@ -166,6 +172,9 @@ bool Encode(const Imaging& imaging, const FilterRequest& request, const Job& job
     return Fail("cannot write " + job.outputName + ": " + why), false;
   }
   if (job.format == OutputFormat::kTiff) ClearTiffPadding(bytes);
+  if (job.format == OutputFormat::kGif) {
+    for (const std::string& note : GifNotes(CountGifColours(image), job.outputName)) Note(request, note);
+  }
   if (metadata && metadata->kinds) {
     const unsigned kept = ScanContainer(bytes->data(), bytes->size()).metadata.kinds;
     if (const unsigned lost = metadata->kinds & ~kept) {
