@@ -238,7 +238,9 @@ TEST(GifWriter, EverySizeAndColourCountDecodesExactly) {
     ExpectExact(image, gif);
     EXPECT_GE(gif.widestCode, c.widest);
     EXPECT_LE(gif.widestCode, 12);
-    if (c.clears) EXPECT_GT(gif.clears, 0);
+    if (c.clears) {
+      EXPECT_GT(gif.clears, 0);
+    }
   }
 }
 
