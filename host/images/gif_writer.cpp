@@ -418,8 +418,8 @@ std::vector<uint8_t> GifLzw(const uint8_t* indices, size_t count, int minCodeSiz
 bool EncodeGif(const Image& image, const std::vector<std::string>& comments, std::vector<uint8_t>* gif,
                std::string* why) {
   if (image.width > kGifLargestSide || image.height > kGifLargestSide) {
-    *why = "a GIF file holds at most " + std::to_string(kGifLargestSide) + " pixels across and down, and this image is " +
-           std::to_string(image.width) + " \xC3\x97 " + std::to_string(image.height);
+    *why = "a GIF file holds at most " + std::to_string(kGifLargestSide) +
+           " pixels across and down, and this image is " + std::to_string(image.width) + " \xC3\x97 " + std::to_string(image.height);
     return false;
   }
   if (image.width < 1 || image.height < 1) {

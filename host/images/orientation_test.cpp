@@ -28,7 +28,8 @@ Bytes Exif(bool bigEndian, const std::vector<Entry>& entries, const Bytes& tail 
     if (bigEndian) u16(v >> 16), u16(v & 0xFFFF);
     else u16(v & 0xFFFF), u16(v >> 16);
   };
-  out.insert(out.end(), bigEndian ? std::initializer_list<uint8_t>{'M', 'M'} : std::initializer_list<uint8_t>{'I', 'I'});
+  const uint8_t order = bigEndian ? 'M' : 'I';
+  out.insert(out.end(), {order, order});
   u16(42);
   u32(8);
   u16(static_cast<uint32_t>(entries.size()));
@@ -113,7 +114,10 @@ TEST(Orientation, MarkingUprightChangesTheTwoBytesOfTheValueOnly) {
 TEST(Orientation, AllEightTurnThePictureAsAViewerShowsIt) {
   Image stored;
   ResizeImage(&stored, 5, 3);
-  for (size_t i = 0; i < stored.bgra.size(); i += 4) stored.bgra[i] = static_cast<uint8_t>(i / 4), stored.bgra[i + 3] = 255;
+  for (size_t i = 0; i < stored.bgra.size(); i += 4) {
+    stored.bgra[i] = static_cast<uint8_t>(i / 4);
+    stored.bgra[i + 3] = 255;
+  }
   enum Corner { kTopLeft, kTopRight, kBottomLeft, kBottomRight };
   const struct {
     int orientation;

@@ -86,8 +86,7 @@ Drawn Compare(const Picture& out, int orientation) {
       int32_t sx, sy;
       OrientedSource(orientation, kWidth, kHeight, x, y, &sx, &sy);
       const uint32_t want = Stored(sx, sy);
-      drawn.meanOff += std::abs(p[0] - static_cast<int>(want & 255)) + std::abs(p[1] - static_cast<int>((want >> 8) & 255)) +
-                       std::abs(p[2] - static_cast<int>((want >> 16) & 255));
+      for (int c = 0; c < 3; ++c) drawn.meanOff += std::abs(p[c] - static_cast<int>((want >> (8 * c)) & 255));
       ++others;
     }
   }
