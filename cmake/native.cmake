@@ -29,7 +29,9 @@ add_executable(core_tests
   host/images/image_test.cpp
   host/images/orientation_test.cpp
   host/plugin_link/folder_string_test.cpp
-  host/run/batch_test.cpp
+  host/run/grid_source_test.cpp
+  host/run/naming_test.cpp
+  host/run/plan_test.cpp
   options_dialog/bounded_int_test.cpp
   picker/picker_geometry_test.cpp
   picker/picker_tracking_test.cpp

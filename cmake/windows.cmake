@@ -57,10 +57,16 @@ add_executable(qrlhost
   host/images/imaging_win32.cpp
   host/plugin_link/plugin_folder_win32.cpp
   host/plugin_link/plugin_loader_win32.cpp
-  host/run/batch_win32.cpp
+  host/plugin_link/plugin_paths_win32.cpp
+  host/run/apply_win32.cpp
+  host/run/executor_win32.cpp
   host/run/files_win32.cpp
-  host/run/filter_run_win32.cpp
-  host/run/output_file_win32.cpp)
+  host/run/grid_settings_win32.cpp
+  host/run/output_file_win32.cpp
+  host/run/plugin_desk_win32.cpp
+  host/run/report_win32.cpp
+  host/run/steps_win32.cpp
+  host/run/survey_win32.cpp)
 target_link_libraries(qrlhost PRIVATE host_core core wz_warnings windowscodecs ole32 oleaut32 uuid user32 gdi32 kernel32)
 # wmain: the command line arrives as UTF-16.
 target_link_options(qrlhost PRIVATE -municode)
