@@ -14,7 +14,7 @@
 #include "host/grid_options.h"
 #include "host/output_format.h"
 
-constexpr char kHostVersion[] = "1.1.0";
+constexpr char kHostVersion[] = WZ_VERSION;  // from the VERSION file, through the build
 constexpr uint64_t kDefaultMaxPixels = 16384ull * 16384ull;
 constexpr int kDefaultJpegQuality = 95;
 
