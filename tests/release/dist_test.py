@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The release as a user gets it.
 
-`./run dist` runs in two clean clones of the commit at once; the two zips
-must be the same bytes. Then one of them is checked as a user receives it:
+`./run dist` runs in two clean clones of the commit, one after the other;
+the two zips must be the same bytes. Then one of them is checked as a user receives it:
 its entries, the checksum file, the guides, the imports of both binaries,
 their version resources and the plug-in's own resources (through
 release_wintest.exe under Wine), and qrlhost.exe unpacked into a folder of
@@ -119,22 +119,17 @@ class Release(unittest.TestCase):
             run(["git", "-C", clone, "checkout", "--quiet", "--detach", commit])
             cls.clones.append(clone)
 
+        # One after the other, so that the two links happen at different
+        # times: a time stamp left in a binary shows.
         env = dict(os.environ)
         env.pop("SOURCE_DATE_EPOCH", None)  # each clone dates its release by the commit
-        started = time.monotonic()
-        jobs = []
         for clone in cls.clones:
-            log = open(os.path.join(cls.root, os.path.basename(clone) + ".log"), "w+")
-            jobs.append((clone, log, subprocess.Popen(["./run", "dist"], cwd=clone, env=env, stdout=log,
-                                                      stderr=subprocess.STDOUT)))
-        for clone, log, process in jobs:
-            status = process.wait()
-            log.seek(0)
-            text = log.read()
-            log.close()
-            if status != 0:
-                raise AssertionError(f"./run dist in {clone} exited {status}:\n{text[-4000:]}")
-        print(f"./run dist, two clean clones at once: {time.monotonic() - started:.0f} s", file=sys.stderr)
+            started = time.monotonic()
+            result = subprocess.run(["./run", "dist"], cwd=clone, env=env, stdout=subprocess.PIPE,
+                                    stderr=subprocess.STDOUT, text=True, errors="replace")
+            if result.returncode != 0:
+                raise AssertionError(f"./run dist in {clone} exited {result.returncode}:\n{result.stdout[-4000:]}")
+            print(f"./run dist in a clean clone: {time.monotonic() - started:.1f} s", file=sys.stderr)
 
         first = cls.clones[0]
         with open(os.path.join(first, "VERSION")) as f:
