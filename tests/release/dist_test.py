@@ -219,7 +219,7 @@ class Release(unittest.TestCase):
         for name, data in self.binaries.items():
             for path in paths:
                 for encoded in (path.encode(), path.encode("utf-16-le"), path.replace("/", "\\").encode()):
-                    self.assertNotIn(encoded, data, f"{name} holds {path}")
+                    self.assertFalse(encoded in data, f"{name} holds {encoded!r}")
 
     def test_the_binaries_import_windows_own_dlls_only(self):
         for name, allowed in (("WZ_QRL.dll", PLUGIN_IMPORTS), ("qrlhost.exe", SYSTEM_DLLS)):
