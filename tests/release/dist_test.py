@@ -116,6 +116,9 @@ class Release(unittest.TestCase):
         for name in ("first", "second"):
             clone = os.path.join(cls.root, name)
             run(["git", "clone", "--quiet", "--no-checkout", "--no-hardlinks", SOURCE, clone])
+            # The commit may be on no branch (a detached checkout): fetch it
+            # by the source's HEAD.
+            run(["git", "-C", clone, "fetch", "--quiet", SOURCE, "HEAD"])
             run(["git", "-C", clone, "checkout", "--quiet", "--detach", commit])
             cls.clones.append(clone)
 
