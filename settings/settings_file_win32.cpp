@@ -222,7 +222,7 @@ bool PutInPlace(const char* temporary, const char* path, DWORD oldAttributes,
 }
 
 // The temporary file's name within its folder. The name GetTempFileNameA
-// made is ASCII ("WZQ1A2B.TMP"), so the last byte of '\\' in the path is the
+// made is ASCII ("wzq1A2B.tmp"), so the last byte of '\\' in the path is the
 // separator before it, whatever double-byte characters the folder holds.
 void CopyFileName(const char* path, char (&name)[kLeftOverNameSize]) {
   const char* separator = strrchr(path, '\\');
@@ -281,8 +281,8 @@ int SaveFilterSettings(const FilterSettings& settings, const char* directory, ch
   // The old file gets the bytes in place where it cannot be replaced
   // (another program holds it) or the folder takes no new file.
   char temporary[MAX_PATH];
-  const HANDLE file =
-      old != INVALID_HANDLE_VALUE && !CanBeReplaced(path) ? INVALID_HANDLE_VALUE : CreateTemporaryFile(folder, temporary);
+  const bool replaceable = old == INVALID_HANDLE_VALUE || CanBeReplaced(path);
+  const HANDLE file = replaceable ? CreateTemporaryFile(folder, temporary) : INVALID_HANDLE_VALUE;
   if (file == INVALID_HANDLE_VALUE) {
     const bool saved = old != INVALID_HANDLE_VALUE && WriteWholeFile(old, bytes);
     const bool closed = old == INVALID_HANDLE_VALUE || CloseHandle(old);

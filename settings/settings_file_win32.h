@@ -22,7 +22,7 @@ void KeepFilterSettings(const FilterSettings& settings);
 // put them under the settings file's name after the old file was already gone
 // (a replace that failed halfway): the temporary file that holds them is then
 // the only copy and is kept, and `leftOver` receives its name within the
-// settings folder ("WZQ1A2B.TMP"); otherwise `leftOver` is empty. The result
+// settings folder ("wzq1A2B.tmp"); otherwise `leftOver` is empty. The result
 // is that of SaveSettings.
 constexpr size_t kLeftOverNameSize = 16;
 int SaveFilterSettings(const FilterSettings& settings, const char* directory, char (&leftOver)[kLeftOverNameSize]);

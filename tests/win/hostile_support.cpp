@@ -96,7 +96,7 @@ std::string UnsavedSettingsMessage(const std::string& folder) {
 }
 
 std::string LeftOverSettingsMessage(const std::string& folder, const std::string& leftOver) {
-  return Ansi("設定を保存できませんでした。\nフォルダー「") + folder + Ansi("」に wz_qrl.dat を書き込めません。\n") +
-         Ansi("このダイアログで変更した設定は、同じフォルダーの「") + leftOver +
+  return Ansi("設定を保存できませんでした。\nフォルダー「") + folder +
+         Ansi("」に wz_qrl.dat を書き込めません。\nこのダイアログで変更した設定は、同じフォルダーの「") + leftOver +
          Ansi("」に残っています。名前を wz_qrl.dat に変えると、次回から使われます。");
 }
