@@ -21,13 +21,13 @@ add_executable(core_tests
   colour/gdi_colour_test.cpp
   colour/hsv_test.cpp
   dialog_common/centre_window_test.cpp
-  host/batch_test.cpp
-  host/command_line_test.cpp
-  host/container_test.cpp
-  host/folder_string_test.cpp
-  host/grid_options_test.cpp
-  host/image_test.cpp
-  host/progress_test.cpp
+  host/cli/command_line_test.cpp
+  host/cli/grid_options_test.cpp
+  host/cli/progress_test.cpp
+  host/images/container_test.cpp
+  host/images/image_test.cpp
+  host/plugin_link/folder_string_test.cpp
+  host/run/batch_test.cpp
   options_dialog/bounded_int_test.cpp
   picker/picker_geometry_test.cpp
   picker/picker_tracking_test.cpp

@@ -49,18 +49,18 @@ target_include_directories(host_core SYSTEM PRIVATE "${CMAKE_BINARY_DIR}/cli11")
 
 # The stand-in host: its Windows layer over host_core.
 add_executable(qrlhost
-  host/batch_win32.cpp
-  host/byte_stream_win32.cpp
-  host/files_win32.cpp
-  host/filter_run_win32.cpp
-  host/image_read_win32.cpp
-  host/image_write_win32.cpp
-  host/imaging_win32.cpp
-  host/main_win32.cpp
-  host/output_file_win32.cpp
-  host/plugin_folder_win32.cpp
-  host/plugin_win32.cpp
-  host/text_win32.cpp)
+  host/cli/main_win32.cpp
+  host/cli/text_win32.cpp
+  host/images/byte_stream_win32.cpp
+  host/images/decode_win32.cpp
+  host/images/encode_win32.cpp
+  host/images/imaging_win32.cpp
+  host/plugin_link/plugin_folder_win32.cpp
+  host/plugin_link/plugin_loader_win32.cpp
+  host/run/batch_win32.cpp
+  host/run/files_win32.cpp
+  host/run/filter_run_win32.cpp
+  host/run/output_file_win32.cpp)
 target_link_libraries(qrlhost PRIVATE host_core core wz_warnings windowscodecs ole32 oleaut32 uuid user32 gdi32 kernel32)
 # wmain: the command line arrives as UTF-16.
 target_link_options(qrlhost PRIVATE -municode)

@@ -1,0 +1,60 @@
+// qrlhost's command line: verbs, options, help and usage errors.
+//
+// Arguments arrive as UTF-8 (main converts the wide command line); nothing
+// here touches a file. What is wrong with the command line itself is a usage
+// error (exit 2); whether the files can be read or written is found out
+// later (exit 1).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/cli/grid_options.h"
+#include "host/images/encode_options.h"
+#include "host/images/output_format.h"
+
+constexpr char kHostVersion[] = WZ_VERSION;  // from the VERSION file, through the build
+constexpr uint64_t kDefaultMaxPixels = 16384ull * 16384ull;
+
+enum class Verb { kNone, kApply, kDemo, kOptions, kTitle };
+
+// What `apply` and `demo` are asked to do. `demo` uses the output and grid
+// fields only.
+struct FilterRequest {
+  std::vector<std::string> inputs;  // apply: files, folders or patterns; one with -o
+  std::string output;                // -o: the one output
+  std::string outDir;                // -d: the folder of a batch's outputs
+  OutputFormat format = OutputFormat::kPng;  // --format, else from the output's extension
+  bool formatGiven = false;  // --format was given (a batch otherwise keeps each input's own)
+  int jobs = 0;              // -j: worker threads of a batch; 0 for the number of processors
+  EncodeOptions encode;  // the encoders' choices (its format is set per output)
+  bool overwrite = false;
+  GridFlags grid;
+  std::string settingsFile;  // empty: none
+  std::optional<Rgb> background;
+  bool strip = false;
+  uint64_t maxPixels = kDefaultMaxPixels;
+  bool quiet = false;
+  bool progress = false;
+  bool times = false;  // a batch says how long each stage took
+};
+
+struct Command {
+  enum class Action { kRun, kPrint, kUsageError };
+  Action action = Action::kUsageError;
+  Verb verb = Verb::kNone;
+  std::string dll;  // empty: WZ_QRL.dll beside qrlhost.exe
+  std::string dir;  // empty: the default settings folder
+  FilterRequest filter;
+  bool version = false;  // kPrint: the text is the version
+  // kPrint: help or version text for stdout. kUsageError: the message and a
+  // line that says where to find help, both ending in a newline.
+  std::string text;
+};
+
+Command ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The process's exit status for a command that is not run.
+inline int ExitStatusOf(const Command& command) { return command.action == Command::Action::kPrint ? 0 : 2; }

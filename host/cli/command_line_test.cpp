@@ -1,0 +1,176 @@
+#include "host/cli/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Action = Command::Action;
+
+Command Parse(std::vector<std::string> arguments) { return ParseCommandLine(arguments); }
+
+TEST(CommandLine, ApplyReadsEveryOptionInBothSpellings) {
+  const Command c = Parse({"apply", "in.png", "--output=out.jpg", "-y", "--cell", "10x20", "--color=#FF8000",
+                           "--dotted", "--settings", "s.dat", "--dir=D", "--dll", "p.dll", "--background", "white",
+                           "--quality=80", "--strip", "--max-pixels", "1000", "-q", "--progress"});
+  ASSERT_EQ(c.action, Action::kRun) << c.text;
+  EXPECT_EQ(c.verb, Verb::kApply);
+  EXPECT_EQ(c.filter.inputs, std::vector<std::string>{"in.png"});
+  EXPECT_EQ(c.filter.output, "out.jpg");
+  EXPECT_EQ(c.filter.format, OutputFormat::kJpeg);
+  EXPECT_TRUE(c.filter.overwrite);
+  ASSERT_TRUE(c.filter.grid.cell.has_value());
+  EXPECT_EQ(c.filter.grid.cell->width, 10);
+  EXPECT_EQ(c.filter.grid.cell->height, 20);
+  ASSERT_TRUE(c.filter.grid.colour.has_value());
+  EXPECT_TRUE(*c.filter.grid.colour == (Rgb{255, 128, 0}));
+  EXPECT_EQ(c.filter.grid.dotted, std::optional<bool>(true));
+  EXPECT_EQ(c.filter.settingsFile, "s.dat");
+  EXPECT_EQ(c.dir, "D");
+  EXPECT_EQ(c.dll, "p.dll");
+  ASSERT_TRUE(c.filter.background.has_value());
+  EXPECT_TRUE(*c.filter.background == (Rgb{255, 255, 255}));
+  EXPECT_EQ(c.filter.encode.jpegQuality, 80);
+  EXPECT_TRUE(c.filter.strip);
+  EXPECT_EQ(c.filter.maxPixels, 1000u);
+  EXPECT_TRUE(c.filter.quiet);
+  EXPECT_TRUE(c.filter.progress);
+}
+
+TEST(CommandLine, ApplyDefaultsLeaveTheGridToTheSettingsFiles) {
+  const Command c = Parse({"apply", "-o", "out.PNG", "in.gif"});
+  ASSERT_EQ(c.action, Action::kRun) << c.text;
+  EXPECT_FALSE(c.filter.grid.cell || c.filter.grid.colour || c.filter.grid.dotted);
+  EXPECT_EQ(c.filter.format, OutputFormat::kPng);
+  EXPECT_FALSE(c.filter.overwrite);
+  EXPECT_EQ(c.filter.encode.jpegQuality, kDefaultJpegQuality);
+  EXPECT_EQ(c.filter.maxPixels, kDefaultMaxPixels);
+  EXPECT_TRUE(c.dir.empty());
+}
+
+TEST(CommandLine, ABatchTakesManyInputsAnOutputFolderAndWorkers) {
+  const Command c = Parse({"apply", "photos\\*.jpg", "b.png", "-d", "gridded", "-j", "4", "--cell", "8"});
+  ASSERT_EQ(c.action, Action::kRun) << c.text;
+  EXPECT_EQ(c.filter.inputs, (std::vector<std::string>{"photos\\*.jpg", "b.png"}));
+  EXPECT_EQ(c.filter.outDir, "gridded");
+  EXPECT_TRUE(c.filter.output.empty());
+  EXPECT_EQ(c.filter.jobs, 4);
+  EXPECT_FALSE(c.filter.formatGiven) << "each input keeps its own format";
+  const Command formatted = Parse({"apply", "--out-dir=out", "a.jpg", "--jobs=2", "--format", "png"});
+  ASSERT_EQ(formatted.action, Action::kRun) << formatted.text;
+  EXPECT_EQ(formatted.filter.outDir, "out");
+  EXPECT_EQ(formatted.filter.jobs, 2);
+  EXPECT_TRUE(formatted.filter.formatGiven);
+  EXPECT_EQ(formatted.filter.format, OutputFormat::kPng);
+  EXPECT_EQ(Parse({"apply", "a.png", "-d", "out"}).filter.jobs, 0) << "0: as many as there are processors";
+}
+
+TEST(CommandLine, DoubleDashEndsTheOptions) {
+  const Command c = Parse({"apply", "-o", "out.png", "--", "-y"});
+  ASSERT_EQ(c.action, Action::kRun) << c.text;
+  EXPECT_EQ(c.filter.inputs, std::vector<std::string>{"-y"});
+  EXPECT_FALSE(c.filter.overwrite);
+}
+
+TEST(CommandLine, FormatComesFromTheFlagOrTheExtension) {
+  const struct {
+    std::vector<std::string> arguments;
+    OutputFormat format;
+  } cases[] = {
+      {{"apply", "i", "-o", "a.jpeg"}, OutputFormat::kJpeg}, {{"apply", "i", "-o", "a.JPG"}, OutputFormat::kJpeg},
+      {{"apply", "i", "-o", "a.tif"}, OutputFormat::kTiff},  {{"apply", "i", "-o", "a.tiff"}, OutputFormat::kTiff},
+      {{"apply", "i", "-o", "a.bmp"}, OutputFormat::kBmp},   {{"apply", "i", "-o", "a.Gif"}, OutputFormat::kGif},
+      {{"apply", "i", "-o", "a.webp", "--format", "png"}, OutputFormat::kPng},
+      {{"apply", "i", "-o", "a.png", "--format=TIFF"}, OutputFormat::kTiff},
+      {{"demo", "d.bmp"}, OutputFormat::kBmp},
+  };
+  for (const auto& c : cases) {
+    const Command command = Parse(c.arguments);
+    ASSERT_EQ(command.action, Action::kRun) << c.arguments[3] << ": " << command.text;
+    EXPECT_EQ(command.filter.format, c.format) << command.filter.output;
+  }
+}
+
+TEST(CommandLine, UsageErrorsSayWhatIsWrongAndWhereHelpIs) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* says;
+    const char* help;
+  } cases[] = {
+      {{"apply", "photo.png"}, "-o OUTPUT", "see 'qrlhost help apply'"},
+      {{"apply", "-o", "out.png"}, "no INPUT", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "b.png", "-o", "out.png"}, "one INPUT", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-o", "out.webp"}, ".png .jpg .jpeg .bmp .tif .tiff .gif", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-o", "out.png", "--format", "webp"}, "png|jpeg|bmp|tiff|gif", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-o", "out.png", "--cell", "300"}, "2 to 256", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-o", "out.png", "--colour", "red"}, "#RRGGBB", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-o", "out.png", "--background", "1,2"}, "--background", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-o", "out.png", "--dotted", "--solid"}, "exclude", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-o", "out.png", "--quality", "0"}, "--quality", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-o", "out.png", "--max-pixels", "0"}, "--max-pixels", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-o", "out.png", "--bogus"}, "--bogus", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-o"}, "--output", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-o", "out.png", "-d", "dir"}, "-o and -d", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "b.png", "c.png", "-o", "out.png"}, "for 3 inputs give the output folder with -d DIR",
+       "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "b.png"}, "-d DIR", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-d", "out", "-j", "0"}, "--jobs", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-d", "out", "-j", "many"}, "--jobs", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-d"}, "--out-dir", "see 'qrlhost help apply'"},
+      {{"demo"}, "OUTPUT", "see 'qrlhost help demo'"},
+      {{"title", "--dir", "x"}, "--dir", "see 'qrlhost help title'"},
+      {{"paint"}, "unknown verb 'paint'", "see 'qrlhost help'"},
+      {{}, "no verb", "see 'qrlhost help'"},
+      {{"help", "paint"}, "paint", "see 'qrlhost help'"},
+  };
+  for (const auto& c : cases) {
+    const Command command = Parse(c.arguments);
+    const std::string shown = c.arguments.empty() ? "(nothing)" : c.arguments.back();
+    EXPECT_EQ(command.action, Action::kUsageError) << shown;
+    EXPECT_EQ(ExitStatusOf(command), 2) << shown;
+    EXPECT_NE(command.text.find(c.says), std::string::npos) << shown << ": " << command.text;
+    EXPECT_NE(command.text.find(std::string("\n") + c.help + "\n"), std::string::npos) << shown << ": " << command.text;
+  }
+}
+
+TEST(CommandLine, HelpAndVersionArePrintedWithExitZero) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* says;
+  } cases[] = {
+      {{"--help"}, "apply"},           {{"-h"}, "demo"},
+      {{"help"}, "qrlhost VERB [OPTIONS]"},           {{"help", "apply"}, "--max-pixels"},
+      {{"apply", "--help"}, "--max-pixels"}, {{"apply", "-h"}, "--background"},
+      {{"apply", "in.png", "-h"}, "--strip"}, {{"demo", "--help"}, "qrlhost demo demo.png"},
+      {{"help", "options"}, "--dir"},  {{"title", "-h"}, "--dll"},
+      {{"--version"}, kHostVersion},
+  };
+  for (const auto& c : cases) {
+    const Command command = Parse(c.arguments);
+    EXPECT_EQ(command.action, Action::kPrint) << c.arguments.back() << ": " << command.text;
+    EXPECT_EQ(ExitStatusOf(command), 0);
+    EXPECT_NE(command.text.find(c.says), std::string::npos) << c.arguments.back() << ": " << command.text;
+  }
+  EXPECT_TRUE(Parse({"--version"}).version);
+  EXPECT_FALSE(Parse({"--help"}).version);
+  EXPECT_EQ(Parse({"apply", "-h"}).text.find("--bogus"), std::string::npos);
+  EXPECT_EQ(Parse({"help", "apply"}).text, Parse({"apply", "--help"}).text);
+  EXPECT_EQ(Parse({"help"}).text, Parse({"--help"}).text);
+}
+
+TEST(CommandLine, OtherVerbsTakeTheirPlugInOptions) {
+  const Command options = Parse({"options", "--dir", "C:\\Editor", "--dll=x.dll"});
+  ASSERT_EQ(options.action, Action::kRun) << options.text;
+  EXPECT_EQ(options.verb, Verb::kOptions);
+  EXPECT_EQ(options.dir, "C:\\Editor");
+  EXPECT_EQ(options.dll, "x.dll");
+  const Command title = Parse({"title"});
+  ASSERT_EQ(title.action, Action::kRun) << title.text;
+  EXPECT_EQ(title.verb, Verb::kTitle);
+  const Command demo = Parse({"demo", "d.png", "--cell", "8", "-y"});
+  ASSERT_EQ(demo.action, Action::kRun) << demo.text;
+  EXPECT_EQ(demo.verb, Verb::kDemo);
+  EXPECT_EQ(demo.filter.output, "d.png");
+  EXPECT_TRUE(demo.filter.overwrite);
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+#include "host/cli/grid_options.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ParseCellSize, ReadsOneOrTwoSpacingsWithinTheDialogsRange) {
+  const struct {
+    const char* text;
+    bool ok;
+    int32_t width, height;
+  } cases[] = {
+      {"16", true, 16, 16},       {"10x20", true, 10, 20},    {"10X20", true, 10, 20},  {"2\xC3\x97" "256", true, 2, 256},
+      {"2", true, 2, 2},          {"256", true, 256, 256},    {"1", false, 0, 0},       {"257", false, 0, 0},
+      {"0x16", false, 0, 0},      {"16x", false, 0, 0},       {"x16", false, 0, 0},     {"-4", false, 0, 0},
+      {"16x16x16", false, 0, 0},  {"", false, 0, 0},          {" 16", false, 0, 0},     {"99999999999", false, 0, 0},
+      {"abc", false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    CellSize cell{};
+    std::string error;
+    EXPECT_EQ(ParseCellSize(c.text, &cell, &error), c.ok) << "'" << c.text << "'";
+    if (c.ok) {
+      EXPECT_EQ(cell.width, c.width) << c.text;
+      EXPECT_EQ(cell.height, c.height) << c.text;
+    } else {
+      EXPECT_FALSE(error.empty()) << c.text;
+    }
+  }
+}
+
+TEST(ParseCellSize, NamesTheRangeWhenASpacingIsOutsideIt) {
+  CellSize cell{};
+  std::string error;
+  ASSERT_FALSE(ParseCellSize("16x300", &cell, &error));
+  EXPECT_NE(error.find("300"), std::string::npos) << error;
+  EXPECT_NE(error.find("2 to 256"), std::string::npos) << error;
+}
+
+TEST(ParseColour, ReadsEveryFormTheHelpNames) {
+  const struct {
+    const char* text;
+    bool ok;
+    Rgb colour;
+  } cases[] = {
+      {"#FF8000", true, {255, 128, 0}}, {"#ff8000", true, {255, 128, 0}}, {"255,128,0", true, {255, 128, 0}},
+      {"0,0,0", true, {0, 0, 0}},       {"white", true, {255, 255, 255}}, {"WHITE", true, {255, 255, 255}},
+      {"black", true, {0, 0, 0}},       {"#FF800", false, {}},            {"#GG0000", false, {}},
+      {"FF8000", false, {}},            {"256,0,0", false, {}},           {"1,2", false, {}},
+      {"1,,2", false, {}},              {"-1,0,0", false, {}},            {"1,2,3,", false, {}},
+      {"red", false, {}},               {"", false, {}},
+  };
+  for (const auto& c : cases) {
+    Rgb colour{1, 2, 3};
+    std::string error;
+    EXPECT_EQ(ParseColour(c.text, &colour, &error), c.ok) << "'" << c.text << "'";
+    if (c.ok) {
+      EXPECT_TRUE(colour == c.colour) << c.text;
+    } else {
+      EXPECT_FALSE(error.empty()) << c.text;
+    }
+  }
+}
+
+std::vector<uint8_t> FileOf(const FilterSettings& settings, size_t length = kSettingsFileSize) {
+  uint8_t bytes[kSettingsFileSize];
+  EncodeSettings(settings, bytes);
+  std::vector<uint8_t> file(bytes, bytes + std::min(length, kSettingsFileSize));
+  file.resize(length, 0xEE);  // what a longer file has after the record is never read
+  return file;
+}
+
+void ExpectSettings(const FilterSettings& got, const FilterSettings& want, const char* name) {
+  EXPECT_EQ(got.red, want.red) << name;
+  EXPECT_EQ(got.green, want.green) << name;
+  EXPECT_EQ(got.blue, want.blue) << name;
+  EXPECT_EQ(got.cellWidth, want.cellWidth) << name;
+  EXPECT_EQ(got.cellHeight, want.cellHeight) << name;
+  EXPECT_EQ(got.dotted, want.dotted) << name;
+}
+
+TEST(MergeSettings, FlagsThenSettingsFileThenFolderFileThenDefaults) {
+  const FilterSettings fromFolder = {10, 20, 30, 40, 50, 1};
+  const FilterSettings fromFile = {100, 110, 120, 5, 6, 0};
+  const std::vector<uint8_t> folderFile = FileOf(fromFolder);
+  const std::vector<uint8_t> settingsFile = FileOf(fromFile);
+  GridFlags colourOnly;
+  colourOnly.colour = Rgb{255, 0, 0};
+  GridFlags all;
+  all.cell = CellSize{8, 9};
+  all.colour = Rgb{1, 2, 3};
+  all.dotted = true;
+  GridFlags solid;
+  solid.dotted = false;
+  const std::vector<uint8_t> shortFile = FileOf(fromFile, 12);   // the colour only
+  const std::vector<uint8_t> longFile = FileOf(fromFile, 40);    // 24 bytes and more
+  const std::vector<uint8_t> emptyFile;
+
+  const struct {
+    const char* name;
+    GridFlags flags;
+    const std::vector<uint8_t>* settings;
+    const std::vector<uint8_t>* folder;
+    FilterSettings want;
+  } cases[] = {
+      {"nothing: the defaults", {}, nullptr, nullptr, kDefaultSettings},
+      {"folder file", {}, nullptr, &folderFile, fromFolder},
+      {"settings file over folder file", {}, &settingsFile, &folderFile, fromFile},
+      {"a flag over both files", colourOnly, &settingsFile, &folderFile, {255, 0, 0, 5, 6, 0}},
+      {"every flag", all, &settingsFile, &folderFile, {1, 2, 3, 8, 9, 1}},
+      {"--solid over a dotted folder file", solid, nullptr, &folderFile, {10, 20, 30, 40, 50, 0}},
+      {"a short settings file replaces its bytes only", {}, &shortFile, &folderFile, {100, 110, 120, 40, 50, 1}},
+      {"a short settings file over the defaults", {}, &shortFile, nullptr, {100, 110, 120, 16, 16, 0}},
+      {"a long settings file: its first 24 bytes", {}, &longFile, nullptr, fromFile},
+      {"an empty settings file changes nothing", {}, &emptyFile, &folderFile, fromFolder},
+  };
+  for (const auto& c : cases) ExpectSettings(MergeSettings(c.flags, c.settings, c.folder), c.want, c.name);
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// qrlhost: a stand-in for the image editor that hosts WZ_QRL.dll. It loads
+// the plug-in by path, finds its entries by ordinal and calls them exactly
+// as the editor does. `qrlhost help` says how to use it.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "host/cli/command_line.h"
+#include "host/run/files_win32.h"
+#include "host/run/filter_run_win32.h"
+#include "host/run/output_file_win32.h"
+#include "host/plugin_link/plugin_folder_win32.h"
+#include "host/plugin_link/plugin_loader_win32.h"
+#include "host/cli/text_win32.h"
+
+namespace {
+
+int Fail(const std::string& message) {
+  PrintErr("qrlhost: " + message + "\n");
+  return 1;
+}
+
+BOOL WINAPI OnConsoleBreak(DWORD) {
+  RemovePartialOutputs();
+  return FALSE;  // and let the process end as usual
+}
+
+int RunTitle(const Command& command) {
+  Plugin plugin;
+  std::string why;
+  const std::wstring dll = PluginPathFor(command);
+  if (!plugin.Load(dll, &why)) return Fail("cannot load the plug-in " + Narrow(dll) + ": " + why);
+  // The title is code page 932 whatever the system's code page is.
+  const std::string title = plugin.Title();
+  wchar_t wide[16] = {};
+  const int length = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, title.data(), static_cast<int>(title.size()), wide, 16);
+  if (length <= 0) return Fail("the plug-in's title is not code page 932 text");
+  PrintOut(Narrow(std::wstring(wide, length)) + "\n");
+  return 0;
+}
+
+// A window for the dialog to belong to, or null when there is no display to
+// show it on (a service's invisible window station on Windows; no X display
+// under Wine, where window creation then fails).
+HWND MakeOwnerWindow() {
+  USEROBJECTFLAGS flags = {};
+  DWORD needed = 0;
+  if (GetUserObjectInformationW(GetProcessWindowStation(), UOI_FLAGS, &flags, sizeof flags, &needed) &&
+      !(flags.dwFlags & WSF_VISIBLE)) {
+    return nullptr;
+  }
+  return CreateWindowExW(0, L"STATIC", L"qrlhost", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 320, 200,
+                         nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+int RunOptions(const Command& command) {
+  const std::wstring folder = SettingsFolderFor(command);
+  std::string ansi, why;
+  if (!PluginFolderString(folder, &ansi, &why)) return Fail("cannot use the settings folder " + Narrow(folder) + ": " + why);
+  Plugin plugin;
+  const std::wstring dll = PluginPathFor(command);
+  if (!plugin.Load(dll, &why)) return Fail("cannot load the plug-in " + Narrow(dll) + ": " + why);
+  const HWND owner = MakeOwnerWindow();
+  if (owner == nullptr) {
+    return Fail("the settings dialog needs a display, and there is none (under Wine, set DISPLAY); nothing was saved");
+  }
+  const std::wstring file = FullPathOf(folder) + (folder.back() == L'\\' ? L"" : L"\\") + Widen(kSettingsFileName);
+  // The plug-in returns 1 whether OK or Cancel ended the dialog; the file
+  // tells which.
+  WIN32_FILE_ATTRIBUTE_DATA before = {}, after = {};
+  const bool existed = GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &before);
+  plugin.ShowOptions(owner, ansi);
+  DestroyWindow(owner);
+  const bool exists = GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &after);
+  const bool saved = exists && (!existed || CompareFileTime(&before.ftLastWriteTime, &after.ftLastWriteTime) != 0);
+  PrintOut(saved ? "saved " + Narrow(file) + "\n" : "not saved\n");
+  return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  SetConsoleCtrlHandler(OnConsoleBreak, TRUE);
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(Narrow(argv[i]));
+  const Command command = ParseCommandLine(arguments);
+  if (command.action == Command::Action::kPrint) {
+    // Folder names reach the plug-in in this code page: worth knowing when
+    // one does not.
+    PrintOut(command.text + (command.version ? "plug-in folder names in code page " + std::to_string(GetACP()) + "\n" : ""));
+    return ExitStatusOf(command);
+  }
+  if (command.action == Command::Action::kUsageError) {
+    PrintErr(command.text);
+    return ExitStatusOf(command);
+  }
+  switch (command.verb) {
+    case Verb::kApply: return RunApply(command);
+    case Verb::kDemo: return RunDemo(command);
+    case Verb::kOptions: return RunOptions(command);
+    case Verb::kTitle: return RunTitle(command);
+    case Verb::kNone: break;
+  }
+  return 2;
+}

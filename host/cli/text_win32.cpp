@@ -1,0 +1,110 @@
+#include "host/cli/text_win32.h"
+
+#include <windows.h>
+
+#include <mutex>
+
+namespace {
+
+std::mutex g_outputLock;
+size_t g_progressWidth = 0;  // characters of the progress line on screen
+
+bool IsConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode) != 0;
+}
+
+void Write(DWORD which, const std::string& utf8) {
+  const HANDLE handle = GetStdHandle(which);
+  if (handle == INVALID_HANDLE_VALUE || handle == nullptr || utf8.empty()) return;
+  if (IsConsole(handle)) {
+    const std::wstring wide = Widen(utf8);
+    DWORD written = 0;
+    WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+  } else {
+    DWORD written = 0;
+    WriteFile(handle, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
+  }
+}
+
+void ClearProgressLocked() {
+  if (g_progressWidth == 0) return;
+  Write(STD_ERROR_HANDLE, "\r" + std::string(g_progressWidth, ' ') + "\r");
+  g_progressWidth = 0;
+}
+
+}  // namespace
+
+std::wstring Widen(const std::string& utf8) {
+  if (utf8.empty()) return std::wstring();
+  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(length, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+  return wide;
+}
+
+std::string Narrow(const std::wstring& wide) {
+  if (wide.empty()) return std::string();
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string utf8(length, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), length, nullptr, nullptr);
+  return utf8;
+}
+
+void PrintOut(const std::string& utf8) {
+  std::lock_guard<std::mutex> lock(g_outputLock);
+  Write(STD_OUTPUT_HANDLE, utf8);
+}
+
+void PrintErr(const std::string& utf8) {
+  std::lock_guard<std::mutex> lock(g_outputLock);
+  ClearProgressLocked();
+  Write(STD_ERROR_HANDLE, utf8);
+}
+
+bool StderrIsConsole() { return IsConsole(GetStdHandle(STD_ERROR_HANDLE)); }
+
+void ShowProgressLine(const std::string& utf8) {
+  std::lock_guard<std::mutex> lock(g_outputLock);
+  const size_t width = Widen(utf8).size();
+  std::string line = "\r" + utf8;
+  if (width < g_progressWidth) line += std::string(g_progressWidth - width, ' ');
+  Write(STD_ERROR_HANDLE, line);
+  g_progressWidth = width > g_progressWidth ? width : g_progressWidth;
+}
+
+void ClearProgressLine() {
+  std::lock_guard<std::mutex> lock(g_outputLock);
+  ClearProgressLocked();
+}
+
+std::string ErrorText(unsigned long error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND: return "there is no such file";
+    case ERROR_PATH_NOT_FOUND: return "there is no such folder";
+    case ERROR_ACCESS_DENIED: return "access is denied";
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return "another program has it open";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return "the disk is full";
+    case ERROR_WRITE_PROTECT: return "the disk is write-protected";
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME: return "the name is not valid here";
+    case ERROR_FILENAME_EXCED_RANGE: return "the name is too long";
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: return "not enough memory";
+    case ERROR_DIRECTORY: return "it is not a folder";
+  }
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                          FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, error, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+                                      reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string words = length ? Narrow(std::wstring(text, length)) : "";
+  if (text) LocalFree(text);
+  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == '.' || words.back() == ' ')) {
+    words.pop_back();
+  }
+  return (words.empty() ? "system error" : words) + " (error " + std::to_string(error) + ")";
+}

@@ -1,0 +1,75 @@
+// What an image file says about itself before any pixel is decoded: its
+// kind, its size as the header claims it, its depth and frame count, whether
+// it is whole, and the metadata it carries. The host reads this first, so
+// that an oversize claim is refused and a cut-off file is caught before the
+// system's decoder allocates anything; after encoding it reads the output
+// the same way, to say truthfully which metadata reached it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class Container { kUnknown, kPng, kJpeg, kGif, kBmp, kTiff };
+
+enum class Soundness { kWhole, kTruncated, kCorrupt };
+
+// Kinds of metadata, as bits, for saying which were kept.
+enum MetadataKind : unsigned {
+  kColourProfile = 1u << 0,
+  kExif = 1u << 1,
+  kXmp = 1u << 2,
+  kText = 1u << 3,  // PNG text chunks, JPEG and GIF comments
+  kIptc = 1u << 4,  // IPTC (JPEG APP13 Photoshop resources, PNG "Raw profile type iptc")
+  kColourInfo = 1u << 5,  // PNG gAMA, cHRM, sRGB (colour description other than a profile)
+  kOtherChunks = 1u << 6,  // other PNG chunks that still describe the picture (bKGD, safe-to-copy ones)
+};
+
+// How large a pixel is, exactly as the file said it. A file that says
+// nothing has kNone; one that gives only the pixels' shape (JFIF units 0,
+// PNG pHYs unit 0) has kAspect with the two numbers of the ratio.
+struct Resolution {
+  enum class Unit { kNone, kAspect, kPerInch, kPerCentimetre, kPerMetre };
+  Unit unit = Unit::kNone;
+  double x = 0;  // pixels per unit across (kAspect: the ratio's horizontal number)
+  double y = 0;  // and down
+};
+
+struct Metadata {
+  unsigned kinds = 0;                           // what the file has, MetadataKind bits
+  std::vector<uint8_t> icc;                     // the profile, where the file holds it uncompressed
+  std::vector<uint8_t> pngIccChunk;             // a PNG's iCCP chunk data (name, method, compressed profile)
+  std::vector<uint8_t> exif;                    // EXIF as a TIFF structure ("II*\0..." or "MM\0*...")
+  std::string xmp;                              // the XMP packet
+  std::vector<std::vector<uint8_t>> pngText;    // whole tEXt, zTXt and iTXt chunks: type, then data
+  std::vector<std::string> comments;            // JPEG COM segments and GIF comment extensions
+  std::vector<uint8_t> photoshop;               // a JPEG's APP13 data after "Photoshop 3.0\0" (8BIM resources)
+  std::vector<uint8_t> iptc;                    // IPTC-IIM records (the 8BIM 0x0404 resource, or a PNG raw profile)
+  std::vector<std::vector<uint8_t>> pngChunks;  // other PNG ancillary chunks kept as they were: type, then data
+};
+
+struct ContainerInfo {
+  Container container = Container::kUnknown;
+  bool sizeKnown = false;
+  uint32_t width = 0;   // the largest area the file claims (for GIF, the screen
+  uint32_t height = 0;  // or the largest frame)
+  int bitsPerChannel = 8;
+  uint32_t frames = 1;  // frames or pages
+  Soundness soundness = Soundness::kWhole;
+  std::string problem;  // why it is not whole, in words ("the file is truncated")
+  Resolution resolution;  // as the file states it, where the scan reads it
+  int orientation = 1;    // EXIF orientation 1..8 (1: as stored)
+  Metadata metadata;
+};
+
+ContainerInfo ScanContainer(const uint8_t* data, size_t size);
+
+// Zeroes the up to three bytes that align a TIFF's first directory after
+// the data before it. Wine's TIFF encoder leaves them as it found them in
+// memory, so without this the same image could give different files.
+// Anything that is not such a TIFF is left alone.
+void ClearTiffPadding(std::vector<uint8_t>* tiff);
+
+// "colour profile, EXIF, XMP, text" for the kinds given.
+std::string DescribeMetadataKinds(unsigned kinds);

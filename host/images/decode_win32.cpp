@@ -1,0 +1,146 @@
+// Decoding: the container scan first, then the imaging component.
+#include <new>
+
+#include "host/run/files_win32.h"
+#include "host/cli/text_win32.h"
+#include "host/images/wic_win32.h"
+
+namespace {
+
+// The plug-in takes the width as a 32-bit count and allocates 3 × width +
+// 100 bytes; the host's rows are 4 × width bytes.
+constexpr uint32_t kMaxSide = 0x7FFFFFFF / 4;
+
+std::string SizeText(uint64_t width, uint64_t height) {
+  return std::to_string(width) + " \xC3\x97 " + std::to_string(height);
+}
+
+bool CheckSize(uint64_t width, uint64_t height, uint64_t maxPixels, std::string* why) {
+  if (width * height > maxPixels) {
+    *why = "it is " + SizeText(width, height) + " pixels (" + std::to_string(width * height) +
+           "), more than --max-pixels allows (" + std::to_string(maxPixels) + ")";
+    return false;
+  }
+  if (width > kMaxSide || height > kMaxSide) {
+    *why = "it is " + SizeText(width, height) + " pixels, wider or taller than the plug-in can take";
+    return false;
+  }
+  return true;
+}
+
+// The colour profile as bytes, when the container scan could not unpack it
+// (a PNG's is compressed) and the decoder can.
+void ReadColourProfile(const Imaging& imaging, IWICBitmapFrameDecode* frame, Metadata* metadata) {
+  UINT count = 0;
+  if (FAILED(frame->GetColorContexts(0, nullptr, &count)) || count == 0) return;
+  Com<IWICColorContext> context;
+  if (FAILED(imaging.factory()->CreateColorContext(context.Out()))) return;
+  IWICColorContext* contexts[1] = {context.get()};
+  UINT got = 0;
+  if (FAILED(frame->GetColorContexts(1, contexts, &got)) || got == 0) return;
+  WICColorContextType type = WICColorContextUninitialized;
+  UINT size = 0;
+  if (FAILED(context->GetType(&type)) || type != WICColorContextProfile) return;
+  if (FAILED(context->GetProfileBytes(0, nullptr, &size)) || size == 0) return;
+  std::vector<uint8_t> profile(size);
+  if (SUCCEEDED(context->GetProfileBytes(size, profile.data(), &size))) {
+    metadata->icc = std::move(profile);
+    metadata->kinds |= kColourProfile;
+  }
+}
+
+}  // namespace
+
+bool DecodeImageFile(const Imaging& imaging, const std::wstring& path, uint64_t maxPixels, DecodedImage* decoded,
+                     std::string* why) {
+  MappedFile file;
+  DWORD error = 0;
+  if (!file.Open(path, &error)) {
+    *why = ErrorText(error);
+    return false;
+  }
+  if (file.size() == 0) {
+    *why = "the file is empty";
+    return false;
+  }
+  if (file.size() > 0xFFFFFFFFull) {
+    *why = "the file is larger than 4 GB";
+    return false;
+  }
+  decoded->container = ScanContainer(file.data(), static_cast<size_t>(file.size()));
+  const ContainerInfo& container = decoded->container;
+  if (container.sizeKnown && !CheckSize(container.width, container.height, maxPixels, why)) return false;
+  if (container.soundness != Soundness::kWhole) {
+    *why = container.problem;
+    return false;
+  }
+
+  Com<IWICStream> stream;
+  Com<IWICBitmapDecoder> decoder;
+  Com<IWICBitmapFrameDecode> frame;
+  HRESULT result = imaging.factory()->CreateStream(stream.Out());
+  if (SUCCEEDED(result)) {
+    result = stream->InitializeFromMemory(const_cast<BYTE*>(file.data()), static_cast<DWORD>(file.size()));
+  }
+  if (SUCCEEDED(result)) {
+    result = imaging.factory()->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand,
+                                                        decoder.Out());
+  }
+  if (FAILED(result)) {
+    *why = container.container == Container::kUnknown
+               ? "it is not an image this system can read"
+               : "the file is corrupt or uses a variant this system cannot decode (" + ImagingErrorText(result) + ")";
+    return false;
+  }
+  UINT frames = 0;
+  if (FAILED(decoder->GetFrameCount(&frames)) || frames == 0) frames = 1;
+  decoded->frames = std::max<UINT>(frames, container.frames);
+  UINT width = 0, height = 0;
+  result = decoder->GetFrame(0, frame.Out());
+  if (SUCCEEDED(result)) result = frame->GetSize(&width, &height);
+  if (FAILED(result)) {
+    *why = "the file is corrupt (" + ImagingErrorText(result) + ")";
+    return false;
+  }
+  if (!CheckSize(width, height, maxPixels, why)) return false;
+  if (width == 0 || height == 0) {
+    *why = "the image has no pixels";
+    return false;
+  }
+  double dpiX = 0, dpiY = 0;
+  frame->GetResolution(&dpiX, &dpiY);
+  if (dpiX > 0 && dpiY > 0) decoded->resolution = {Resolution::Unit::kPerInch, dpiX, dpiY};
+  if (!(decoded->container.metadata.kinds & kColourProfile) || decoded->container.metadata.icc.empty()) {
+    ReadColourProfile(imaging, frame.get(), &decoded->container.metadata);
+  }
+
+  Com<IWICFormatConverter> converter;
+  result = imaging.factory()->CreateFormatConverter(converter.Out());
+  if (SUCCEEDED(result)) {
+    result = converter->Initialize(frame.get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0,
+                                   WICBitmapPaletteTypeCustom);
+  }
+  if (FAILED(result)) {
+    *why = "its pixels cannot be converted to 8-bit colour (" + ImagingErrorText(result) + ")";
+    return false;
+  }
+  try {
+    ResizeImage(&decoded->image, static_cast<int32_t>(width), static_cast<int32_t>(height));
+  } catch (const std::bad_alloc&) {
+    *why = "there is not enough memory for its " + SizeText(width, height) + " pixels";
+    return false;
+  }
+  // In bands, so that no single copy exceeds what one call can count.
+  const UINT stride = 4 * width;
+  const UINT band = std::max<UINT>(1, (64u << 20) / stride);
+  for (UINT top = 0; top < height; top += band) {
+    const WICRect rect = {0, static_cast<INT>(top), static_cast<INT>(width), static_cast<INT>(std::min(band, height - top))};
+    BYTE* to = decoded->image.bgra.data() + static_cast<size_t>(top) * stride;
+    result = converter->CopyPixels(&rect, stride, stride * rect.Height, to);
+    if (FAILED(result)) {
+      *why = "the file is corrupt (" + ImagingErrorText(result) + ")";
+      return false;
+    }
+  }
+  return true;
+}

@@ -1,0 +1,17 @@
+// How an output is to be encoded: the format and the choices of its
+// encoder, as the command line set them.
+#pragma once
+
+#include "host/images/output_format.h"
+
+enum class ChromaSubsampling { k444, k422, k420 };
+
+constexpr int kDefaultJpegQuality = 95;
+
+struct EncodeOptions {
+  OutputFormat format = OutputFormat::kPng;
+  int jpegQuality = kDefaultJpegQuality;  // 1..100, libjpeg's scale
+  ChromaSubsampling jpegSubsampling = ChromaSubsampling::k444;
+  bool jpegProgressive = false;
+  int pngLevel = -1;  // 0..9; -1 for the writer's own choice
+};

@@ -1,0 +1,174 @@
+// Encoding through the imaging component into bytes in memory; the caller
+// decides where they go.
+#include <objidl.h>
+#include <ocidl.h>
+
+#include <cstring>
+
+#include "host/images/byte_stream_win32.h"
+#include "host/images/metadata_embed.h"
+#include "host/images/wic_win32.h"
+
+namespace {
+
+const GUID& ContainerOf(OutputFormat format) {
+  switch (format) {
+    case OutputFormat::kPng: return GUID_ContainerFormatPng;
+    case OutputFormat::kJpeg: return GUID_ContainerFormatJpeg;
+    case OutputFormat::kBmp: return GUID_ContainerFormatBmp;
+    case OutputFormat::kTiff: return GUID_ContainerFormatTiff;
+    case OutputFormat::kGif: return GUID_ContainerFormatGif;
+  }
+  return GUID_ContainerFormatPng;
+}
+
+HRESULT SetJpegQuality(IPropertyBag2* properties, int quality) {
+  PROPBAG2 option = {};
+  option.pstrName = const_cast<LPOLESTR>(L"ImageQuality");
+  VARIANT value;
+  VariantInit(&value);
+  value.vt = VT_R4;
+  value.fltVal = static_cast<float>(quality) / 100.0f;
+  return properties->Write(1, &option, &value);
+}
+
+// One prediction filter for every PNG row: Paeth. Left to itself the
+// encoder tries all five on each row; measured under Wine on photograph-like
+// 1920 x 1080 images, that costs 1.0 s of processor time an image against
+// 0.74 s for Paeth alone, for files only 1.6 % smaller (no filter at all is
+// faster still, 0.65 s, but its files are 22 % larger). An encoder that does
+// not know the option goes on with its own choice.
+void SetPngFilter(IPropertyBag2* properties) {
+  PROPBAG2 option = {};
+  option.pstrName = const_cast<LPOLESTR>(L"FilterOption");
+  VARIANT value;
+  VariantInit(&value);
+  value.vt = VT_UI1;
+  value.bVal = static_cast<BYTE>(WICPngFilterPaeth);
+  properties->Write(1, &option, &value);
+}
+
+// Rows in the pixel format the frame took: BGRA as it is, or BGR.
+HRESULT WriteRows(IWICBitmapFrameEncode* frame, const Image& image, bool withAlpha) {
+  const UINT width = static_cast<UINT>(image.width);
+  if (withAlpha) {
+    const UINT stride = 4 * width;
+    const UINT band = std::max<UINT>(1, (64u << 20) / stride);
+    for (UINT top = 0; top < static_cast<UINT>(image.height); top += band) {
+      const UINT rows = std::min(band, static_cast<UINT>(image.height) - top);
+      const HRESULT result = frame->WritePixels(rows, stride, stride * rows,
+                                                const_cast<BYTE*>(image.bgra.data()) + static_cast<size_t>(top) * stride);
+      if (FAILED(result)) return result;
+    }
+    return S_OK;
+  }
+  const UINT stride = 3 * width;
+  const UINT band = std::max<UINT>(1, (16u << 20) / stride);
+  std::vector<uint8_t> rows(static_cast<size_t>(stride) * std::min<UINT>(band, image.height));
+  for (UINT top = 0; top < static_cast<UINT>(image.height); top += band) {
+    const UINT count = std::min(band, static_cast<UINT>(image.height) - top);
+    BgraToBgr(image.bgra.data() + static_cast<size_t>(top) * 4 * width, static_cast<size_t>(count) * width, rows.data());
+    const HRESULT result = frame->WritePixels(count, stride, stride * count, rows.data());
+    if (FAILED(result)) return result;
+  }
+  return S_OK;
+}
+
+// For an encoder that wants another pixel format (GIF's palette): the image
+// as a bitmap, converted on the fly, with a palette made from it.
+HRESULT WriteConverted(const Imaging& imaging, IWICBitmapFrameEncode* frame, const Image& image,
+                       const WICPixelFormatGUID& format) {
+  Com<IWICBitmap> bitmap;
+  HRESULT result = imaging.factory()->CreateBitmapFromMemory(
+      image.width, image.height, GUID_WICPixelFormat32bppBGRA, 4 * image.width, static_cast<UINT>(image.bgra.size()),
+      const_cast<BYTE*>(image.bgra.data()), bitmap.Out());
+  Com<IWICPalette> palette;
+  const bool indexed = IsEqualGUID(format, GUID_WICPixelFormat8bppIndexed);
+  if (SUCCEEDED(result) && indexed) {
+    result = imaging.factory()->CreatePalette(palette.Out());
+    if (SUCCEEDED(result)) result = palette->InitializeFromBitmap(bitmap.get(), 256, FALSE);
+    if (SUCCEEDED(result)) result = frame->SetPalette(palette.get());
+  }
+  Com<IWICFormatConverter> converter;
+  if (SUCCEEDED(result)) result = imaging.factory()->CreateFormatConverter(converter.Out());
+  if (SUCCEEDED(result)) {
+    result = converter->Initialize(bitmap.get(), format, WICBitmapDitherTypeNone, indexed ? palette.get() : nullptr, 0,
+                                   indexed ? WICBitmapPaletteTypeCustom : WICBitmapPaletteTypeMedianCut);
+  }
+  if (SUCCEEDED(result)) result = frame->WriteSource(converter.get(), nullptr);
+  return result;
+}
+
+// The colour profile through the encoder itself, for the formats whose
+// layout the host does not write into (TIFF). Under Wine this answers
+// E_NOTIMPL, and the caller finds the profile missing.
+void SetColourProfile(const Imaging& imaging, IWICBitmapFrameEncode* frame, const std::vector<uint8_t>& icc) {
+  Com<IWICColorContext> context;
+  if (FAILED(imaging.factory()->CreateColorContext(context.Out()))) return;
+  if (FAILED(context->InitializeFromMemory(icc.data(), static_cast<UINT>(icc.size())))) return;
+  IWICColorContext* contexts[1] = {context.get()};
+  frame->SetColorContexts(1, contexts);
+}
+
+// Dots per inch for the system's encoders, which take nothing else.
+void DotsPerInch(const Resolution& resolution, double* x, double* y) {
+  *x = *y = 96;
+  if (!(resolution.x > 0) || !(resolution.y > 0)) return;
+  switch (resolution.unit) {
+    case Resolution::Unit::kNone:
+    case Resolution::Unit::kAspect: return;
+    case Resolution::Unit::kPerInch: *x = resolution.x, *y = resolution.y; return;
+    case Resolution::Unit::kPerCentimetre: *x = resolution.x * 2.54, *y = resolution.y * 2.54; return;
+    case Resolution::Unit::kPerMetre: *x = resolution.x * 0.0254, *y = resolution.y * 0.0254; return;
+  }
+}
+
+}  // namespace
+
+bool EncodeImage(const Imaging& imaging, const Image& image, const EncodeOptions& options,
+                 const Resolution& resolution, const Metadata* metadata, std::vector<uint8_t>* bytes, std::string* why) {
+  const OutputFormat format = options.format;
+  double dpiX, dpiY;
+  DotsPerInch(resolution, &dpiX, &dpiY);
+  Com<IStream> stream;
+  Com<IWICBitmapEncoder> encoder;
+  Com<IWICBitmapFrameEncode> frame;
+  Com<IPropertyBag2> properties;
+  const char* step = "cannot start the encoder";
+  *stream.Out() = CreateByteStream();
+  HRESULT result = stream ? S_OK : E_OUTOFMEMORY;
+  if (SUCCEEDED(result)) result = imaging.factory()->CreateEncoder(ContainerOf(format), nullptr, encoder.Out());
+  if (SUCCEEDED(result)) result = encoder->Initialize(stream.get(), WICBitmapEncoderNoCache);
+  if (SUCCEEDED(result)) result = encoder->CreateNewFrame(frame.Out(), properties.Out());
+  if (SUCCEEDED(result) && format == OutputFormat::kJpeg && properties) SetJpegQuality(properties.get(), options.jpegQuality);
+  if (SUCCEEDED(result) && format == OutputFormat::kPng && properties) SetPngFilter(properties.get());
+  if (SUCCEEDED(result)) result = frame->Initialize(properties.get());
+  if (SUCCEEDED(result)) result = frame->SetSize(image.width, image.height);
+  if (SUCCEEDED(result)) frame->SetResolution(dpiX, dpiY);
+  const bool withAlpha = FormatKeepsAlpha(format) && HasTransparency(image);
+  const WICPixelFormatGUID wanted = withAlpha ? GUID_WICPixelFormat32bppBGRA : GUID_WICPixelFormat24bppBGR;
+  WICPixelFormatGUID taken = wanted;
+  if (SUCCEEDED(result)) result = frame->SetPixelFormat(&taken);
+  if (SUCCEEDED(result) && metadata && !metadata->icc.empty() && format != OutputFormat::kPng &&
+      format != OutputFormat::kJpeg) {
+    SetColourProfile(imaging, frame.get(), metadata->icc);
+  }
+  if (SUCCEEDED(result)) {
+    step = "cannot encode the pixels";
+    result = IsEqualGUID(taken, wanted) ? WriteRows(frame.get(), image, withAlpha)
+                                        : WriteConverted(imaging, frame.get(), image, taken);
+  }
+  if (SUCCEEDED(result)) result = frame->Commit();
+  if (SUCCEEDED(result)) result = encoder->Commit();
+  if (FAILED(result)) {
+    *why = std::string(step) + " as " + FormatName(format) + " (" + ImagingErrorText(result) + ")";
+    return false;
+  }
+  if (!ByteStreamContents(stream.get(), bytes)) {
+    *why = "cannot collect the encoded bytes";
+    return false;
+  }
+  if (metadata && format == OutputFormat::kPng) *bytes = EmbedInPng(*bytes, *metadata);
+  if (metadata && format == OutputFormat::kJpeg) *bytes = EmbedInJpeg(*bytes, *metadata);
+  return true;
+}

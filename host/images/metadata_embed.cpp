@@ -1,0 +1,171 @@
+#include "host/images/metadata_embed.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+void PutBe32(std::vector<uint8_t>* out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out->push_back(static_cast<uint8_t>(value >> shift));
+}
+
+void Append(std::vector<uint8_t>* out, const void* data, size_t size) {
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  out->insert(out->end(), bytes, bytes + size);
+}
+
+// A PNG chunk from its type and data.
+void PngChunk(std::vector<uint8_t>* out, const char* type, const std::vector<uint8_t>& data) {
+  PutBe32(out, static_cast<uint32_t>(data.size()));
+  const size_t start = out->size();
+  Append(out, type, 4);
+  Append(out, data.data(), data.size());
+  PutBe32(out, Crc32(out->data() + start, out->size() - start));
+}
+
+std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+// An iTXt chunk's data, uncompressed, without language or translation.
+std::vector<uint8_t> ITxt(const std::string& keyword, const std::string& text) {
+  std::vector<uint8_t> data = Bytes(keyword);
+  const uint8_t fields[] = {0, 0, 0, 0, 0};  // keyword end, not compressed, method, no language, no translation
+  Append(&data, fields, sizeof fields);
+  Append(&data, text.data(), text.size());
+  return data;
+}
+
+uint32_t Adler32(const std::vector<uint8_t>& bytes) {
+  uint32_t a = 1, b = 0;
+  for (const uint8_t byte : bytes) {
+    a = (a + byte) % 65521;
+    b = (b + a) % 65521;
+  }
+  return b << 16 | a;
+}
+
+constexpr size_t kJpegSegmentMax = 65533;  // bytes after the length field
+
+// A segment's data: its header, then the bytes.
+std::vector<uint8_t> Segment(const std::string& header, const uint8_t* data, size_t size) {
+  std::vector<uint8_t> out(header.begin(), header.end());
+  Append(&out, data, size);
+  return out;
+}
+
+}  // namespace
+
+uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc) {
+  static uint32_t table[256];
+  static const bool made = [] {
+    for (uint32_t n = 0; n < 256; ++n) {
+      uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      table[n] = c;
+    }
+    return true;
+  }();
+  (void)made;
+  crc = ~crc;
+  for (size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+  return ~crc;
+}
+
+std::vector<uint8_t> StoredZlib(const std::vector<uint8_t>& bytes) {
+  std::vector<uint8_t> out = {0x78, 0x01};
+  size_t at = 0;
+  do {
+    const size_t block = std::min<size_t>(bytes.size() - at, 65535);
+    const bool last = at + block == bytes.size();
+    const uint8_t header[5] = {static_cast<uint8_t>(last ? 1 : 0), static_cast<uint8_t>(block),
+                               static_cast<uint8_t>(block >> 8), static_cast<uint8_t>(~block),
+                               static_cast<uint8_t>(~block >> 8)};
+    Append(&out, header, sizeof header);
+    Append(&out, bytes.data() + at, block);
+    at += block;
+  } while (at < bytes.size());
+  PutBe32(&out, Adler32(bytes));
+  return out;
+}
+
+std::vector<PngChunkData> PngMetadataChunks(const Metadata& metadata) {
+  std::vector<PngChunkData> chunks;
+  if (!metadata.pngIccChunk.empty()) {
+    chunks.push_back({"iCCP", metadata.pngIccChunk});
+  } else if (!metadata.icc.empty()) {
+    std::vector<uint8_t> iccp = Bytes("ICC Profile");
+    const uint8_t endAndMethod[] = {0, 0};
+    Append(&iccp, endAndMethod, 2);
+    const std::vector<uint8_t> packed = StoredZlib(metadata.icc);
+    Append(&iccp, packed.data(), packed.size());
+    chunks.push_back({"iCCP", std::move(iccp)});
+  }
+  if (!metadata.exif.empty()) chunks.push_back({"eXIf", metadata.exif});
+  if (!metadata.xmp.empty()) chunks.push_back({"iTXt", ITxt("XML:com.adobe.xmp", metadata.xmp)});
+  for (const std::vector<uint8_t>& text : metadata.pngText) {
+    chunks.push_back({std::string(text.begin(), text.begin() + 4), std::vector<uint8_t>(text.begin() + 4, text.end())});
+  }
+  for (const std::string& comment : metadata.comments) chunks.push_back({"iTXt", ITxt("Comment", comment)});
+  return chunks;
+}
+
+std::vector<JpegSegmentData> JpegMetadataSegments(const Metadata& metadata) {
+  std::vector<JpegSegmentData> segments;
+  const std::string exifHeader("Exif\0\0", 6);
+  if (!metadata.exif.empty() && metadata.exif.size() + exifHeader.size() <= kJpegSegmentMax) {
+    segments.push_back({0xE1, Segment(exifHeader, metadata.exif.data(), metadata.exif.size())});
+  }
+  const std::string xmpHeader("http://ns.adobe.com/xap/1.0/\0", 29);
+  if (!metadata.xmp.empty() && metadata.xmp.size() + xmpHeader.size() <= kJpegSegmentMax) {
+    segments.push_back(
+        {0xE1, Segment(xmpHeader, reinterpret_cast<const uint8_t*>(metadata.xmp.data()), metadata.xmp.size())});
+  }
+  if (!metadata.icc.empty()) {
+    constexpr size_t kPiece = kJpegSegmentMax - 14;  // "ICC_PROFILE\0", sequence number, count
+    const size_t pieces = (metadata.icc.size() + kPiece - 1) / kPiece;
+    if (pieces <= 255) {
+      for (size_t i = 0; i < pieces; ++i) {
+        std::string header("ICC_PROFILE\0", 12);
+        header += static_cast<char>(i + 1);
+        header += static_cast<char>(pieces);
+        const size_t size = std::min(kPiece, metadata.icc.size() - i * kPiece);
+        segments.push_back({0xE2, Segment(header, metadata.icc.data() + i * kPiece, size)});
+      }
+    }
+  }
+  for (const std::string& comment : metadata.comments) {
+    if (comment.size() <= kJpegSegmentMax) {
+      segments.push_back({0xFE, Segment("", reinterpret_cast<const uint8_t*>(comment.data()), comment.size())});
+    }
+  }
+  return segments;
+}
+
+std::vector<uint8_t> EmbedInPng(const std::vector<uint8_t>& png, const Metadata& metadata) {
+  constexpr size_t kAfterHeader = 8 + 12 + 13;  // signature and IHDR
+  if (png.size() < kAfterHeader) return png;
+  std::vector<uint8_t> chunks;
+  for (const PngChunkData& chunk : PngMetadataChunks(metadata)) PngChunk(&chunks, chunk.type.c_str(), chunk.data);
+  std::vector<uint8_t> out(png.begin(), png.begin() + kAfterHeader);
+  Append(&out, chunks.data(), chunks.size());
+  out.insert(out.end(), png.begin() + kAfterHeader, png.end());
+  return out;
+}
+
+std::vector<uint8_t> EmbedInJpeg(const std::vector<uint8_t>& jpeg, const Metadata& metadata) {
+  if (jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) return jpeg;
+  size_t insert = 2;
+  if (jpeg.size() >= 6 && jpeg[2] == 0xFF && jpeg[3] == 0xE0) insert = 4 + (jpeg[4] << 8 | jpeg[5]);
+  if (insert > jpeg.size()) return jpeg;
+  std::vector<uint8_t> segments;
+  for (const JpegSegmentData& segment : JpegMetadataSegments(metadata)) {
+    const size_t length = 2 + segment.data.size();
+    const uint8_t head[4] = {0xFF, segment.marker, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
+    Append(&segments, head, 4);
+    Append(&segments, segment.data.data(), segment.data.size());
+  }
+  std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + insert);
+  Append(&out, segments.data(), segments.size());
+  out.insert(out.end(), jpeg.begin() + insert, jpeg.end());
+  return out;
+}

@@ -1,0 +1,44 @@
+// Carrying an input's metadata into an encoded PNG or JPEG file.
+//
+// The system's encoders may not write metadata at all (under Wine every
+// metadata writer and SetColorContexts answer E_NOTIMPL), so for the two
+// formats whose layout is a simple list of chunks or segments the host
+// places it itself, the same way on every system: after the PNG header, or
+// after the JPEG start (and its JFIF segment).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/images/container.h"
+
+// The PNG chunks that carry `metadata`, in the order they are written
+// (after IHDR, before the image data): type ("iCCP", "eXIf", "iTXt", ...)
+// and data, without length or CRC.
+struct PngChunkData {
+  std::string type;
+  std::vector<uint8_t> data;
+};
+std::vector<PngChunkData> PngMetadataChunks(const Metadata& metadata);
+
+// The JPEG segments that carry `metadata`, in the order they are written
+// (after SOI and JFIF): the marker (0xE1, 0xE2, 0xED, 0xFE, ...) and the
+// data after the length field, at most 65533 bytes each.
+struct JpegSegmentData {
+  uint8_t marker;
+  std::vector<uint8_t> data;
+};
+std::vector<JpegSegmentData> JpegMetadataSegments(const Metadata& metadata);
+
+// The encoded file with the metadata of `metadata` added. What a format
+// has no room for (PNG text in a JPEG, a piece larger than a JPEG segment)
+// is left out; the caller learns what arrived by scanning the result.
+std::vector<uint8_t> EmbedInPng(const std::vector<uint8_t>& png, const Metadata& metadata);
+std::vector<uint8_t> EmbedInJpeg(const std::vector<uint8_t>& jpeg, const Metadata& metadata);
+
+// zlib data of `bytes` in stored (uncompressed) blocks: what PNG's iCCP
+// chunk needs, without a compressor.
+std::vector<uint8_t> StoredZlib(const std::vector<uint8_t>& bytes);
+
+uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0);

@@ -1,0 +1,102 @@
+#include "host/run/output_file_win32.h"
+
+#include <windows.h>
+
+#include <mutex>
+#include <set>
+
+#include "host/cli/text_win32.h"
+
+namespace {
+
+std::mutex g_partialLock;
+std::set<std::wstring> g_partial;  // temporary outputs not yet moved into place
+
+void Track(const std::wstring& path, bool add) {
+  std::lock_guard<std::mutex> lock(g_partialLock);
+  if (add) {
+    g_partial.insert(path);
+  } else {
+    g_partial.erase(path);
+  }
+}
+
+// A new, empty file beside `path`, named after it so that a leftover after
+// a power cut says where it came from. Returns its handle and name.
+HANDLE CreateTemporaryBeside(const std::wstring& path, std::wstring* name, DWORD* error) {
+  const size_t split = path.find_last_of(L"\\/");
+  const std::wstring folder = split == std::wstring::npos ? L"" : path.substr(0, split + 1);
+  const std::wstring base = split == std::wstring::npos ? path : path.substr(split + 1);
+  static LONG counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const unsigned long long unique = (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^
+                                      GetTickCount64() ^ static_cast<unsigned long long>(InterlockedIncrement(&counter));
+    wchar_t suffix[32];
+    swprintf(suffix, 32, L".%llx.tmp", unique);
+    *name = folder + L"." + base + suffix;
+    // Shared for deletion only, so that Ctrl+C can remove it while it is
+    // being written.
+    const HANDLE file =
+        CreateFileW(name->c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      Track(*name, true);
+      return file;
+    }
+    *error = GetLastError();
+    if (*error != ERROR_FILE_EXISTS && *error != ERROR_ALREADY_EXISTS) break;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+void Discard(const std::wstring& name) {
+  DeleteFileW(name.c_str());
+  Track(name, false);
+}
+
+}  // namespace
+
+WriteOutcome WriteOutputFile(const std::wstring& path, const std::vector<uint8_t>& bytes, bool overwrite,
+                             std::string* why) {
+  if (!overwrite && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return WriteOutcome::kExists;
+  std::wstring temporary;
+  DWORD error = 0;
+  const HANDLE file = CreateTemporaryBeside(path, &temporary, &error);
+  if (file == INVALID_HANDLE_VALUE) {
+    *why = ErrorText(error);
+    return WriteOutcome::kFailed;
+  }
+  size_t done = 0;
+  bool ok = true;
+  while (ok && done < bytes.size()) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 24));
+    ok = WriteFile(file, bytes.data() + done, chunk, &written, nullptr) && written == chunk;
+    done += written;
+  }
+  if (!ok) error = GetLastError();
+  if (ok && !FlushFileBuffers(file)) {
+    ok = false;
+    error = GetLastError();
+  }
+  CloseHandle(file);
+  // Without MOVEFILE_REPLACE_EXISTING the move fails if a file of that name
+  // appeared meanwhile: nothing is ever replaced that -y did not allow.
+  if (ok && !MoveFileExW(temporary.c_str(), path.c_str(), overwrite ? MOVEFILE_REPLACE_EXISTING : 0)) {
+    ok = false;
+    error = GetLastError();
+  }
+  if (!ok) {
+    Discard(temporary);
+    if (!overwrite && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) return WriteOutcome::kExists;
+    *why = ErrorText(error);
+    return WriteOutcome::kFailed;
+  }
+  Track(temporary, false);
+  return WriteOutcome::kWritten;
+}
+
+void RemovePartialOutputs() {
+  std::lock_guard<std::mutex> lock(g_partialLock);
+  for (const std::wstring& name : g_partial) DeleteFileW(name.c_str());
+  g_partial.clear();
+}
