@@ -22,7 +22,7 @@ target_link_options(qrlhost PRIVATE -s)
 # says where that folder is. It links the plug-in's resources itself, as
 # compiled without the version resource, to compare them with the DLL's.
 add_executable(release_wintest tests/win/release_wintest.cpp ${WZ_RESOURCES})
-target_link_libraries(release_wintest PRIVATE GTest::gtest_main version bcrypt kernel32 wz_warnings)
+target_link_libraries(release_wintest PRIVATE GTest::gtest_main version kernel32 wz_warnings)
 
 find_program(WZ_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 add_test(NAME release_dist COMMAND "${WZ_PYTHON}" "${CMAKE_SOURCE_DIR}/tests/release/dist_test.py")

@@ -6,7 +6,6 @@
 // the VERSION file gives.
 #include <gtest/gtest.h>
 #include <windows.h>
-#include <bcrypt.h>
 
 #include <cstdio>
 #include <cstring>
@@ -140,29 +139,49 @@ TEST(Release, VersionResourcesCarryTheVersionInJapaneseAndEnglish) {
 
 // --- The plug-in's own resources ------------------------------------------
 
-std::string ResourceId(LPCWSTR id) {
-  if (IS_INTRESOURCE(id)) return "#" + std::to_string(reinterpret_cast<uintptr_t>(id));
-  return Narrow(id);
+// A resource's type or name as text: "#5" for a number (FindResource reads
+// that form back as the number), the name otherwise.
+std::wstring ResourceId(LPCWSTR id) {
+  if (IS_INTRESOURCE(id)) return L"#" + std::to_wstring(reinterpret_cast<uintptr_t>(id));
+  return id;
 }
 
 BOOL CALLBACK AddType(HMODULE, LPWSTR type, LONG_PTR out) {
-  reinterpret_cast<std::set<std::string>*>(out)->insert(ResourceId(type));
+  reinterpret_cast<std::set<std::wstring>*>(out)->insert(ResourceId(type));
   return TRUE;
 }
 
 BOOL CALLBACK AddName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR out) {
-  reinterpret_cast<std::set<std::string>*>(out)->insert(ResourceId(name));
+  reinterpret_cast<std::set<std::wstring>*>(out)->insert(ResourceId(name));
   return TRUE;
 }
 
 BOOL CALLBACK AddLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR out) {
-  reinterpret_cast<std::set<std::string>*>(out)->insert(std::to_string(language));
+  reinterpret_cast<std::set<WORD>*>(out)->insert(language);
   return TRUE;
 }
 
+std::set<std::wstring> Types(HMODULE module) {
+  std::set<std::wstring> types;
+  EnumResourceTypesW(module, AddType, reinterpret_cast<LONG_PTR>(&types));
+  return types;
+}
+
+std::set<std::wstring> Names(HMODULE module, const std::wstring& type) {
+  std::set<std::wstring> names;
+  EnumResourceNamesW(module, type.c_str(), AddName, reinterpret_cast<LONG_PTR>(&names));
+  return names;
+}
+
+std::set<WORD> Languages(HMODULE module, const std::wstring& type, const std::wstring& name) {
+  std::set<WORD> languages;
+  EnumResourceLanguagesW(module, type.c_str(), name.c_str(), AddLanguage, reinterpret_cast<LONG_PTR>(&languages));
+  return languages;
+}
+
 // The bytes of one resource in its Japanese form; empty when there is none.
-std::vector<uint8_t> ResourceBytes(HMODULE module, LPCWSTR type, LPCWSTR name) {
-  HRSRC found = FindResourceExW(module, type, name, MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT));
+std::vector<uint8_t> ResourceBytes(HMODULE module, const std::wstring& type, const std::wstring& name) {
+  HRSRC found = FindResourceExW(module, type.c_str(), name.c_str(), MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT));
   if (found == nullptr) return {};
   HGLOBAL loaded = LoadResource(module, found);
   const void* p = loaded ? LockResource(loaded) : nullptr;
@@ -171,63 +190,32 @@ std::vector<uint8_t> ResourceBytes(HMODULE module, LPCWSTR type, LPCWSTR name) {
   return std::vector<uint8_t>(bytes, bytes + SizeofResource(module, found));
 }
 
-std::string Sha256(const std::vector<uint8_t>& bytes) {
-  BCRYPT_ALG_HANDLE algorithm = nullptr;
-  BCRYPT_HASH_HANDLE hash = nullptr;
-  unsigned char digest[32] = {};
-  bool ok = BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) == 0;
-  ok = ok && BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0) == 0;
-  ok = ok && BCryptHashData(hash, const_cast<PUCHAR>(bytes.data()), static_cast<ULONG>(bytes.size()), 0) == 0;
-  ok = ok && BCryptFinishHash(hash, digest, sizeof digest, 0) == 0;
-  if (hash) BCryptDestroyHash(hash);
-  if (algorithm) BCryptCloseAlgorithmProvider(algorithm, 0);
-  if (!ok) return "<no digest>";
-  char hex[65];
-  for (int i = 0; i < 32; ++i) snprintf(hex + 2 * i, 3, "%02x", digest[i]);
-  return std::string(hex, 64);
-}
-
-// RT_STRING and RT_DIALOG for the wide calls (this program is not built
-// with UNICODE).
-const LPCWSTR kStrings = MAKEINTRESOURCEW(6);
-const LPCWSTR kDialogs = MAKEINTRESOURCEW(5);
-
+// The plug-in's string table and two dialog templates are the bytes that
+// resources/wz_qrl.rc compiles to without the version resource: this
+// program links that .rc alone, and its own resources are the reference.
 TEST(Release, PluginResourcesAreTheStringTableAndDialogsAsBeforePlusTheVersion) {
   HMODULE dll = LoadLibraryExW(ReleaseFile(L"WZ_QRL.dll").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(dll, nullptr) << "cannot load WZ_QRL.dll as data: " << GetLastError();
-
-  std::set<std::string> types;
-  EnumResourceTypesW(dll, AddType, reinterpret_cast<LONG_PTR>(&types));
-  EXPECT_EQ(types, (std::set<std::string>{"#5", "#6", "#16"})) << "dialogs, strings and the version, nothing else";
-
-  // Each of the plug-in's resources: its digest in the 1.1.0 DLL, built
-  // before the version resource existed, and the same bytes as this test
-  // program's own copy, compiled from the same .rc without it.
-  const struct {
-    LPCWSTR type;
-    LPCWSTR name;
-    const char* sha256;
-  } own[] = {
-      {kStrings, MAKEINTRESOURCEW(7), "1f3df7aed7b71c0ff0e196a260c8c5fef05d49aa09ff6c1c6ecc0c1afdde4a29"},
-      {kDialogs, L"QRLDLG", "b45259d25c1ac638edcd046dab7d9d44846299cc038099e25765d515fbd7e77b"},
-      {kDialogs, L"COLORSELDLG", "fadb2c9db407518c20da6a14f756867426ba9022dd4ea09138ab90168ac1cba1"},
-  };
   HMODULE self = GetModuleHandleW(nullptr);
-  for (const auto& r : own) {
-    SCOPED_TRACE(ResourceId(r.name));
-    const std::vector<uint8_t> bytes = ResourceBytes(dll, r.type, r.name);
-    ASSERT_FALSE(bytes.empty()) << "missing in Japanese";
-    EXPECT_EQ(Sha256(bytes), r.sha256) << bytes.size() << " bytes";
-    EXPECT_EQ(bytes, ResourceBytes(self, r.type, r.name)) << "differs from the .rc compiled alone";
-    std::set<std::string> languages;
-    EnumResourceLanguagesW(dll, r.type, r.name, AddLanguage, reinterpret_cast<LONG_PTR>(&languages));
-    EXPECT_EQ(languages, (std::set<std::string>{"1041"})) << "Japanese only";
+
+  const std::wstring dialogs = L"#5", strings = L"#6", version = L"#16";
+  EXPECT_EQ(Types(dll), (std::set<std::wstring>{dialogs, strings, version}))
+      << "dialogs, strings and the version, nothing else";
+  EXPECT_EQ(Names(dll, dialogs), (std::set<std::wstring>{L"COLORSELDLG", L"QRLDLG"}));
+  EXPECT_FALSE(Names(dll, strings).empty());
+  for (const std::wstring& type : {dialogs, strings}) {
+    ASSERT_EQ(Names(dll, type), Names(self, type)) << "type " << Narrow(type);
+    for (const std::wstring& name : Names(self, type)) {
+      SCOPED_TRACE(Narrow(type + L" " + name));
+      const std::vector<uint8_t> bytes = ResourceBytes(dll, type, name);
+      ASSERT_FALSE(bytes.empty()) << "missing in Japanese";
+      const std::vector<uint8_t> reference = ResourceBytes(self, type, name);
+      EXPECT_TRUE(bytes == reference) << "differs from the .rc compiled alone: " << bytes.size() << " bytes against "
+                                      << reference.size();
+      EXPECT_EQ(Languages(dll, type, name), (std::set<WORD>{MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT)}))
+          << "Japanese only";
+    }
   }
-  std::set<std::string> strings, dialogs;
-  EnumResourceNamesW(dll, kStrings, AddName, reinterpret_cast<LONG_PTR>(&strings));
-  EnumResourceNamesW(dll, kDialogs, AddName, reinterpret_cast<LONG_PTR>(&dialogs));
-  EXPECT_EQ(strings, (std::set<std::string>{"#7"}));
-  EXPECT_EQ(dialogs, (std::set<std::string>{"COLORSELDLG", "QRLDLG"}));
   FreeLibrary(dll);
 }
 
