@@ -28,11 +28,15 @@ add_executable(core_tests
   host/cli/grid_options_test.cpp
   host/cli/progress_test.cpp
   host/images/container_test.cpp
+  host/images/gif_writer_test.cpp
   host/images/image_test.cpp
   host/images/jpeg_check_test.cpp
   host/images/jpeg_writer_test.cpp
+  host/images/orientation_test.cpp
   host/plugin_link/folder_string_test.cpp
-  host/run/batch_test.cpp
+  host/run/grid_source_test.cpp
+  host/run/naming_test.cpp
+  host/run/plan_test.cpp
   options_dialog/bounded_int_test.cpp
   picker/picker_geometry_test.cpp
   picker/picker_tracking_test.cpp

@@ -51,6 +51,8 @@ TEST(CommandLine, ApplyDefaultsLeaveTheGridToTheSettingsFiles) {
             ChromaSubsampling::k422);
   EXPECT_EQ(c.filter.maxPixels, kDefaultMaxPixels);
   EXPECT_TRUE(c.dir.empty());
+  EXPECT_FALSE(c.filter.keepOrientation) << "turned upright unless asked";
+  EXPECT_TRUE(Parse({"apply", "-o", "o.png", "in.jpg", "--keep-orientation"}).filter.keepOrientation);
 }
 
 TEST(CommandLine, ABatchTakesManyInputsAnOutputFolderAndWorkers) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/images/byte_stream_win32.h"
+#include "host/images/gif_writer.h"
 #include "host/images/jpeg_writer.h"
 #include "host/images/metadata_embed.h"
 #include "host/images/wic_win32.h"
@@ -122,6 +123,9 @@ bool EncodeImage(const Imaging& imaging, const Image& image, const EncodeOptions
   if (format == OutputFormat::kJpeg) {  // libjpeg-turbo, the same on every system
     const std::vector<JpegSegmentData> segments = metadata ? JpegMetadataSegments(*metadata) : std::vector<JpegSegmentData>{};
     return WriteJpeg(image, options, resolution, segments, bytes, why);
+  }
+  if (format == OutputFormat::kGif) {  // the host's own writer: exact colours, transparency, comments
+    return EncodeGif(image, metadata ? metadata->comments : std::vector<std::string>(), bytes, why);
   }
   double dpiX, dpiY;
   DotsPerInch(resolution, &dpiX, &dpiY);

@@ -223,19 +223,15 @@ int RunShellWithBase(const std::string& command, const std::wstring& base, const
 }
 
 // Names for one shell run's side files: as Windows sees them and as Unix does.
-// Process ids are Wine's own, counted per prefix, so the prefix is part of
-// the name: test programs of other prefixes share /tmp at the same time.
+// They lie in the machine's /tmp, which test programs of other Wine prefixes
+// share, and each wineserver numbers its processes alike: the clock's count
+// keeps the names of two programs with the same process id apart.
 void ShellFileNames(std::wstring* base, std::string* unixBase) {
   static unsigned counter = 0;
-  static const unsigned long prefixHash = [] {
-    wchar_t prefix[1024] = {};
-    GetEnvironmentVariableW(L"WINEPREFIX", prefix, 1024);
-    unsigned long hash = 5381;
-    for (const wchar_t* c = prefix; *c; ++c) hash = (hash * 33 + static_cast<unsigned long>(*c)) & 0xFFFFFFFFul;
-    return hash;
-  }();
-  const std::string name = "wzq-host-" + std::to_string(prefixHash) + "-" + std::to_string(GetCurrentProcessId()) + "-" +
-                           std::to_string(++counter);
+  LARGE_INTEGER now = {};
+  QueryPerformanceCounter(&now);
+  const std::string name = "wzq-host-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter) +
+                           "-" + std::to_string(now.QuadPart);
   *base = L"Z:\\tmp\\" + Utf16(name);
   *unixBase = "/tmp/" + name;
 }
