@@ -24,6 +24,7 @@ add_executable(core_tests
   host/cli/command_line_test.cpp
   host/cli/grid_options_test.cpp
   host/cli/progress_test.cpp
+  host/images/container_metadata_test.cpp
   host/images/container_test.cpp
   host/images/image_test.cpp
   host/plugin_link/folder_string_test.cpp

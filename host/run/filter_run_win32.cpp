@@ -168,10 +168,18 @@ bool Encode(const Imaging& imaging, const FilterRequest& request, const Job& job
   if (job.format == OutputFormat::kTiff) ClearTiffPadding(bytes);
   if (metadata && metadata->kinds) {
     const unsigned kept = ScanContainer(bytes->data(), bytes->size()).metadata.kinds;
-    if (const unsigned lost = metadata->kinds & ~kept) {
-      Warn(request, job.outputName + ": not kept: " + DescribeMetadataKinds(lost) + " (a " + FormatTitle(job.format) +
-                        " file written on this system has no room for " + (lost & (lost - 1) ? "them" : "it") +
-                        "; --strip drops metadata without this warning)");
+    const unsigned lost = metadata->kinds & ~kept, cut = metadata->partial & kept;
+    std::string what;
+    if (lost) {
+      what = DescribeMetadataKinds(lost) + " (a " + FormatTitle(job.format) + " file written on this system has no room for " +
+             (lost & (lost - 1) ? "them" : "it") + ")";
+    }
+    if (cut) {
+      what += (lost ? "; part of the " : "part of the ") + DescribeMetadataKinds(cut) + " (qrlhost carries at most " +
+              std::to_string(kMaxCarriedPieces) + " pieces and " + std::to_string(kMaxCarriedBytes >> 20) + " MiB of each)";
+    }
+    if (!what.empty()) {
+      Warn(request, "not kept in " + job.outputName + ": " + what + "; --strip drops metadata without this warning");
     }
   }
   return true;
