@@ -219,6 +219,11 @@ def container_scan():
                            + trailer + b"\x21\xf9\x04\0\x0a\0\0\0" + gif_image + gif_image + b"\x3b",
         "bmp_24": bmp(3, 2, 24, 0, bytes(24)),
         "bmp_rle8": bmp(4, 3, 8, 1, b"\x04\x07\0\0\0\x03\1\2\3\0\x01\x05\0\0\0\x02\x01\0\x03\x09\0\1"),
+        "bmp_os2": b"BM" + struct.pack("<IHHIIHHHH", 26 + 16, 0, 0, 26, 12, 2, 2, 1, 24) + bytes(16),
+        "tiff_big_endian": b"MM\0*" + struct.pack(">IH", 8, 4)
+                           + b"".join(struct.pack(">HHII", t, 4, 1, v) for t, v in
+                                      ((256, 2), (257, 2), (273, 62), (279, 4)))
+                           + struct.pack(">I", 0) + b"\x10\x20\x30\x40",
         "bmp_rle4": bmp(5, 2, 4, 2, b"\x05\x12\0\0\0\x03\x12\x30\0\1"),
         "tiff_metadata": le_tiff([(271, 2, 4, b"Cam\0"), (282, 5, 1, struct.pack("<II", 300, 1)),
                                   (283, 5, 1, struct.pack("<II", 300, 1)), (296, 3, 1, b"\x02\0"),
