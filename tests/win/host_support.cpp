@@ -223,11 +223,20 @@ int RunShellWithBase(const std::string& command, const std::wstring& base, const
 }
 
 // Names for one shell run's side files: as Windows sees them and as Unix does.
+// Inside this Wine prefix's drive C:, not /tmp: process ids are Wine's own,
+// the same small numbers in every prefix, so two checkouts testing on one
+// machine would otherwise meet in the same files.
 void ShellFileNames(std::wstring* base, std::string* unixBase) {
   static unsigned counter = 0;
   const std::string name = "wzq-host-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
-  *base = L"Z:\\tmp\\" + Utf16(name);
-  *unixBase = "/tmp/" + name;
+  wchar_t prefix[1024] = {};
+  if (GetEnvironmentVariableW(L"WINEPREFIX", prefix, 1024) == 0 || prefix[0] != L'/') {
+    *base = L"Z:\\tmp\\" + Utf16(name);
+    *unixBase = "/tmp/" + name;
+    return;
+  }
+  *base = L"C:\\" + Utf16(name);
+  *unixBase = Utf8(prefix) + "/drive_c/" + name;
 }
 
 }  // namespace
