@@ -6,6 +6,13 @@ if(WZ_SANITIZE)
   set(WZ_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_compile_options(core PUBLIC ${WZ_SANITIZER_FLAGS})
   target_link_options(core PUBLIC ${WZ_SANITIZER_FLAGS})
+  # The host's portable part, which reads sizes and offsets out of untrusted
+  # files, also stops at any unsigned wrap: there a wrap is a wrong length
+  # or position, never arithmetic meant to be modular. Not the core: its
+  # grid and pixel code wraps on purpose (0u - x for a spacing's magnitude,
+  # count-down loops, the low bits of a column), as libstdc++'s
+  # uniform_int_distribution does in the tests.
+  target_compile_options(host_core PRIVATE -fsanitize=unsigned-integer-overflow)
 endif()
 
 # Debian's libjpeg-turbo (libjpeg62-turbo-dev).
@@ -27,6 +34,7 @@ add_executable(core_tests
   host/cli/command_line_test.cpp
   host/cli/grid_options_test.cpp
   host/cli/progress_test.cpp
+  host/images/container_metadata_test.cpp
   host/images/container_test.cpp
   host/images/gif_writer_test.cpp
   host/images/image_test.cpp

@@ -77,10 +77,18 @@ StepResult Encode(const Imaging& imaging, const FilterRequest& request, const Jo
   }
   if (metadata && metadata->kinds) {
     const unsigned kept = ScanContainer(bytes->data(), bytes->size()).metadata.kinds;
-    if (const unsigned lost = metadata->kinds & ~kept) {
-      Warn(notes, job.outputName + ": not kept: " + DescribeMetadataKinds(lost) + " (a " + FormatTitle(job.format) +
-                      " file written on this system has no room for " + (lost & (lost - 1) ? "them" : "it") +
-                      "; --strip drops metadata without this warning)");
+    const unsigned lost = metadata->kinds & ~kept, cut = metadata->partial & kept;
+    std::string what;
+    if (lost) {
+      what = DescribeMetadataKinds(lost) + " (a " + FormatTitle(job.format) + " file written on this system has no room for " +
+             (lost & (lost - 1) ? "them" : "it") + ")";
+    }
+    if (cut) {
+      what += (lost ? "; part of the " : "part of the ") + DescribeMetadataKinds(cut) + " (qrlhost carries at most " +
+              std::to_string(kMaxCarriedPieces) + " pieces and " + std::to_string(kMaxCarriedBytes >> 20) + " MiB of each)";
+    }
+    if (!what.empty()) {
+      Warn(notes, "not kept in " + job.outputName + ": " + what + "; --strip drops metadata without this warning");
     }
   }
   return {};
