@@ -13,6 +13,7 @@ if(WZ_SANITIZE)
   # count-down loops, the low bits of a column), as libstdc++'s
   # uniform_int_distribution does in the tests.
   target_compile_options(host_core PRIVATE -fsanitize=unsigned-integer-overflow)
+  target_compile_options(host_jpeg PRIVATE -fsanitize=unsigned-integer-overflow)
 endif()
 
 # Debian's libjpeg-turbo (libjpeg62-turbo-dev).
