@@ -12,6 +12,7 @@ struct RawValues {
   std::string colour;
   std::string background;
   std::string format;
+  std::string subsampling;
   bool dotted = false;
   bool solid = false;
   std::vector<std::string> outputs;  // demo's positional OUTPUT
@@ -102,6 +103,10 @@ void AddFilterOptions(CLI::App* verb, Command* command, RawValues* raw) {
                    "JPEG quality (default " + std::to_string(kDefaultJpegQuality) + ")")
       ->type_name("1..100")
       ->check(CLI::Range(1, 100).description(""));
+  verb->add_option("--subsampling", raw->subsampling,
+                   "JPEG colour resolution: 444 full (default), 422 half across, 420 half across and down")
+      ->type_name("444|422|420");
+  verb->add_flag("--progressive", filter.encode.jpegProgressive, "write a progressive JPEG");
   verb->add_flag("-q,--quiet", filter.quiet, "no progress, notes, warnings or summary");
   verb->add_flag("-v,--verbose", filter.verbose, "per image, the grid used and where it came from, and each stage's time");
   verb->add_flag("--progress", filter.progress, "show a progress line on stderr");
@@ -205,6 +210,16 @@ bool Finish(Verb verb, const RawValues& raw, Command* command, Command* error) {
     if (!ParseColour(raw.background, &colour, &why)) return *error = UsageError("--background: " + why, verb), false;
     filter.background = colour;
   }
+  if (!raw.subsampling.empty()) {
+    static const std::pair<const char*, ChromaSubsampling> kSubsamplings[] = {
+        {"444", ChromaSubsampling::k444}, {"422", ChromaSubsampling::k422}, {"420", ChromaSubsampling::k420}};
+    const auto* found = std::find_if(std::begin(kSubsamplings), std::end(kSubsamplings),
+                                     [&](const auto& named) { return raw.subsampling == named.first; });
+    if (found == std::end(kSubsamplings)) {
+      return *error = UsageError("--subsampling: '" + raw.subsampling + "' is not one of 444|422|420", verb), false;
+    }
+    filter.encode.jpegSubsampling = found->second;
+  }
   if (verb == Verb::kDemo) {
     if (raw.outputs.size() != 1) return *error = UsageError("demo takes one OUTPUT file", verb), false;
     filter.output = raw.outputs[0];
@@ -258,6 +273,8 @@ CLI::App* AddApplyVerb(CLI::App* parent, Command& command, RawValues& raw) {
   apply->add_option("--background", raw.background, "composite onto this colour first (the output has no alpha)")
       ->type_name("COLOUR");
   apply->add_flag("--strip", command.filter.strip, "drop the colour profile and metadata");
+  apply->add_flag("--keep-orientation", command.filter.keepOrientation,
+                  "draw on the pixels as stored and keep the EXIF orientation (default: turned upright first)");
   apply->add_option("--max-pixels", command.filter.maxPixels,
                     "refuse larger images, from their header (default " + std::to_string(kDefaultMaxPixels) + ", " +
                         std::to_string(kDefaultMaxSide) + " x " + std::to_string(kDefaultMaxSide) + ")")

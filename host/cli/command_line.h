@@ -15,7 +15,7 @@
 #include "host/images/encode_options.h"
 #include "host/images/output_format.h"
 
-constexpr char kHostVersion[] = "1.1.0";
+constexpr char kHostVersion[] = WZ_VERSION;  // from the VERSION file, through the build
 constexpr uint64_t kDefaultMaxSide = 16384;
 constexpr uint64_t kDefaultMaxPixels = kDefaultMaxSide * kDefaultMaxSide;
 
@@ -36,6 +36,7 @@ struct FilterRequest {
   std::string settingsFile;  // empty: none
   std::optional<Rgb> background;
   bool strip = false;
+  bool keepOrientation = false;  // draw on the stored pixels and keep the EXIF orientation
   uint64_t maxPixels = kDefaultMaxPixels;
   bool quiet = false;
   bool progress = false;

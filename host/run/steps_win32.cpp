@@ -1,12 +1,15 @@
 #include "host/run/steps_win32.h"
 
 #include "host/cli/text_win32.h"
+#include "host/images/gif_writer.h"
+#include "host/images/orientation.h"
 #include "host/run/files_win32.h"
 #include "host/run/output_file_win32.h"
 
 namespace {
 
 void Warn(std::vector<Note>* notes, const std::string& text) { notes->push_back({Note::Kind::kWarning, text}); }
+void Tell(std::vector<Note>* notes, const std::string& text) { notes->push_back({Note::Kind::kNote, text}); }
 
 }  // namespace
 
@@ -38,10 +41,14 @@ StepResult Decode(const Imaging& imaging, const FilterRequest& request, const Jo
     notes->push_back({Note::Kind::kNote, job.inputName + " has " + std::to_string(decoded->container.bitsPerChannel) +
                                              " bits per channel; the plug-in works on 8, and so does the output"});
   }
+  if (!request.keepOrientation) {  // the grid goes where a viewer shows the picture
+    const std::string turned = TurnUpright(&decoded->image, &decoded->resolution, &decoded->container.metadata);
+    if (!turned.empty()) Tell(notes, job.inputName + ": " + turned);
+  }
   Image& image = decoded->image;
   if (request.background) {
     CompositeOnto(&image, *request.background);
-  } else if (!FormatKeepsAlpha(job.format) && HasTransparency(image)) {
+  } else if (!FormatKeepsAlpha(job.format) && job.format != OutputFormat::kGif && HasTransparency(image)) {
     CompositeOnto(&image, Rgb{255, 255, 255});
     Warn(notes, std::string("a ") + FormatTitle(job.format) + " file keeps no transparency: " + job.outputName +
                     " is laid over white (choose the colour with --background)");
@@ -65,12 +72,23 @@ StepResult Encode(const Imaging& imaging, const FilterRequest& request, const Jo
     return Failed("cannot write " + job.outputName + ": " + why);
   }
   if (job.format == OutputFormat::kTiff) ClearTiffPadding(bytes);
+  if (job.format == OutputFormat::kGif) {
+    for (const std::string& note : GifNotes(CountGifColours(decoded.image), job.outputName)) Tell(notes, note);
+  }
   if (metadata && metadata->kinds) {
     const unsigned kept = ScanContainer(bytes->data(), bytes->size()).metadata.kinds;
-    if (const unsigned lost = metadata->kinds & ~kept) {
-      Warn(notes, job.outputName + ": not kept: " + DescribeMetadataKinds(lost) + " (a " + FormatTitle(job.format) +
-                      " file written on this system has no room for " + (lost & (lost - 1) ? "them" : "it") +
-                      "; --strip drops metadata without this warning)");
+    const unsigned lost = metadata->kinds & ~kept, cut = metadata->partial & kept;
+    std::string what;
+    if (lost) {
+      what = DescribeMetadataKinds(lost) + " (a " + FormatTitle(job.format) + " file written on this system has no room for " +
+             (lost & (lost - 1) ? "them" : "it") + ")";
+    }
+    if (cut) {
+      what += (lost ? "; part of the " : "part of the ") + DescribeMetadataKinds(cut) + " (qrlhost carries at most " +
+              std::to_string(kMaxCarriedPieces) + " pieces and " + std::to_string(kMaxCarriedBytes >> 20) + " MiB of each)";
+    }
+    if (!what.empty()) {
+      Warn(notes, "not kept in " + job.outputName + ": " + what + "; --strip drops metadata without this warning");
     }
   }
   return {};

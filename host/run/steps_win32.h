@@ -46,7 +46,8 @@ Job JobFor(const std::string& inputName, const std::string& outputName, OutputFo
 StepResult CheckOutput(const FilterRequest& request, const Job& job);
 
 // Decodes the input and readies it for the plug-in: the words about frames
-// and depth, and the alpha that the output's format cannot keep.
+// and depth, the picture turned upright by its EXIF orientation (unless
+// --keep-orientation), and the alpha that the output's format cannot keep.
 StepResult Decode(const Imaging& imaging, const FilterRequest& request, const Job& job, DecodedImage* decoded,
                   std::vector<Note>* notes);
 

@@ -223,9 +223,15 @@ int RunShellWithBase(const std::string& command, const std::wstring& base, const
 }
 
 // Names for one shell run's side files: as Windows sees them and as Unix does.
+// They lie in the machine's /tmp, which test programs of other Wine prefixes
+// share, and each wineserver numbers its processes alike: the clock's count
+// keeps the names of two programs with the same process id apart.
 void ShellFileNames(std::wstring* base, std::string* unixBase) {
   static unsigned counter = 0;
-  const std::string name = "wzq-host-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+  LARGE_INTEGER now = {};
+  QueryPerformanceCounter(&now);
+  const std::string name = "wzq-host-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter) +
+                           "-" + std::to_string(now.QuadPart);
   *base = L"Z:\\tmp\\" + Utf16(name);
   *unixBase = "/tmp/" + name;
 }
