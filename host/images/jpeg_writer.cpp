@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "host/images/jpeg_errors.h"
+#include "host/images/stage_progress.h"
 
 #include <jerror.h>
 
@@ -149,6 +150,8 @@ bool WriteJpeg(const Image& image, const EncodeOptions& options, const Resolutio
     const JDIMENSION count = std::min<JDIMENSION>(kRowsPerCall, cinfo.image_height - top);
     for (JDIMENSION row = 0; row < count; ++row) rows[row] = pixels + (top + row) * stride;
     jpeg_write_scanlines(&cinfo, rows, count);
+    ReportStageProgress(static_cast<uint64_t>(cinfo.next_scanline) * cinfo.image_width,
+                        static_cast<uint64_t>(cinfo.image_height) * cinfo.image_width);
   }
   jpeg_finish_compress(&cinfo);
   jpeg_destroy_compress(&cinfo);
