@@ -51,16 +51,9 @@ void ReadColourProfile(const Imaging& imaging, IWICBitmapFrameDecode* frame, Met
   }
 }
 
-}  // namespace
-
-bool DecodeImageFile(const Imaging& imaging, const std::wstring& path, uint64_t maxPixels, DecodedImage* decoded,
-                     std::string* why) {
-  MappedFile file;
-  DWORD error = 0;
-  if (!file.Open(path, &error)) {
-    *why = ErrorText(error);
-    return false;
-  }
+// What the file says of itself, read before the decoder sees it: an empty,
+// oversize, cut or broken file is refused here.
+bool ScanFile(const MappedFile& file, uint64_t maxPixels, ContainerInfo* container, std::string* why) {
   if (file.size() == 0) {
     *why = "the file is empty";
     return false;
@@ -69,41 +62,41 @@ bool DecodeImageFile(const Imaging& imaging, const std::wstring& path, uint64_t 
     *why = "the file is larger than 4 GB";
     return false;
   }
-  decoded->container = ScanContainer(file.data(), static_cast<size_t>(file.size()));
-  const ContainerInfo& container = decoded->container;
-  if (container.sizeKnown && !CheckSize(container.width, container.height, maxPixels, why)) return false;
-  if (container.soundness != Soundness::kWhole) {
-    *why = container.problem;
+  *container = ScanContainer(file.data(), static_cast<size_t>(file.size()));
+  if (container->sizeKnown && !CheckSize(container->width, container->height, maxPixels, why)) return false;
+  if (container->soundness != Soundness::kWhole) {
+    *why = container->problem;
     return false;
   }
-  if (container.container == Container::kJpeg &&
-      CheckJpegData(file.data(), static_cast<size_t>(file.size()), why) != Soundness::kWhole) {
-    return false;
-  }
+  return container->container != Container::kJpeg ||
+         CheckJpegData(file.data(), static_cast<size_t>(file.size()), why) == Soundness::kWhole;
+}
 
-  Com<IWICStream> stream;
-  Com<IWICBitmapDecoder> decoder;
-  Com<IWICBitmapFrameDecode> frame;
-  HRESULT result = imaging.factory()->CreateStream(stream.Out());
+// The decoder over the mapped bytes and its first frame, whose size is
+// checked as the header's was; the frame count into `decoded`.
+bool OpenFirstFrame(const Imaging& imaging, const MappedFile& file, uint64_t maxPixels, Com<IWICStream>* stream,
+                    Com<IWICBitmapDecoder>* decoder, Com<IWICBitmapFrameDecode>* frame, DecodedImage* decoded,
+                    std::string* why) {
+  HRESULT result = imaging.factory()->CreateStream(stream->Out());
   if (SUCCEEDED(result)) {
-    result = stream->InitializeFromMemory(const_cast<BYTE*>(file.data()), static_cast<DWORD>(file.size()));
+    result = (*stream)->InitializeFromMemory(const_cast<BYTE*>(file.data()), static_cast<DWORD>(file.size()));
   }
   if (SUCCEEDED(result)) {
-    result = imaging.factory()->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand,
-                                                        decoder.Out());
+    result = imaging.factory()->CreateDecoderFromStream(stream->get(), nullptr, WICDecodeMetadataCacheOnDemand,
+                                                        decoder->Out());
   }
   if (FAILED(result)) {
-    *why = container.container == Container::kUnknown
+    *why = decoded->container.container == Container::kUnknown
                ? "it is not an image this system can read"
                : "the file is corrupt or uses a variant this system cannot decode (" + ImagingErrorText(result) + ")";
     return false;
   }
   UINT frames = 0;
-  if (FAILED(decoder->GetFrameCount(&frames)) || frames == 0) frames = 1;
-  decoded->frames = std::max<UINT>(frames, container.frames);
+  if (FAILED((*decoder)->GetFrameCount(&frames)) || frames == 0) frames = 1;
+  decoded->frames = std::max<UINT>(frames, decoded->container.frames);
   UINT width = 0, height = 0;
-  result = decoder->GetFrame(0, frame.Out());
-  if (SUCCEEDED(result)) result = frame->GetSize(&width, &height);
+  result = (*decoder)->GetFrame(0, frame->Out());
+  if (SUCCEEDED(result)) result = (*frame)->GetSize(&width, &height);
   if (FAILED(result)) {
     *why = "the file is corrupt (" + ImagingErrorText(result) + ")";
     return false;
@@ -113,25 +106,35 @@ bool DecodeImageFile(const Imaging& imaging, const std::wstring& path, uint64_t 
     *why = "the image has no pixels";
     return false;
   }
-  // The file's own statement where the scan reads the format (none stays
-  // none, a pixel shape stays a shape); the decoder's dots per inch, which
-  // it makes up where the file says nothing, only for formats the scan
-  // does not know.
-  if (container.container != Container::kUnknown) {
-    decoded->resolution = container.resolution;
+  return true;
+}
+
+// The file's own statement of its resolution where the scan reads the
+// format (none stays none, a pixel shape stays a shape); the decoder's dots
+// per inch, which it makes up where the file says nothing, only for formats
+// the scan does not know. The colour profile from the decoder when the scan
+// could not unpack it.
+void TakeResolutionAndProfile(const Imaging& imaging, IWICBitmapFrameDecode* frame, DecodedImage* decoded) {
+  if (decoded->container.container != Container::kUnknown) {
+    decoded->resolution = decoded->container.resolution;
   } else {
     double dpiX = 0, dpiY = 0;
     frame->GetResolution(&dpiX, &dpiY);
     if (dpiX > 0 && dpiY > 0) decoded->resolution = {Resolution::Unit::kPerInch, dpiX, dpiY};
   }
   if (!(decoded->container.metadata.kinds & kColourProfile) || decoded->container.metadata.icc.empty()) {
-    ReadColourProfile(imaging, frame.get(), &decoded->container.metadata);
+    ReadColourProfile(imaging, frame, &decoded->container.metadata);
   }
+}
 
+// The frame's pixels as 32-bit BGRA into the decoded image.
+bool CopyBgra(const Imaging& imaging, IWICBitmapFrameDecode* frame, DecodedImage* decoded, std::string* why) {
+  UINT width = 0, height = 0;
+  frame->GetSize(&width, &height);
   Com<IWICFormatConverter> converter;
-  result = imaging.factory()->CreateFormatConverter(converter.Out());
+  HRESULT result = imaging.factory()->CreateFormatConverter(converter.Out());
   if (SUCCEEDED(result)) {
-    result = converter->Initialize(frame.get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0,
+    result = converter->Initialize(frame, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0,
                                    WICBitmapPaletteTypeCustom);
   }
   if (FAILED(result)) {
@@ -161,4 +164,23 @@ bool DecodeImageFile(const Imaging& imaging, const std::wstring& path, uint64_t 
     ReportStageProgress(static_cast<uint64_t>(top + rect.Height) * width, pixels);
   }
   return true;
+}
+
+}  // namespace
+
+bool DecodeImageFile(const Imaging& imaging, const std::wstring& path, uint64_t maxPixels, DecodedImage* decoded,
+                     std::string* why) {
+  MappedFile file;
+  DWORD error = 0;
+  if (!file.Open(path, &error)) {
+    *why = ErrorText(error);
+    return false;
+  }
+  if (!ScanFile(file, maxPixels, &decoded->container, why)) return false;
+  Com<IWICStream> stream;
+  Com<IWICBitmapDecoder> decoder;
+  Com<IWICBitmapFrameDecode> frame;
+  if (!OpenFirstFrame(imaging, file, maxPixels, &stream, &decoder, &frame, decoded, why)) return false;
+  TakeResolutionAndProfile(imaging, frame.get(), decoded);
+  return CopyBgra(imaging, frame.get(), decoded, why);
 }

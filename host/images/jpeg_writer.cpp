@@ -85,6 +85,50 @@ JfifDensity JfifDensityOf(const Resolution& resolution) {
   return {};
 }
 
+namespace {
+
+// The encoder's choices: quality, sampling, progression and the JFIF
+// header's density. Only plain settings, so that libjpeg's error exit may
+// leave from here.
+void ChooseCompression(jpeg_compress_struct* c, const EncodeOptions& options, const JfifDensity& density) {
+  jpeg_set_defaults(c);
+  // Quantisation tables of 8-bit entries even at the lowest qualities, so
+  // that every decoder reads the file (a baseline frame).
+  jpeg_set_quality(c, std::clamp(options.jpegQuality, 1, 100), TRUE);
+  c->dct_method = JDCT_ISLOW;
+  c->optimize_coding = TRUE;
+  const int lumaAcross = options.jpegSubsampling == ChromaSubsampling::k444 ? 1 : 2;
+  const int lumaDown = options.jpegSubsampling == ChromaSubsampling::k420 ? 2 : 1;
+  c->comp_info[0].h_samp_factor = lumaAcross;
+  c->comp_info[0].v_samp_factor = lumaDown;
+  for (int component = 1; component < c->num_components; ++component) {
+    c->comp_info[component].h_samp_factor = 1;
+    c->comp_info[component].v_samp_factor = 1;
+  }
+  if (options.jpegProgressive) jpeg_simple_progression(c);
+  c->write_JFIF_header = TRUE;
+  c->density_unit = density.units;
+  c->X_density = density.x;
+  c->Y_density = density.y;
+}
+
+// Every row, BGRX as the host holds them, reporting the progress.
+void WriteRows(jpeg_compress_struct* c, const Image& image) {
+  const size_t stride = static_cast<size_t>(image.width) * 4;
+  uint8_t* const pixels = const_cast<uint8_t*>(image.bgra.data());  // libjpeg only reads the rows
+  JSAMPROW rows[kRowsPerCall];
+  while (c->next_scanline < c->image_height) {
+    const JDIMENSION top = c->next_scanline;
+    const JDIMENSION count = std::min<JDIMENSION>(kRowsPerCall, c->image_height - top);
+    for (JDIMENSION row = 0; row < count; ++row) rows[row] = pixels + (top + row) * stride;
+    jpeg_write_scanlines(c, rows, count);
+    ReportStageProgress(static_cast<uint64_t>(c->next_scanline) * c->image_width,
+                        static_cast<uint64_t>(c->image_height) * c->image_width);
+  }
+}
+
+}  // namespace
+
 bool WriteJpeg(const Image& image, const EncodeOptions& options, const Resolution& resolution,
                const std::vector<JpegSegmentData>& segments, std::vector<uint8_t>* bytes, std::string* why) {
   if (image.width <= 0 || image.height <= 0 ||
@@ -118,41 +162,13 @@ bool WriteJpeg(const Image& image, const EncodeOptions& options, const Resolutio
   cinfo.image_height = static_cast<JDIMENSION>(image.height);
   cinfo.input_components = 4;
   cinfo.in_color_space = JCS_EXT_BGRX;
-  jpeg_set_defaults(&cinfo);
-  // Quantisation tables of 8-bit entries even at the lowest qualities, so
-  // that every decoder reads the file (a baseline frame).
-  jpeg_set_quality(&cinfo, std::clamp(options.jpegQuality, 1, 100), TRUE);
-  cinfo.dct_method = JDCT_ISLOW;
-  cinfo.optimize_coding = TRUE;
-  const int lumaAcross = options.jpegSubsampling == ChromaSubsampling::k444 ? 1 : 2;
-  const int lumaDown = options.jpegSubsampling == ChromaSubsampling::k420 ? 2 : 1;
-  cinfo.comp_info[0].h_samp_factor = lumaAcross;
-  cinfo.comp_info[0].v_samp_factor = lumaDown;
-  for (int component = 1; component < cinfo.num_components; ++component) {
-    cinfo.comp_info[component].h_samp_factor = 1;
-    cinfo.comp_info[component].v_samp_factor = 1;
-  }
-  if (options.jpegProgressive) jpeg_simple_progression(&cinfo);
-  cinfo.write_JFIF_header = TRUE;
-  cinfo.density_unit = density.units;
-  cinfo.X_density = density.x;
-  cinfo.Y_density = density.y;
+  ChooseCompression(&cinfo, options, density);
 
   jpeg_start_compress(&cinfo, TRUE);
   for (const JpegSegmentData& segment : segments) {
     jpeg_write_marker(&cinfo, segment.marker, segment.data.data(), static_cast<unsigned int>(segment.data.size()));
   }
-  const size_t stride = static_cast<size_t>(image.width) * 4;
-  uint8_t* const pixels = const_cast<uint8_t*>(image.bgra.data());  // libjpeg only reads the rows
-  JSAMPROW rows[kRowsPerCall];
-  while (cinfo.next_scanline < cinfo.image_height) {
-    const JDIMENSION top = cinfo.next_scanline;
-    const JDIMENSION count = std::min<JDIMENSION>(kRowsPerCall, cinfo.image_height - top);
-    for (JDIMENSION row = 0; row < count; ++row) rows[row] = pixels + (top + row) * stride;
-    jpeg_write_scanlines(&cinfo, rows, count);
-    ReportStageProgress(static_cast<uint64_t>(cinfo.next_scanline) * cinfo.image_width,
-                        static_cast<uint64_t>(cinfo.image_height) * cinfo.image_width);
-  }
+  WriteRows(&cinfo, image);
   jpeg_finish_compress(&cinfo);
   jpeg_destroy_compress(&cinfo);
   return true;
