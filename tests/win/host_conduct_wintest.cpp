@@ -30,29 +30,6 @@ uint32_t Gradient(int x, int y) {
 
 std::vector<uint8_t> SmallPng() { return EncodePicture(MakePicture(40, 30, Gradient), ImageKind::kPng, false); }
 
-std::string UnixPathOf(const std::wstring& path) {
-  typedef char*(__cdecl * UnixName)(const wchar_t*);
-  static const auto convert = reinterpret_cast<UnixName>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  char* unix = convert ? convert(path.c_str()) : nullptr;
-  if (!unix) return std::string();
-  std::string result = unix;
-  HeapFree(GetProcessHeap(), 0, unix);
-  return result;
-}
-
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::wstring HostExePath() {
-  wchar_t self[MAX_PATH];
-  const std::wstring path(self, GetModuleFileNameW(nullptr, self, MAX_PATH));
-  return path.substr(0, path.find_last_of(L"\\/") + 1) + L"qrlhost.exe";
-}
-
 std::string TextOf(const std::wstring& path) {
   std::vector<uint8_t> bytes;
   ReadBytes(path, &bytes);
@@ -171,11 +148,11 @@ HostRun InterruptWithSignal(const std::vector<std::wstring>& arguments, const st
   wchar_t prefix[1024] = {};
   GetEnvironmentVariableW(L"WINEPREFIX", prefix, 1024);
   const std::string err = UnixPathOf(scratch / L"err.txt");
-  std::string command = "cd /tmp && unset DISPLAY WAYLAND_DISPLAY && WINEDEBUG=-all WINEPREFIX=" + Quoted(Utf8(prefix)) +
-                        " " WZ_WINE_LOADER " " + Quoted(UnixPathOf(HostExePath()));
-  for (const std::wstring& argument : arguments) command += " " + Quoted(Utf8(argument));
-  command += " >/dev/null 2>" + Quoted(err) + " & pid=$!; n=0; while ! grep -q " + Quoted(trigger) + " " +
-             Quoted(err) + " 2>/dev/null && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done; kill -INT $pid; wait $pid";
+  std::string command = "cd /tmp && unset DISPLAY WAYLAND_DISPLAY && WINEDEBUG=-all WINEPREFIX=" + ShellQuote(Utf8(prefix)) +
+                        " " WZ_WINE_LOADER " " + ShellQuote(UnixPathOf(HostExePath()));
+  for (const std::wstring& argument : arguments) command += " " + ShellQuote(Utf8(argument));
+  command += " >/dev/null 2>" + ShellQuote(err) + " & pid=$!; n=0; while ! grep -q " + ShellQuote(trigger) + " " +
+             ShellQuote(err) + " 2>/dev/null && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done; kill -INT $pid; wait $pid";
   HostRun run;
   const int status = RunShell(command);
   if (status >= 0) run.exitCode = static_cast<DWORD>(status);
@@ -343,12 +320,12 @@ TEST(HostOutputs, AWriteCutShortIsNamedAFullDiskAndLeavesNothing) {
   ASSERT_TRUE(WriteBytes(folder / L"old.bmp", SmallPng()));
   wchar_t prefix[1024] = {};
   GetEnvironmentVariableW(L"WINEPREFIX", prefix, 1024);
-  const std::string err = Quoted(UnixPathOf(folder / L"err.txt"));
+  const std::string err = ShellQuote(UnixPathOf(folder / L"err.txt"));
   for (const wchar_t* output : {L"out.bmp", L"old.bmp"}) {
     const std::string command = "cd /tmp && trap '' XFSZ && ulimit -f 1024 && WINEDEBUG=-all WINEPREFIX=" +
-                                Quoted(Utf8(prefix)) + " " WZ_WINE_LOADER " " + Quoted(UnixPathOf(HostExePath())) +
-                                " apply " + Quoted(Utf8(in)) + " -o " + Quoted(Utf8(folder / output)) + " -y --dir " +
-                                Quoted(Utf8(folder.path())) + " 2>" + err;
+                                ShellQuote(Utf8(prefix)) + " " WZ_WINE_LOADER " " + ShellQuote(UnixPathOf(HostExePath())) +
+                                " apply " + ShellQuote(Utf8(in)) + " -o " + ShellQuote(Utf8(folder / output)) + " -y --dir " +
+                                ShellQuote(Utf8(folder.path())) + " 2>" + err;
     EXPECT_EQ(RunShell(command), 1) << Utf8(output);
     const std::string said = TextOf(folder / L"err.txt");
     EXPECT_NE(said.find("cannot write " + Utf8(folder / output) + ": the disk is full"), std::string::npos) << said;
@@ -396,12 +373,12 @@ TEST(HostRunScript, MessagesNameFilesAsTheUserTypedThem) {
   wchar_t source[1024] = {};
   ASSERT_GT(GetEnvironmentVariableW(L"WZ_SOURCE", source, 1024), 0u);
   const std::string unixFolder = "/tmp/wzq-run-" + std::to_string(GetCurrentProcessId());
-  const std::string run = Quoted(Utf8(source) + "/run");
-  const std::string err = " 2>>" + Quoted(unixFolder + "/err.txt");
-  const std::string dir = " --dir " + Quoted(unixFolder);
-  const std::string script = "cd " + Quoted(unixFolder) + " && " + run + " apply in.png -o out/a.png" + dir + err +
+  const std::string run = ShellQuote(Utf8(source) + "/run");
+  const std::string err = " 2>>" + ShellQuote(unixFolder + "/err.txt");
+  const std::string dir = " --dir " + ShellQuote(unixFolder);
+  const std::string script = "cd " + ShellQuote(unixFolder) + " && " + run + " apply in.png -o out/a.png" + dir + err +
                              "; " + run + " apply in.png -o out/a.png" + dir + err + "; " + run + " apply " +
-                             Quoted(unixFolder + "/in.png") + " -o " + Quoted(unixFolder + "/out/b.jpg") +
+                             ShellQuote(unixFolder + "/in.png") + " -o " + ShellQuote(unixFolder + "/out/b.jpg") +
                              " --format png" + dir + err + "; " + run + " apply out -d out --suffix -s" + dir + err + "; true";
   ASSERT_EQ(RunShell(script), 0);
   const std::string said = TextOf(folder + L"err.txt");

@@ -492,3 +492,7 @@ std::vector<uint8_t> HandmadePng(uint32_t width, uint32_t height, uint8_t colour
 bool Contains(const std::vector<uint8_t>& bytes, const std::string& needle) {
   return std::search(bytes.begin(), bytes.end(), needle.begin(), needle.end()) != bytes.end();
 }
+
+std::wstring HostExePath() { return HostExe(); }
+std::string UnixPathOf(const std::wstring& path) { return UnixPath(path); }
+std::string ShellQuote(const std::string& text) { return ShellQuoted(text); }

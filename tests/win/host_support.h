@@ -29,6 +29,12 @@ struct HostRun {
 HostRun RunHost(const std::vector<std::wstring>& arguments, const std::vector<std::wstring>& environment = {},
                 const std::function<void(DWORD processId)>& whileRunning = nullptr);
 
+// qrlhost.exe beside the test program; the Unix name of a Windows path
+// (empty when it has none); `text` quoted for a POSIX shell.
+std::wstring HostExePath();
+std::string UnixPathOf(const std::wstring& path);
+std::string ShellQuote(const std::string& text);
+
 // Runs a POSIX shell command (given to sh -c) and waits until it has ended;
 // its exit status, or -1 when it could not be started or took longer than
 // two minutes.
