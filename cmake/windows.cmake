@@ -134,6 +134,11 @@ wz_windows_test(picker_depthtest "24 16")
 wz_windows_test(picker_failure_depthtest "24 16")
 wz_windows_test(row_surface_depthtest "24 16")
 
+# ./run apply from another folder, with relative paths: run finds which
+# values are files by asking qrlhost (--option-kinds).
+add_test(NAME run_apply COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/run_apply_test.sh" "${CMAKE_SOURCE_DIR}")
+set_tests_properties(run_apply PROPERTIES TIMEOUT 300)
+
 # FilterProc measured through the DLL as a host calls it (bench/run).
 add_executable(grid_dll_bench bench/grid_dll_bench_win32.cpp)
 target_link_libraries(grid_dll_bench PRIVATE core kernel32 wz_warnings)
