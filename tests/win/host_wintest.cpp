@@ -97,7 +97,7 @@ TEST(HostCommandLine, UsageErrorsExitTwoWithWhereToFindHelp) {
       {{L"apply", in}, "-o OUTPUT", "see 'qrlhost help apply'"},
       {{L"apply", in, L"-o", folder / L"out.webp"}, ".png .jpg .jpeg .bmp .tif .tiff .gif", "see 'qrlhost help apply'"},
       {{L"apply", in, L"-o", folder / L"out.png", L"--cell", L"1"}, "2 to 256", "see 'qrlhost help apply'"},
-      {{L"apply", in, L"-o", folder / L"out.png", L"--colour=purple"}, "#RRGGBB", "see 'qrlhost help apply'"},
+      {{L"apply", in, L"-o", folder / L"out.png", L"--colour=purplish"}, "#RRGGBB", "see 'qrlhost help apply'"},
       {{L"apply", in, L"-o", folder / L"out.png", L"--frobnicate"}, "--frobnicate", "see 'qrlhost help apply'"},
       {{L"demo"}, "OUTPUT", "see 'qrlhost help demo'"},
       {{}, "no verb", "see 'qrlhost help'"},
