@@ -540,33 +540,29 @@ void PickOnDisc(HWND dialog, DiscPoint where, bool pickerOk, DialogRun* run, std
   Problem(run, ClickControl(dialog, IDOK) ? "" : "could not click OK");
 }
 
-TEST_F(OptionsDialogTest, PickerOkCopiesThePickedColour) {
-  WriteSettings(FileBytes({0x20, 0x80, 0xC0, 30, 40, 1}));
-  std::string swatch;
-  DialogRun run;
-  Run([&](HWND dialog) { PickOnDisc(dialog, DiscPoint::kCentre, true, &run, &swatch, kWhite); }, &run);
-  EXPECT_EQ(swatch, "");
-  EXPECT_EQ(Hex(SettingsBytes()), Hex(FileBytes({255, 255, 255, 30, 40, 1})));
-}
-
-// A colour whose channels differ reaches the settings channel by channel:
-// red stays red, it does not come back as blue.
-TEST_F(OptionsDialogTest, PickerOkCopiesEachChannelToItsPlace) {
-  WriteSettings(FileBytes({0x20, 0x80, 0xC0, 30, 40, 1}));
-  std::string swatch;
-  DialogRun run;
-  Run([&](HWND dialog) { PickOnDisc(dialog, DiscPoint::kLeftEdge, true, &run, &swatch, RGB(255, 0, 0)); }, &run);
-  EXPECT_EQ(swatch, "");
-  EXPECT_EQ(Hex(SettingsBytes()), Hex(FileBytes({255, 0, 0, 30, 40, 1})));
-}
-
-TEST_F(OptionsDialogTest, PickerCancelLeavesTheLineColour) {
-  WriteSettings(FileBytes({0x20, 0x80, 0xC0, 30, 40, 1}));
-  std::string swatch;
-  DialogRun run;
-  Run([&](HWND dialog) { PickOnDisc(dialog, DiscPoint::kCentre, false, &run, &swatch, RGB(0x20, 0x80, 0xC0)); }, &run);
-  EXPECT_EQ(swatch, "");
-  EXPECT_EQ(Hex(SettingsBytes()), Hex(FileBytes({0x20, 0x80, 0xC0, 30, 40, 1})));
+// OK copies the picked colour into the settings, channel by channel (a red
+// stays red, it does not come back as blue); Cancel leaves the line colour.
+TEST_F(OptionsDialogTest, PickerOkCopiesThePickedColourAndCancelLeavesIt) {
+  const struct {
+    const char* what;
+    DiscPoint where;
+    bool pickerOk;
+    COLORREF swatch;
+    Fields saved;
+  } cases[] = {
+      {"OK after a press at the centre: white", DiscPoint::kCentre, true, kWhite, {255, 255, 255, 30, 40, 1}},
+      {"OK after a press on the left edge: red", DiscPoint::kLeftEdge, true, RGB(255, 0, 0), {255, 0, 0, 30, 40, 1}},
+      {"Cancel", DiscPoint::kCentre, false, RGB(0x20, 0x80, 0xC0), {0x20, 0x80, 0xC0, 30, 40, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteSettings(FileBytes({0x20, 0x80, 0xC0, 30, 40, 1}));
+    std::string swatch;
+    DialogRun run;
+    Run([&](HWND dialog) { PickOnDisc(dialog, c.where, c.pickerOk, &run, &swatch, c.swatch); }, &run);
+    EXPECT_EQ(swatch, "");
+    EXPECT_EQ(Hex(SettingsBytes()), Hex(FileBytes(c.saved)));
+  }
 }
 
 // A picker that cannot be made is no OK. The DLL's module entry is handed a
