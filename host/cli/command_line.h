@@ -15,7 +15,7 @@
 #include "host/images/encode_options.h"
 #include "host/images/output_format.h"
 
-constexpr char kHostVersion[] = "1.1.0";
+constexpr char kHostVersion[] = WZ_VERSION;  // from the VERSION file, through the build
 constexpr uint64_t kDefaultMaxPixels = 16384ull * 16384ull;
 
 enum class Verb { kNone, kApply, kDemo, kOptions, kTitle };
