@@ -247,25 +247,25 @@ std::string UsageMessage(const CLI::ParseError& e, const CLI::App* verb) {
     const std::string kind = option == nullptr ? "value" : option->get_type_name();
     return name + " needs a value (" + kind + ")";
   }
-  if (dynamic_cast<const CLI::ConversionError*>(&e) != nullptr) {
-    const size_t equals = what.find(" = ");
-    if (what.rfind("Could not convert: ", 0) == 0 && equals != std::string::npos) {
-      return what.substr(19, equals - 19) + ": '" + what.substr(equals + 3) + "' is not a value it takes";
-    }
+  // "Could not convert: --dotted = abc"
+  static const std::string kNotConverted = "Could not convert: ";
+  const size_t equals = what.find(" = ");
+  if (dynamic_cast<const CLI::ConversionError*>(&e) != nullptr && what.rfind(kNotConverted, 0) == 0 &&
+      equals != std::string::npos) {
+    return what.substr(kNotConverted.size(), equals - kNotConverted.size()) + ": '" + what.substr(equals + 3) +
+           "' is not a value it takes";
   }
   return what;
 }
 
-// Arguments that no option or verb took (CLI11 leaves them when extras are
-// allowed, and "--" among them): the first of them, in words, or "".
-std::string ExtraArguments(const std::vector<std::string>& remaining, const std::string& verb);
-
-// One such argument, in words.
+// One argument that no option or verb took, in words.
 std::string ExtraArgumentMessage(const std::string& extra, const std::string& verb) {
   if (extra.size() > 1 && extra[0] == '-') return "'" + extra + "' is not an option of " + verb;
   return verb + " takes no argument '" + extra + "'";
 }
 
+// The arguments that no option or verb took (CLI11 leaves them, and "--"
+// among them, when extras are allowed): the first of them in words, or "".
 std::string ExtraArguments(const std::vector<std::string>& remaining, const std::string& verb) {
   for (const std::string& extra : remaining) {
     if (extra != "--") return ExtraArgumentMessage(extra, verb);

@@ -142,6 +142,8 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongAndWhereHelpIs) {
        "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o", "out.png", "--solid", "--dotted"}, "--dotted and --solid exclude each other",
        "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-o", "out.png", "--dotted=abc"}, "--dotted: 'abc' is not a value it takes",
+       "see 'qrlhost help apply'"},
       {{"title", "x"}, "title takes no argument 'x'", "see 'qrlhost help title'"},
       {{"--bogus"}, "'--bogus' is not an option of qrlhost", "see 'qrlhost help'"},
   };
