@@ -101,6 +101,7 @@ constexpr bool InOrder() {
   return true;
 }
 static_assert(InOrder(), "NamedColour searches the names in alphabetical order");
+static_assert(std::size(kNamedColours) == 148, "CSS names 148 colours, grey and gray spelt both ways");
 
 std::optional<uint32_t> NamedColour(const std::string& lowerName) {
   const auto* end = std::end(kNamedColours);
