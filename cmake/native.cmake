@@ -6,6 +6,13 @@ if(WZ_SANITIZE)
   set(WZ_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_compile_options(core PUBLIC ${WZ_SANITIZER_FLAGS})
   target_link_options(core PUBLIC ${WZ_SANITIZER_FLAGS})
+  # The host's portable part, which reads sizes and offsets out of untrusted
+  # files, also stops at any unsigned wrap: there a wrap is a wrong length
+  # or position, never arithmetic meant to be modular. Not the core: its
+  # grid and pixel code wraps on purpose (0u - x for a spacing's magnitude,
+  # count-down loops, the low bits of a column), as libstdc++'s
+  # uniform_int_distribution does in the tests.
+  target_compile_options(host_core PRIVATE -fsanitize=unsigned-integer-overflow)
 endif()
 
 # What the Windows layer does with files, done with POSIX calls, so that the
@@ -24,10 +31,15 @@ add_executable(core_tests
   host/cli/command_line_test.cpp
   host/cli/grid_options_test.cpp
   host/cli/progress_test.cpp
+  host/images/container_metadata_test.cpp
   host/images/container_test.cpp
+  host/images/gif_writer_test.cpp
   host/images/image_test.cpp
+  host/images/orientation_test.cpp
   host/plugin_link/folder_string_test.cpp
-  host/run/batch_test.cpp
+  host/run/grid_source_test.cpp
+  host/run/naming_test.cpp
+  host/run/plan_test.cpp
   options_dialog/bounded_int_test.cpp
   picker/picker_geometry_test.cpp
   picker/picker_tracking_test.cpp

@@ -57,10 +57,16 @@ add_executable(qrlhost
   host/images/imaging_win32.cpp
   host/plugin_link/plugin_folder_win32.cpp
   host/plugin_link/plugin_loader_win32.cpp
-  host/run/batch_win32.cpp
+  host/plugin_link/plugin_paths_win32.cpp
+  host/run/apply_win32.cpp
+  host/run/executor_win32.cpp
   host/run/files_win32.cpp
-  host/run/filter_run_win32.cpp
-  host/run/output_file_win32.cpp)
+  host/run/grid_settings_win32.cpp
+  host/run/output_file_win32.cpp
+  host/run/plugin_desk_win32.cpp
+  host/run/report_win32.cpp
+  host/run/steps_win32.cpp
+  host/run/survey_win32.cpp)
 target_link_libraries(qrlhost PRIVATE host_core core wz_warnings windowscodecs ole32 oleaut32 uuid user32 gdi32 kernel32)
 # wmain: the command line arrives as UTF-16.
 target_link_options(qrlhost PRIVATE -municode)
@@ -123,13 +129,20 @@ endfunction()
 
 wz_windows_test(failed_save_wintest "24")
 wz_windows_test(host_batch_wintest "24")
+wz_windows_test(host_gif_wintest "24")
 wz_windows_test(host_image_wintest "24")
+wz_windows_test(host_metadata_wintest "24")
+target_link_libraries(host_metadata_wintest PRIVATE host_core)
+wz_windows_test(host_orientation_wintest "24")
 wz_windows_test(host_unicode_wintest "24")
 wz_windows_test(host_wintest "24")
 wz_windows_test(hostile_wintest "24")
 wz_windows_test(nested_pickers_wintest "24")
 wz_windows_test(options_dialog_wintest "24")
 wz_windows_test(plugin_dll_wintest "24")
+# The GIF and orientation tests make and read their files with the host's own code.
+target_link_libraries(host_gif_wintest PRIVATE host_core)
+target_link_libraries(host_orientation_wintest PRIVATE host_core)
 wz_windows_test(picker_depthtest "24 16")
 wz_windows_test(picker_failure_depthtest "24 16")
 wz_windows_test(row_surface_depthtest "24 16")

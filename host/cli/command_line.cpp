@@ -342,6 +342,8 @@ Command ParseCommandLine(const std::vector<std::string>& arguments) {
                     "lay the image over this colour first (the output has no alpha); a colour as for --colour")
       ->type_name("COLOUR");
   apply->add_flag("--strip", command.filter.strip, "drop the colour profile and metadata");
+  apply->add_flag("--keep-orientation", command.filter.keepOrientation,
+                  "draw on the pixels as stored and keep the EXIF orientation (default: turned upright first)");
   apply->add_option("--max-pixels", command.filter.maxPixels,
                     "refuse larger images, from their header (default 268435456, 16384 x 16384)")
       ->type_name("N")

@@ -47,6 +47,8 @@ TEST(CommandLine, ApplyDefaultsLeaveTheGridToTheSettingsFiles) {
   EXPECT_EQ(c.filter.encode.jpegQuality, kDefaultJpegQuality);
   EXPECT_EQ(c.filter.maxPixels, kDefaultMaxPixels);
   EXPECT_TRUE(c.dir.empty());
+  EXPECT_FALSE(c.filter.keepOrientation) << "turned upright unless asked";
+  EXPECT_TRUE(Parse({"apply", "-o", "o.png", "in.jpg", "--keep-orientation"}).filter.keepOrientation);
 }
 
 TEST(CommandLine, ABatchTakesManyInputsAnOutputFolderAndWorkers) {

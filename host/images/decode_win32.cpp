@@ -107,9 +107,17 @@ bool DecodeImageFile(const Imaging& imaging, const std::wstring& path, uint64_t 
     *why = "the image has no pixels";
     return false;
   }
-  double dpiX = 0, dpiY = 0;
-  frame->GetResolution(&dpiX, &dpiY);
-  if (dpiX > 0 && dpiY > 0) decoded->resolution = {Resolution::Unit::kPerInch, dpiX, dpiY};
+  // The file's own statement where the scan reads the format (none stays
+  // none, a pixel shape stays a shape); the decoder's dots per inch, which
+  // it makes up where the file says nothing, only for formats the scan
+  // does not know.
+  if (container.container != Container::kUnknown) {
+    decoded->resolution = container.resolution;
+  } else {
+    double dpiX = 0, dpiY = 0;
+    frame->GetResolution(&dpiX, &dpiY);
+    if (dpiX > 0 && dpiY > 0) decoded->resolution = {Resolution::Unit::kPerInch, dpiX, dpiY};
+  }
   if (!(decoded->container.metadata.kinds & kColourProfile) || decoded->container.metadata.icc.empty()) {
     ReadColourProfile(imaging, frame.get(), &decoded->container.metadata);
   }

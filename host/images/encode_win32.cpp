@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/images/byte_stream_win32.h"
+#include "host/images/gif_writer.h"
 #include "host/images/metadata_embed.h"
 #include "host/images/wic_win32.h"
 
@@ -128,6 +129,9 @@ void DotsPerInch(const Resolution& resolution, double* x, double* y) {
 bool EncodeImage(const Imaging& imaging, const Image& image, const EncodeOptions& options,
                  const Resolution& resolution, const Metadata* metadata, std::vector<uint8_t>* bytes, std::string* why) {
   const OutputFormat format = options.format;
+  if (format == OutputFormat::kGif) {  // the host's own writer: exact colours, transparency, comments
+    return EncodeGif(image, metadata ? metadata->comments : std::vector<std::string>(), bytes, why);
+  }
   double dpiX, dpiY;
   DotsPerInch(resolution, &dpiX, &dpiY);
   Com<IStream> stream;

@@ -211,19 +211,17 @@ int RunShellWithBase(const std::string& command, const std::wstring& base, const
 }
 
 // Names for one shell run's side files: as Windows sees them and as Unix does.
-// /tmp is shared by every Wine prefix and every checkout on the machine, and
-// Wine's process ids repeat from one prefix to the next, so the name is one
-// that GetTempFileNameW has just made there (an empty file, removed with the
-// side files by RemoveShellFiles).
+// They lie in the machine's /tmp, which test programs of other Wine prefixes
+// share, and each wineserver numbers its processes alike: the clock's count
+// keeps the names of two programs with the same process id apart.
 void ShellFileNames(std::wstring* base, std::string* unixBase) {
-  wchar_t made[MAX_PATH] = {};
-  if (GetTempFileNameW(L"Z:\\tmp", L"wzq", 0, made) == 0) wcscpy(made, L"Z:\\tmp\\wzq-unnamed");
-  *base = made;
-  *unixBase = "/tmp/" + Utf8(base->substr(base->find_last_of(L'\\') + 1));
-}
-
-void RemoveShellFiles(const std::wstring& base) {
-  for (const wchar_t* ending : {L".out", L".err", L".mem", L""}) DeleteFileW((base + ending).c_str());
+  static unsigned counter = 0;
+  LARGE_INTEGER now = {};
+  QueryPerformanceCounter(&now);
+  const std::string name = "wzq-host-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter) +
+                           "-" + std::to_string(now.QuadPart);
+  *base = L"Z:\\tmp\\" + Utf16(name);
+  *unixBase = "/tmp/" + name;
 }
 
 }  // namespace
@@ -232,9 +230,7 @@ int RunShell(const std::string& command) {
   std::wstring base;
   std::string unixBase;
   ShellFileNames(&base, &unixBase);
-  const int status = RunShellWithBase(command, base, unixBase);
-  RemoveShellFiles(base);
-  return status;
+  return RunShellWithBase(command, base, unixBase);
 }
 
 HostRun RunHostFromShell(const std::vector<std::wstring>& arguments, const std::string& locale) {
@@ -257,7 +253,7 @@ HostRun RunHostFromShell(const std::vector<std::wstring>& arguments, const std::
   std::string memory = FileText(base + L".mem");
   while (!memory.empty() && (memory.back() == '\n' || memory.back() == '\r')) memory.pop_back();
   if (!memory.empty()) run.peakKilobytes = atol(memory.substr(memory.find_last_of('\n') + 1).c_str());
-  RemoveShellFiles(base);
+  for (const wchar_t* ending : {L".out", L".err", L".mem"}) DeleteFileW((base + ending).c_str());
   return run;
 }
 
