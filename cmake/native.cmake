@@ -13,7 +13,11 @@ if(WZ_SANITIZE)
   # count-down loops, the low bits of a column), as libstdc++'s
   # uniform_int_distribution does in the tests.
   target_compile_options(host_core PRIVATE -fsanitize=unsigned-integer-overflow)
+  target_compile_options(host_jpeg PRIVATE -fsanitize=unsigned-integer-overflow)
 endif()
+
+# Debian's libjpeg-turbo (libjpeg62-turbo-dev).
+find_package(JPEG REQUIRED)
 
 # What the Windows layer does with files, done with POSIX calls, so that the
 # core's settings code can be tested here.
@@ -35,6 +39,8 @@ add_executable(core_tests
   host/images/container_test.cpp
   host/images/gif_writer_test.cpp
   host/images/image_test.cpp
+  host/images/jpeg_check_test.cpp
+  host/images/jpeg_writer_test.cpp
   host/images/orientation_test.cpp
   host/plugin_link/folder_string_test.cpp
   host/run/grid_source_test.cpp
@@ -47,7 +53,7 @@ add_executable(core_tests
   plugin/grid_equivalence_test.cpp
   plugin/grid_test.cpp
   settings/settings_test.cpp)
-target_link_libraries(core_tests PRIVATE host_core platform_posix core wz_warnings GTest::gtest GTest::gtest_main)
+target_link_libraries(core_tests PRIVATE host_jpeg host_core platform_posix core wz_warnings GTest::gtest GTest::gtest_main)
 gtest_discover_tests(core_tests
   PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 

@@ -47,6 +47,15 @@ file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/cli11")
 file(CREATE_LINK "${WZ_CLI11_INCLUDE_DIR}/CLI" "${CMAKE_BINARY_DIR}/cli11/CLI" SYMBOLIC)
 target_include_directories(host_core SYSTEM PRIVATE "${CMAKE_BINARY_DIR}/cli11")
 
+# libjpeg-turbo built for MinGW from Debian's source package by ./run setup,
+# static, linked into qrlhost.exe only.
+set(WZ_JPEG_ROOT "${CMAKE_SOURCE_DIR}/build/deps/libjpeg-turbo" CACHE PATH "libjpeg-turbo for MinGW (./run setup builds it)")
+find_path(WZ_JPEG_INCLUDE_DIR jpeglib.h PATHS "${WZ_JPEG_ROOT}/include" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+find_library(WZ_JPEG_LIBRARY NAMES libjpeg.a PATHS "${WZ_JPEG_ROOT}/lib" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+add_library(JPEG::JPEG STATIC IMPORTED)
+set_target_properties(JPEG::JPEG PROPERTIES IMPORTED_LOCATION "${WZ_JPEG_LIBRARY}"
+  INTERFACE_INCLUDE_DIRECTORIES "${WZ_JPEG_INCLUDE_DIR}")
+
 # The stand-in host: its Windows layer over host_core.
 add_executable(qrlhost
   host/cli/main_win32.cpp
@@ -67,7 +76,7 @@ add_executable(qrlhost
   host/run/report_win32.cpp
   host/run/steps_win32.cpp
   host/run/survey_win32.cpp)
-target_link_libraries(qrlhost PRIVATE host_core core wz_warnings windowscodecs ole32 oleaut32 uuid user32 gdi32 kernel32)
+target_link_libraries(qrlhost PRIVATE host_jpeg host_core core wz_warnings windowscodecs ole32 oleaut32 uuid user32 gdi32 kernel32)
 # wmain: the command line arrives as UTF-16.
 target_link_options(qrlhost PRIVATE -municode)
 add_dependencies(qrlhost WZ_QRL)
@@ -131,6 +140,7 @@ wz_windows_test(failed_save_wintest "24")
 wz_windows_test(host_batch_wintest "24")
 wz_windows_test(host_gif_wintest "24")
 wz_windows_test(host_image_wintest "24")
+wz_windows_test(host_jpeg_wintest "24")
 wz_windows_test(host_metadata_wintest "24")
 target_link_libraries(host_metadata_wintest PRIVATE host_core)
 wz_windows_test(host_orientation_wintest "24")

@@ -12,6 +12,7 @@ struct RawValues {
   std::string colour;
   std::string background;
   std::string format;
+  std::string subsampling;
   bool dotted = false;
   bool solid = false;
   std::vector<std::string> outputs;  // demo's positional OUTPUT
@@ -49,7 +50,7 @@ class HostFormatter : public CLI::Formatter {
 // (see OptionKinds); an option whose kind is in neither list is reported by
 // the listing as unclassified, which a test refuses.
 constexpr const char* kFileKinds[] = {"FILE", "DIR", "PATH", "OUTPUT"};
-constexpr const char* kPlainKinds[] = {"N", "W[xH]", "COLOUR", "FORMAT", "1..100", "TEXT"};
+constexpr const char* kPlainKinds[] = {"N", "W[xH]", "COLOUR", "FORMAT", "1..100", "444|422|420", "TEXT"};
 
 // A decimal number from `low` to `high` written with digits only: no sign, no
 // white space, no "0x", no exponent. Anything else is refused in words the
@@ -134,6 +135,10 @@ void AddFilterOptions(CLI::App* verb, Command* command, RawValues* raw) {
   verb->add_option("--quality", filter.encode.jpegQuality, "JPEG quality (default 95)")
       ->type_name("1..100")
       ->check(WholeNumber(1, 100));
+  verb->add_option("--subsampling", raw->subsampling,
+                   "JPEG colour resolution: 444 full (default), 422 half across, 420 half across and down")
+      ->type_name("444|422|420");
+  verb->add_flag("--progressive", filter.encode.jpegProgressive, "write a progressive JPEG");
   verb->add_flag("-q,--quiet", filter.quiet, "no progress, notes, warnings or summary");
   verb->add_flag("--progress", filter.progress, "show a progress line on stderr");
 }
@@ -194,6 +199,16 @@ bool Finish(Verb verb, const RawValues& raw, Command* command, Command* error) {
     Rgb colour{};
     if (!ParseColour(raw.background, &colour, &why)) return *error = UsageError("--background: " + why, verb), false;
     filter.background = colour;
+  }
+  if (!raw.subsampling.empty()) {
+    static const std::pair<const char*, ChromaSubsampling> kSubsamplings[] = {
+        {"444", ChromaSubsampling::k444}, {"422", ChromaSubsampling::k422}, {"420", ChromaSubsampling::k420}};
+    const auto* found = std::find_if(std::begin(kSubsamplings), std::end(kSubsamplings),
+                                     [&](const auto& named) { return raw.subsampling == named.first; });
+    if (found == std::end(kSubsamplings)) {
+      return *error = UsageError("--subsampling: '" + raw.subsampling + "' is not one of 444|422|420", verb), false;
+    }
+    filter.encode.jpegSubsampling = found->second;
   }
   if (verb == Verb::kDemo) {
     if (raw.outputs.size() != 1) return *error = UsageError("demo takes one OUTPUT file", verb), false;

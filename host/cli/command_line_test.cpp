@@ -13,7 +13,7 @@ Command Parse(std::vector<std::string> arguments) { return ParseCommandLine(argu
 TEST(CommandLine, ApplyReadsEveryOptionInBothSpellings) {
   const Command c = Parse({"apply", "in.png", "--output=out.jpg", "-y", "--cell", "10x20", "--color=#FF8000",
                            "--dotted", "--settings", "s.dat", "--dir=D", "--dll", "p.dll", "--background", "white",
-                           "--quality=80", "--strip", "--max-pixels", "1000", "-q", "--progress"});
+                           "--quality=80", "--subsampling", "420", "--progressive", "--strip", "--max-pixels", "1000", "-q", "--progress"});
   ASSERT_EQ(c.action, Action::kRun) << c.text;
   EXPECT_EQ(c.verb, Verb::kApply);
   EXPECT_EQ(c.filter.inputs, std::vector<std::string>{"in.png"});
@@ -32,6 +32,8 @@ TEST(CommandLine, ApplyReadsEveryOptionInBothSpellings) {
   ASSERT_TRUE(c.filter.background.has_value());
   EXPECT_TRUE(*c.filter.background == (Rgb{255, 255, 255}));
   EXPECT_EQ(c.filter.encode.jpegQuality, 80);
+  EXPECT_EQ(c.filter.encode.jpegSubsampling, ChromaSubsampling::k420);
+  EXPECT_TRUE(c.filter.encode.jpegProgressive);
   EXPECT_TRUE(c.filter.strip);
   EXPECT_EQ(c.filter.maxPixels, 1000u);
   EXPECT_TRUE(c.filter.quiet);
@@ -45,6 +47,10 @@ TEST(CommandLine, ApplyDefaultsLeaveTheGridToTheSettingsFiles) {
   EXPECT_EQ(c.filter.format, OutputFormat::kPng);
   EXPECT_FALSE(c.filter.overwrite);
   EXPECT_EQ(c.filter.encode.jpegQuality, kDefaultJpegQuality);
+  EXPECT_EQ(c.filter.encode.jpegSubsampling, ChromaSubsampling::k444);
+  EXPECT_FALSE(c.filter.encode.jpegProgressive);
+  EXPECT_EQ(Parse({"apply", "a.png", "-o", "b.jpg", "--subsampling=422"}).filter.encode.jpegSubsampling,
+            ChromaSubsampling::k422);
   EXPECT_EQ(c.filter.maxPixels, kDefaultMaxPixels);
   EXPECT_TRUE(c.dir.empty());
   EXPECT_FALSE(c.filter.keepOrientation) << "turned upright unless asked";
@@ -110,6 +116,7 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongAndWhereHelpIs) {
       {{"apply", "a.png", "-o", "out.png", "--background", "1,2"}, "--background", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o", "out.png", "--dotted", "--solid"}, "exclude", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o", "out.png", "--quality", "0"}, "--quality", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-o", "out.jpg", "--subsampling", "411"}, "--subsampling: '411' is not one of 444|422|420", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o", "out.png", "--max-pixels", "0"}, "--max-pixels", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o", "out.png", "--bogus"}, "--bogus", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o"}, "--output", "see 'qrlhost help apply'"},

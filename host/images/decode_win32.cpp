@@ -3,6 +3,7 @@
 
 #include "host/run/files_win32.h"
 #include "host/cli/text_win32.h"
+#include "host/images/jpeg_check.h"
 #include "host/images/wic_win32.h"
 
 namespace {
@@ -72,6 +73,10 @@ bool DecodeImageFile(const Imaging& imaging, const std::wstring& path, uint64_t 
   if (container.sizeKnown && !CheckSize(container.width, container.height, maxPixels, why)) return false;
   if (container.soundness != Soundness::kWhole) {
     *why = container.problem;
+    return false;
+  }
+  if (container.container == Container::kJpeg &&
+      CheckJpegData(file.data(), static_cast<size_t>(file.size()), why) != Soundness::kWhole) {
     return false;
   }
 

@@ -9,13 +9,6 @@ uint32_t ColourAt(const uint8_t* bgra) {
   return static_cast<uint32_t>(bgra[2]) << 16 | static_cast<uint32_t>(bgra[1]) << 8 | bgra[0];
 }
 
-// The top `bits` bits of v times 2654435761 modulo 2^32 (multiplicative
-// hashing), the wrap spelt out.
-size_t HashBits(uint32_t v, int bits) {
-  const uint32_t mixed = static_cast<uint32_t>(uint64_t{v} * 2654435761u);
-  return mixed >> (32 - bits);
-}
-
 bool StaysOpaque(const uint8_t* bgra) { return bgra[3] >= kGifOpaqueAlpha; }
 
 size_t PixelCount(const Image& image) {
@@ -169,7 +162,7 @@ class NearestColour {
   }
 
   uint8_t operator()(uint32_t colour) {
-    const size_t slot = HashBits(colour, kCacheBits);
+    const size_t slot = static_cast<uint32_t>(uint64_t{colour} * 2654435761u) >> (32 - kCacheBits);  // the low 32 bits
     const uint32_t key = colour | 0x01000000u;  // never 0, the empty slot
     if (keys_[slot] != key) {
       keys_[slot] = key;
@@ -251,7 +244,7 @@ class StringTable {
   // The slot of the string, holding its code or, when absent, free.
   size_t Find(uint32_t prefix, uint8_t next, bool* present) const {
     const uint32_t key = (prefix << 8 | next) + 1;
-    size_t slot = HashBits(key, kSlotBits);
+    size_t slot = static_cast<uint32_t>(uint64_t{key} * 2654435761u) >> (32 - kSlotBits);  // the low 32 bits
     while (keys_[slot] != 0 && keys_[slot] != key) slot = (slot + 1) & (kSlots - 1);
     *present = keys_[slot] == key;
     return slot;
