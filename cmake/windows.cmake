@@ -163,6 +163,13 @@ wz_windows_test(picker_depthtest "24 16")
 wz_windows_test(picker_failure_depthtest "24 16")
 wz_windows_test(row_surface_depthtest "24 16")
 
+# ./run apply from another folder, with relative paths: run finds which
+# values are files by asking qrlhost (--option-kinds). It uses the prefix of
+# the 24-bit tests, with their display: a Wine session that a program
+# without a display starts has no desktop for the programs that join it.
+add_test(NAME run_apply COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/run_apply_test.sh" "${CMAKE_SOURCE_DIR}")
+set_tests_properties(run_apply PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
+
 # FilterProc measured through the DLL as a host calls it (bench/run).
 add_executable(grid_dll_bench bench/grid_dll_bench_win32.cpp)
 target_link_libraries(grid_dll_bench PRIVATE core kernel32 wz_warnings)
