@@ -26,6 +26,7 @@ add_executable(core_tests
   host/cli/progress_test.cpp
   host/images/container_test.cpp
   host/images/image_test.cpp
+  host/images/png_writer_test.cpp
   host/plugin_link/folder_string_test.cpp
   host/run/batch_test.cpp
   options_dialog/bounded_int_test.cpp

@@ -1,0 +1,344 @@
+#include "host/images/png_writer.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <thread>
+
+namespace {
+
+constexpr size_t kWindow = 32 * 1024;  // deflate's window: what a strip may refer back to
+
+void PutBe32(uint8_t* at, uint32_t value) {
+  at[0] = static_cast<uint8_t>(value >> 24);
+  at[1] = static_cast<uint8_t>(value >> 16);
+  at[2] = static_cast<uint8_t>(value >> 8);
+  at[3] = static_cast<uint8_t>(value);
+}
+
+// A whole chunk (length, type, data, CRC) at the end of `out`.
+void AppendChunk(std::vector<uint8_t>* out, const char* type, const uint8_t* data, size_t size) {
+  const size_t start = out->size();
+  out->resize(start + 12 + size);
+  uint8_t* at = out->data() + start;
+  PutBe32(at, static_cast<uint32_t>(size));
+  memcpy(at + 4, type, 4);
+  if (size) memcpy(at + 8, data, size);
+  PutBe32(at + 8 + size, static_cast<uint32_t>(crc32(0, at + 4, static_cast<uInt>(4 + size))));
+}
+
+// The picture's rows as PNG bytes (RGB or RGBA), and their filtering.
+class RowFilter {
+ public:
+  RowFilter(const Image& image, int channels)
+      : image_(image),
+        channels_(channels),
+        bytes_(static_cast<size_t>(image.width) * channels),
+        previous_(bytes_),
+        current_(bytes_),
+        candidates_{std::vector<uint8_t>(bytes_ + 1), std::vector<uint8_t>(bytes_ + 1), std::vector<uint8_t>(bytes_ + 1),
+                    std::vector<uint8_t>(bytes_ + 1), std::vector<uint8_t>(bytes_ + 1)} {}
+
+  size_t filteredBytes() const { return bytes_ + 1; }
+
+  // Row `row` filtered against row - 1 (none above row 0): a filter type
+  // byte, then the row. Valid until the next call.
+  const uint8_t* Filter(uint32_t row) {
+    if (row == 0) {
+      std::fill(previous_.begin(), previous_.end(), 0);
+    } else if (row != last_ + 1) {
+      Convert(row - 1, previous_.data());
+    } else {
+      previous_.swap(current_);
+    }
+    Convert(row, current_.data());
+    last_ = row;
+    return Choose(current_.data(), previous_.data());
+  }
+
+ private:
+  void Convert(uint32_t row, uint8_t* out) const {
+    const uint8_t* in = image_.bgra.data() + static_cast<size_t>(row) * 4 * image_.width;
+    const size_t width = static_cast<size_t>(image_.width);
+    if (channels_ == 4) {
+      for (size_t x = 0; x < width; ++x, in += 4, out += 4) {
+        out[0] = in[2], out[1] = in[1], out[2] = in[0], out[3] = in[3];
+      }
+    } else {
+      for (size_t x = 0; x < width; ++x, in += 4, out += 3) out[0] = in[2], out[1] = in[1], out[2] = in[0];
+    }
+  }
+
+  static uint32_t Cost(const uint8_t* bytes, size_t size) {
+    uint32_t sum = 0;
+    for (size_t i = 0; i < size; ++i) sum += bytes[i] < 128 ? bytes[i] : 256 - bytes[i];
+    return sum;
+  }
+
+  // The five filters of the row, and the one of least cost (the lowest
+  // type among equals).
+  const uint8_t* Choose(const uint8_t* x, const uint8_t* b) {
+    const size_t n = bytes_, bpp = static_cast<size_t>(channels_);
+    uint8_t* none = candidates_[0].data() + 1;
+    uint8_t* sub = candidates_[1].data() + 1;
+    uint8_t* up = candidates_[2].data() + 1;
+    uint8_t* average = candidates_[3].data() + 1;
+    uint8_t* paeth = candidates_[4].data() + 1;
+    memcpy(none, x, n);
+    const size_t head = std::min(bpp, n);
+    for (size_t i = 0; i < head; ++i) {
+      sub[i] = x[i];
+      up[i] = static_cast<uint8_t>(x[i] - b[i]);
+      average[i] = static_cast<uint8_t>(x[i] - (b[i] >> 1));
+      paeth[i] = static_cast<uint8_t>(x[i] - b[i]);  // a = c = 0: Paeth predicts b
+    }
+    for (size_t i = bpp; i < n; ++i) {
+      const int a = x[i - bpp], up_ = b[i], c = b[i - bpp];
+      sub[i] = static_cast<uint8_t>(x[i] - a);
+      up[i] = static_cast<uint8_t>(x[i] - up_);
+      average[i] = static_cast<uint8_t>(x[i] - ((a + up_) >> 1));
+      const int pa = std::abs(up_ - c), pb = std::abs(a - c), pc = std::abs(a + up_ - 2 * c);
+      const int predicted = (pa <= pb && pa <= pc) ? a : (pb <= pc ? up_ : c);
+      paeth[i] = static_cast<uint8_t>(x[i] - predicted);
+    }
+    int best = 0;
+    uint32_t bestCost = UINT32_MAX;
+    for (int type = 0; type < 5; ++type) {
+      candidates_[type][0] = static_cast<uint8_t>(type);
+      const uint32_t cost = Cost(candidates_[type].data() + 1, n);
+      if (cost < bestCost) best = type, bestCost = cost;
+    }
+    return candidates_[best].data();
+  }
+
+  const Image& image_;
+  const int channels_;
+  const size_t bytes_;
+  std::vector<uint8_t> previous_, current_;
+  std::vector<uint8_t> candidates_[5];
+  uint32_t last_ = UINT32_MAX - 1;
+};
+
+struct Strip {
+  uint32_t first = 0, rows = 0;
+  std::vector<uint8_t> deflated;  // raw deflate data, ending on a byte boundary
+  uLong adler = 1;                // of the strip's filtered bytes
+  size_t filtered = 0;            // their count
+};
+
+// A raw deflate stream, reused from one strip to the next.
+class Deflater {
+ public:
+  Deflater(int level, int strategy) {
+    if (deflateInit2(&stream_, level, Z_DEFLATED, -15, 8, strategy) != Z_OK) throw std::bad_alloc();
+  }
+  ~Deflater() { deflateEnd(&stream_); }
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+
+  void Start(std::vector<uint8_t>* out, const uint8_t* dictionary, size_t size) {
+    if (deflateReset(&stream_) != Z_OK) throw std::bad_alloc();
+    if (size && deflateSetDictionary(&stream_, dictionary, static_cast<uInt>(size)) != Z_OK) throw std::bad_alloc();
+    out_ = out;
+  }
+
+  // More input; Z_SYNC_FLUSH ends it on a byte boundary, Z_FINISH ends the
+  // stream.
+  void Add(const uint8_t* data, size_t size, int flush) {
+    stream_.next_in = const_cast<Bytef*>(data);
+    stream_.avail_in = static_cast<uInt>(size);
+    for (;;) {
+      if (out_->size() - used_ < 4096) out_->resize(std::max<size_t>(out_->size() * 3 / 2, used_ + 65536));
+      stream_.next_out = out_->data() + used_;
+      stream_.avail_out = static_cast<uInt>(std::min<size_t>(out_->size() - used_, UINT32_MAX));
+      const int result = deflate(&stream_, flush);
+      used_ = static_cast<size_t>(stream_.next_out - out_->data());
+      if (result == Z_STREAM_ERROR) throw std::bad_alloc();
+      if (flush == Z_FINISH ? result == Z_STREAM_END : stream_.avail_out != 0) break;
+    }
+  }
+
+  void Finish() {
+    out_->resize(used_);
+    out_->shrink_to_fit();
+    used_ = 0;
+  }
+
+ private:
+  z_stream stream_ = {};
+  std::vector<uint8_t>* out_ = nullptr;
+  size_t used_ = 0;
+};
+
+void CompressStrip(const PngWriteOptions& options, bool last, Strip* strip, RowFilter* filter, Deflater* deflater) {
+  const size_t rowBytes = filter->filteredBytes();
+  std::vector<uint8_t> dictionary;
+  if (options.primeStrips && strip->first > 0) {
+    const uint32_t before = static_cast<uint32_t>(std::min<size_t>(strip->first, (kWindow + rowBytes - 1) / rowBytes));
+    for (uint32_t row = strip->first - before; row < strip->first; ++row) {
+      const uint8_t* filtered = filter->Filter(row);
+      dictionary.insert(dictionary.end(), filtered, filtered + rowBytes);
+    }
+    if (dictionary.size() > kWindow) dictionary.erase(dictionary.begin(), dictionary.end() - kWindow);
+  }
+  deflater->Start(&strip->deflated, dictionary.data(), dictionary.size());
+  strip->adler = adler32(0, nullptr, 0);
+  for (uint32_t k = 0; k < strip->rows; ++k) {
+    const uint8_t* filtered = filter->Filter(strip->first + k);
+    strip->adler = adler32(strip->adler, filtered, static_cast<uInt>(rowBytes));
+    const bool end = k + 1 == strip->rows;
+    deflater->Add(filtered, rowBytes, !end ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH);
+  }
+  if (strip->rows == 0) deflater->Add(nullptr, 0, last ? Z_FINISH : Z_SYNC_FLUSH);
+  strip->filtered = rowBytes * strip->rows;
+  deflater->Finish();
+}
+
+// Every strip compressed, on up to `threads` threads.
+void CompressStrips(const Image& image, int channels, const PngWriteOptions& options, int level,
+                    std::vector<Strip>* strips, unsigned threads) {
+  std::atomic<size_t> next{0};
+  std::exception_ptr failure;
+  std::mutex failureLock;
+  const auto work = [&] {
+    try {
+      RowFilter filter(image, channels);
+      Deflater deflater(level, options.filtered ? Z_FILTERED : Z_DEFAULT_STRATEGY);
+      for (size_t i; (i = next.fetch_add(1)) < strips->size();) {
+        CompressStrip(options, i + 1 == strips->size(), &(*strips)[i], &filter, &deflater);
+      }
+    } catch (...) {
+      std::lock_guard<std::mutex> hold(failureLock);
+      if (!failure) failure = std::current_exception();
+      next = strips->size();
+    }
+  };
+  std::vector<std::thread> helpers;
+  try {
+    for (unsigned k = 1; k < threads; ++k) helpers.emplace_back(work);
+  } catch (const std::exception&) {
+    // Fewer helpers than asked: the strips are shared by those that started.
+  }
+  work();
+  for (std::thread& helper : helpers) helper.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
+uint32_t PngStripRows(int32_t width, int channels) {
+  const size_t rowBytes = static_cast<size_t>(std::max(width, 1)) * channels + 1;
+  return static_cast<uint32_t>(std::max<size_t>(1, kPngStripBytes / rowBytes));
+}
+
+bool PngPhysFrom(const Resolution& resolution, uint32_t* x, uint32_t* y, uint8_t* unit) {
+  double scale = 1;
+  *unit = 1;
+  switch (resolution.unit) {
+    case Resolution::Unit::kNone: return false;
+    case Resolution::Unit::kAspect: *unit = 0; break;
+    case Resolution::Unit::kPerInch: scale = 1 / 0.0254; break;
+    case Resolution::Unit::kPerCentimetre: scale = 100; break;
+    case Resolution::Unit::kPerMetre: break;
+  }
+  const double across = std::round(resolution.x * scale), down = std::round(resolution.y * scale);
+  // pHYs holds unsigned 32-bit numbers; PNG readers expect them below 2^31.
+  if (!(across >= 1 && across <= 2147483647.0) || !(down >= 1 && down <= 2147483647.0)) return false;
+  *x = static_cast<uint32_t>(across);
+  *y = static_cast<uint32_t>(down);
+  return true;
+}
+
+std::vector<uint8_t> WritePng(const Image& image, const Resolution& resolution,
+                              const std::vector<PngChunkData>& chunks, const PngWriteOptions& options) {
+  const int channels = HasTransparency(image) ? 4 : 3;
+  const int level = options.level >= 0 && options.level <= 9 ? options.level : kDefaultPngLevel;
+  const uint32_t height = static_cast<uint32_t>(std::max(image.height, 0));
+  const uint32_t stripRows = options.rowsPerStrip ? options.rowsPerStrip : PngStripRows(image.width, channels);
+  std::vector<Strip> strips((std::max<uint32_t>(height, 1) + stripRows - 1) / stripRows);
+  for (size_t i = 0; i < strips.size(); ++i) {
+    strips[i].first = static_cast<uint32_t>(i * stripRows);
+    strips[i].rows = std::min<uint32_t>(stripRows, height - strips[i].first);
+  }
+  unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+  threads = static_cast<unsigned>(std::min<size_t>(threads, strips.size()));
+  CompressStrips(image, channels, options, level, &strips, threads);
+
+  // The zlib stream: header, the strips, the combined Adler-32.
+  const uint8_t flevel = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+  uint8_t zlibHead[2] = {0x78, static_cast<uint8_t>(flevel << 6)};
+  zlibHead[1] |= static_cast<uint8_t>(31 - (zlibHead[0] * 256 + zlibHead[1]) % 31);
+  uLong adler = adler32(0, nullptr, 0);
+  size_t streamSize = 2 + 4;
+  for (const Strip& strip : strips) {
+    adler = adler32_combine(adler, strip.adler, static_cast<z_off_t>(strip.filtered));
+    streamSize += strip.deflated.size();
+  }
+  uint8_t zlibTail[4];
+  PutBe32(zlibTail, static_cast<uint32_t>(adler));
+
+  size_t fileSize = 8 + 25 + 21 + 12 + streamSize + 12 * ((streamSize + kPngIdatMax - 1) / kPngIdatMax);
+  for (const PngChunkData& chunk : chunks) fileSize += 12 + chunk.data.size();
+  std::vector<uint8_t> out;
+  out.reserve(fileSize);
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  out.insert(out.end(), kSignature, kSignature + 8);
+  uint8_t header[13];
+  PutBe32(header, static_cast<uint32_t>(image.width));
+  PutBe32(header + 4, height);
+  header[8] = 8;                                      // bits per channel
+  header[9] = static_cast<uint8_t>(channels == 4 ? 6 : 2);  // RGBA or RGB
+  header[10] = header[11] = header[12] = 0;           // deflate, adaptive filtering, no interlace
+  AppendChunk(&out, "IHDR", header, sizeof header);
+  for (const PngChunkData& chunk : chunks) {
+    if (chunk.type.size() == 4) AppendChunk(&out, chunk.type.c_str(), chunk.data.data(), chunk.data.size());
+  }
+  uint32_t physX, physY;
+  uint8_t physUnit;
+  if (PngPhysFrom(resolution, &physX, &physY, &physUnit)) {
+    uint8_t phys[9];
+    PutBe32(phys, physX);
+    PutBe32(phys + 4, physY);
+    phys[8] = physUnit;
+    AppendChunk(&out, "pHYs", phys, sizeof phys);
+  }
+
+  // IDAT chunks of at most kPngIdatMax bytes, the stream's pieces copied in
+  // as they come and each strip let go once it is in.
+  size_t chunkStart = 0, chunkFill = 0;
+  const auto closeChunk = [&] {
+    uint8_t* at = out.data() + chunkStart;
+    PutBe32(at, static_cast<uint32_t>(chunkFill));
+    PutBe32(at + 8 + chunkFill, static_cast<uint32_t>(crc32(0, at + 4, static_cast<uInt>(4 + chunkFill))));
+    out.resize(chunkStart + 12 + chunkFill);
+    chunkFill = 0;
+  };
+  const auto put = [&](const uint8_t* data, size_t size) {
+    while (size) {
+      if (chunkFill == 0) {
+        chunkStart = out.size();
+        out.resize(chunkStart + 8);
+        memcpy(out.data() + chunkStart + 4, "IDAT", 4);
+      }
+      const size_t take = std::min(size, kPngIdatMax - chunkFill);
+      out.insert(out.end(), data, data + take);
+      chunkFill += take, data += take, size -= take;
+      if (chunkFill == kPngIdatMax) out.resize(out.size() + 4), closeChunk();
+    }
+  };
+  put(zlibHead, 2);
+  for (Strip& strip : strips) {
+    put(strip.deflated.data(), strip.deflated.size());
+    std::vector<uint8_t>().swap(strip.deflated);
+  }
+  put(zlibTail, 4);
+  if (chunkFill) out.resize(out.size() + 4), closeChunk();
+  AppendChunk(&out, "IEND", nullptr, 0);
+  return out;
+}
