@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -142,62 +143,81 @@ class Deflater {
   Deflater(const Deflater&) = delete;
   Deflater& operator=(const Deflater&) = delete;
 
-  void Start(std::vector<uint8_t>* out, const uint8_t* dictionary, size_t size) {
+  // `data` deflated after `dictionary` into `out`; Z_SYNC_FLUSH ends it on a
+  // byte boundary, Z_FINISH ends the stream.
+  void Compress(const std::vector<uint8_t>& dictionary, const std::vector<uint8_t>& data, int flush,
+                std::vector<uint8_t>* out) {
     if (deflateReset(&stream_) != Z_OK) throw std::bad_alloc();
-    if (size && deflateSetDictionary(&stream_, dictionary, static_cast<uInt>(size)) != Z_OK) throw std::bad_alloc();
-    out_ = out;
-  }
-
-  // More input; Z_SYNC_FLUSH ends it on a byte boundary, Z_FINISH ends the
-  // stream.
-  void Add(const uint8_t* data, size_t size, int flush) {
-    stream_.next_in = const_cast<Bytef*>(data);
-    stream_.avail_in = static_cast<uInt>(size);
+    if (!dictionary.empty() &&
+        deflateSetDictionary(&stream_, dictionary.data(), static_cast<uInt>(dictionary.size())) != Z_OK) {
+      throw std::bad_alloc();
+    }
+    out->resize(deflateBound(&stream_, static_cast<uLong>(data.size())) + 64);
+    stream_.next_in = const_cast<Bytef*>(data.data());
+    stream_.avail_in = static_cast<uInt>(data.size());
+    size_t used = 0;
     for (;;) {
-      if (out_->size() - used_ < 4096) out_->resize(std::max<size_t>(out_->size() * 3 / 2, used_ + 65536));
-      stream_.next_out = out_->data() + used_;
-      stream_.avail_out = static_cast<uInt>(std::min<size_t>(out_->size() - used_, UINT32_MAX));
+      if (out->size() - used < 64) out->resize(out->size() + 65536);
+      stream_.next_out = out->data() + used;
+      stream_.avail_out = static_cast<uInt>(out->size() - used);
       const int result = deflate(&stream_, flush);
-      used_ = static_cast<size_t>(stream_.next_out - out_->data());
+      used = static_cast<size_t>(stream_.next_out - out->data());
       if (result == Z_STREAM_ERROR) throw std::bad_alloc();
       if (flush == Z_FINISH ? result == Z_STREAM_END : stream_.avail_out != 0) break;
     }
-  }
-
-  void Finish() {
-    out_->resize(used_);
-    out_->shrink_to_fit();
-    used_ = 0;
+    out->resize(used);
   }
 
  private:
   z_stream stream_ = {};
-  std::vector<uint8_t>* out_ = nullptr;
-  size_t used_ = 0;
 };
 
-void CompressStrip(const PngWriteOptions& options, bool last, Strip* strip, RowFilter* filter, Deflater* deflater) {
-  const size_t rowBytes = filter->filteredBytes();
-  std::vector<uint8_t> dictionary;
+// What one thread works with: the filter's rows and the deflate streams.
+struct StripWorker {
+  StripWorker(const Image& image, int channels, const PngWriteOptions& options, int level)
+      : filter(image, channels),
+        first(level, options.strategy == PngStrategy::kAdaptive ? Z_RLE : static_cast<int>(options.strategy)) {
+    if (options.strategy == PngStrategy::kAdaptive) second.reset(new Deflater(level, Z_DEFAULT_STRATEGY));
+  }
+  RowFilter filter;
+  Deflater first;
+  std::unique_ptr<Deflater> second;  // adaptive: the matches of the default strategy
+  std::vector<uint8_t> dictionary, filtered, other;
+};
+
+// Adaptive: a strip whose run-length coding keeps at least this share of
+// its bytes is noise (grain, a photograph), where zlib's search for matches
+// costs much and finds little; others are searched at the level asked too.
+constexpr double kNoisyShare = 0.25;
+
+void CompressStrip(const PngWriteOptions& options, int level, bool last, Strip* strip, StripWorker* worker) {
+  RowFilter& filter = worker->filter;
+  const size_t rowBytes = filter.filteredBytes();
+  worker->dictionary.clear();
   if (options.primeStrips && strip->first > 0) {
     const uint32_t before = static_cast<uint32_t>(std::min<size_t>(strip->first, (kWindow + rowBytes - 1) / rowBytes));
     for (uint32_t row = strip->first - before; row < strip->first; ++row) {
-      const uint8_t* filtered = filter->Filter(row);
-      dictionary.insert(dictionary.end(), filtered, filtered + rowBytes);
+      const uint8_t* filtered = filter.Filter(row);
+      worker->dictionary.insert(worker->dictionary.end(), filtered, filtered + rowBytes);
     }
-    if (dictionary.size() > kWindow) dictionary.erase(dictionary.begin(), dictionary.end() - kWindow);
+    if (worker->dictionary.size() > kWindow) {
+      worker->dictionary.erase(worker->dictionary.begin(), worker->dictionary.end() - kWindow);
+    }
   }
-  deflater->Start(&strip->deflated, dictionary.data(), dictionary.size());
-  strip->adler = adler32(0, nullptr, 0);
+  worker->filtered.resize(rowBytes * strip->rows);
   for (uint32_t k = 0; k < strip->rows; ++k) {
-    const uint8_t* filtered = filter->Filter(strip->first + k);
-    strip->adler = adler32(strip->adler, filtered, static_cast<uInt>(rowBytes));
-    const bool end = k + 1 == strip->rows;
-    deflater->Add(filtered, rowBytes, !end ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH);
+    memcpy(worker->filtered.data() + k * rowBytes, filter.Filter(strip->first + k), rowBytes);
   }
-  if (strip->rows == 0) deflater->Add(nullptr, 0, last ? Z_FINISH : Z_SYNC_FLUSH);
-  strip->filtered = rowBytes * strip->rows;
-  deflater->Finish();
+  strip->filtered = worker->filtered.size();
+  strip->adler = adler32_z(adler32(0, nullptr, 0), worker->filtered.data(), worker->filtered.size());
+  const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+  worker->first.Compress(worker->dictionary, worker->filtered, flush, &strip->deflated);
+  if (worker->second && level > 0 &&
+      (level >= 7 || static_cast<double>(strip->deflated.size()) < kNoisyShare * static_cast<double>(strip->filtered))) {
+    worker->second->Compress(worker->dictionary, worker->filtered, flush, &worker->other);
+    if (worker->other.size() < strip->deflated.size()) strip->deflated.swap(worker->other);
+  }
+  strip->deflated.shrink_to_fit();
 }
 
 // Every strip compressed, on up to `threads` threads.
@@ -208,10 +228,9 @@ void CompressStrips(const Image& image, int channels, const PngWriteOptions& opt
   std::mutex failureLock;
   const auto work = [&] {
     try {
-      RowFilter filter(image, channels);
-      Deflater deflater(level, options.filtered ? Z_FILTERED : Z_DEFAULT_STRATEGY);
+      StripWorker worker(image, channels, options, level);
       for (size_t i; (i = next.fetch_add(1)) < strips->size();) {
-        CompressStrip(options, i + 1 == strips->size(), &(*strips)[i], &filter, &deflater);
+        CompressStrip(options, level, i + 1 == strips->size(), &(*strips)[i], &worker);
       }
     } catch (...) {
       std::lock_guard<std::mutex> hold(failureLock);

@@ -22,11 +22,18 @@
 // zlib's levels; 0 stores.
 constexpr int kDefaultPngLevel = 6;
 
+// How each strip is deflated. kAdaptive: run-length coding first (fast, and
+// as small as anything on grain and photographs), and where that leaves the
+// strip well compressed (drawings, screenshots, smooth areas) or the level
+// is 7 or more, zlib's default search too, the smaller kept. The others are
+// zlib's strategies by the same numbers, for measuring.
+enum class PngStrategy { kDefault = 0, kFiltered = 1, kHuffmanOnly = 2, kRle = 3, kAdaptive = 4 };
+
 struct PngWriteOptions {
   int level = -1;              // 0..9; -1 for kDefaultPngLevel
   unsigned threads = 1;        // most threads to compress with (0: the processors)
   uint32_t rowsPerStrip = 0;   // 0: chosen from the picture's width (PngStripRows)
-  bool filtered = false;       // zlib's Z_FILTERED strategy instead of the default one
+  PngStrategy strategy = PngStrategy::kAdaptive;
   bool primeStrips = true;     // each strip primed with the 32 KiB before it
 };
 

@@ -104,15 +104,18 @@ TEST(PngWriter, EveryShapeDecodesToThePixelsGiven) {
 TEST(PngWriter, LevelsStrategiesAndUnprimedStripsAllDecode) {
   const Image image = Picture(257, 130, false);
   for (int level = 0; level <= 9; ++level) {
-    for (const bool filtered : {false, true}) {
+    for (const PngStrategy strategy :
+         {PngStrategy::kDefault, PngStrategy::kFiltered, PngStrategy::kHuffmanOnly, PngStrategy::kRle,
+          PngStrategy::kAdaptive}) {
       for (const bool prime : {false, true}) {
         PngWriteOptions options;
         options.level = level;
-        options.filtered = filtered;
+        options.strategy = strategy;
         options.primeStrips = prime;
         options.rowsPerStrip = 9;
         ExpectExact(WritePng(image, Resolution{}, {}, options), image,
-                    "level " + std::to_string(level) + (filtered ? " filtered" : "") + (prime ? " primed" : ""));
+                    "level " + std::to_string(level) + " strategy " + std::to_string(static_cast<int>(strategy)) +
+                        (prime ? " primed" : ""));
       }
     }
   }
