@@ -340,8 +340,10 @@ int RunBatch(const Command& command) {
   StageTimes times;
   std::atomic<size_t> next{0};
   std::vector<std::thread> threads;
+  FilterRequest workerRequest = request;  // each image's encoder gets its share of the processors
+  workerRequest.encode.threads = std::max<unsigned>(1, std::thread::hardware_concurrency() / static_cast<unsigned>(workers));
   for (size_t k = 0; k < workers; ++k) {
-    threads.emplace_back(Work, std::cref(request), std::cref(jobs), &next, &desk, &report, &times);
+    threads.emplace_back(Work, std::cref(workerRequest), std::cref(jobs), &next, &desk, &report, &times);
   }
   double filterSeconds = 0;
   desk.Serve(plugin, settingsFolder.ansi(), [&](const std::string& name) { report.Starting(name); }, &filterSeconds);
