@@ -98,6 +98,11 @@ void AddFilterOptions(CLI::App* verb, Command* command, RawValues* raw) {
   verb->add_option("--quality", filter.encode.jpegQuality, "JPEG quality (default 95)")
       ->type_name("1..100")
       ->check(CLI::Range(1, 100).description(""));
+  verb->add_option("--png-level", filter.encode.pngLevel,
+                   "PNG compression, 0 (none, fastest) to 9 (smallest, slowest) (default " +
+                       std::to_string(kDefaultPngLevel) + ")")
+      ->type_name("0..9")
+      ->check(CLI::Range(0, 9).description(""));
   verb->add_flag("-q,--quiet", filter.quiet, "no progress, notes, warnings or summary");
   verb->add_flag("--progress", filter.progress, "show a progress line on stderr");
 }

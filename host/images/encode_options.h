@@ -7,6 +7,8 @@
 enum class ChromaSubsampling { k444, k422, k420 };
 
 constexpr int kDefaultJpegQuality = 95;
+// zlib's levels, 0 (stored) to 9; what the PNG writer uses unless told.
+constexpr int kDefaultPngLevel = 6;
 
 struct EncodeOptions {
   OutputFormat format = OutputFormat::kPng;

@@ -16,11 +16,9 @@
 #include <vector>
 
 #include "host/images/container.h"
+#include "host/images/encode_options.h"
 #include "host/images/image.h"
 #include "host/images/metadata_embed.h"
-
-// zlib's levels; 0 stores.
-constexpr int kDefaultPngLevel = 6;
 
 // How each strip is deflated. kAdaptive: run-length coding first (fast, and
 // as small as anything on grain and photographs), and where that leaves the
