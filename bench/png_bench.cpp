@@ -2,7 +2,7 @@
 // level and strategy, primed and unprimed strips, and one thread against
 // all of them, side by side in one run.
 //
-//   png_bench [--repetitions R] FILE.png...
+//   png_bench [--repetitions R] [--threads N] FILE.png...
 //
 // Each configuration writes each picture R times (default 3), the
 // configurations interleaved within a repetition; the table gives the
@@ -47,16 +47,19 @@ double Median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
   int repetitions = 3;
+  unsigned sweepThreads = 1;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     if (!strcmp(argv[i], "--repetitions") && i + 1 < argc) {
       repetitions = atoi(argv[++i]);
+    } else if (!strcmp(argv[i], "--threads") && i + 1 < argc) {
+      sweepThreads = static_cast<unsigned>(atoi(argv[++i]));
     } else {
       files.push_back(argv[i]);
     }
   }
   if (files.empty()) {
-    fprintf(stderr, "usage: png_bench [--repetitions R] FILE.png...\n");
+    fprintf(stderr, "usage: png_bench [--repetitions R] [--threads N] FILE.png...\n");
     return 2;
   }
   const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
@@ -71,7 +74,7 @@ int main(int argc, char** argv) {
       config.name = std::string("level ") + std::to_string(level) + kNames[static_cast<int>(strategy)];
       config.options.level = level;
       config.options.strategy = strategy;
-      config.options.threads = 1;
+      config.options.threads = sweepThreads;
       configs.push_back(config);
     }
   }
@@ -79,13 +82,13 @@ int main(int argc, char** argv) {
     Config config;
     config.name = "level " + std::to_string(level) + " adaptive";
     config.options.level = level;
-    config.options.threads = 1;
+    config.options.threads = sweepThreads;
     configs.push_back(config);
   }
   Config unprimed;
   unprimed.name = "level " + std::to_string(kDefaultPngLevel) + " unprimed";
   unprimed.options.primeStrips = false;
-  unprimed.options.threads = 1;
+  unprimed.options.threads = sweepThreads;
   configs.push_back(unprimed);
   Config all;
   all.name = "default, " + std::to_string(processors) + " threads";

@@ -136,25 +136,25 @@ struct Strip {
 // A raw deflate stream, reused from one strip to the next.
 class Deflater {
  public:
-  Deflater(int level, int strategy) {
-    if (deflateInit2(&stream_, level, Z_DEFLATED, -15, 8, strategy) != Z_OK) throw std::bad_alloc();
+  Deflater(int level, int strategy, int memLevel = 8) {
+    if (deflateInit2(&stream_, level, Z_DEFLATED, -15, memLevel, strategy) != Z_OK) throw std::bad_alloc();
   }
   ~Deflater() { deflateEnd(&stream_); }
   Deflater(const Deflater&) = delete;
   Deflater& operator=(const Deflater&) = delete;
 
-  // `data` deflated after `dictionary` into `out`; Z_SYNC_FLUSH ends it on a
-  // byte boundary, Z_FINISH ends the stream.
-  void Compress(const std::vector<uint8_t>& dictionary, const std::vector<uint8_t>& data, int flush,
+  // `size` bytes of `data` deflated after `dictionary` into `out`;
+  // Z_SYNC_FLUSH ends them on a byte boundary, Z_FINISH ends the stream.
+  void Compress(const std::vector<uint8_t>& dictionary, const uint8_t* data, size_t size, int flush,
                 std::vector<uint8_t>* out) {
     if (deflateReset(&stream_) != Z_OK) throw std::bad_alloc();
     if (!dictionary.empty() &&
         deflateSetDictionary(&stream_, dictionary.data(), static_cast<uInt>(dictionary.size())) != Z_OK) {
       throw std::bad_alloc();
     }
-    out->resize(deflateBound(&stream_, static_cast<uLong>(data.size())) + 64);
-    stream_.next_in = const_cast<Bytef*>(data.data());
-    stream_.avail_in = static_cast<uInt>(data.size());
+    out->resize(deflateBound(&stream_, static_cast<uLong>(size)) + 64);
+    stream_.next_in = const_cast<Bytef*>(data);
+    stream_.avail_in = static_cast<uInt>(size);
     size_t used = 0;
     for (;;) {
       if (out->size() - used < 64) out->resize(out->size() + 65536);
@@ -172,25 +172,42 @@ class Deflater {
   z_stream stream_ = {};
 };
 
+// Adaptive: a strip whose first kProbeBytes, run-length coded, keep at
+// least kNoisyShare of their size is grain or a photograph. There short
+// matches cost more than the literals they replace: Z_FILTERED (matches of 6
+// bytes or more) at level 4, with the larger hash table, does best (measured
+// on photographs of 1920 x 1080 and 8000 x 6000: levels 5 to 9 within 0.2 %,
+// some larger, at up to twice the time; the default strategy 10 % larger),
+// so levels 4 to 9 all use it there. Levels 1 to 3 take the run-length
+// coding itself: 3 times faster, as small on fine grain, up to 20 % larger
+// on smoother photographs. Other strips (drawings, screenshots, smooth
+// fields) get the default strategy at the level asked.
+constexpr size_t kProbeBytes = 64 * 1024;
+constexpr double kNoisyShare = 0.25;
+constexpr int kNoisyLevel = 4;
+
 // What one thread works with: the filter's rows and the deflate streams.
 struct StripWorker {
-  StripWorker(const Image& image, int channels, const PngWriteOptions& options, int level)
-      : filter(image, channels),
-        first(level, options.strategy == PngStrategy::kAdaptive ? Z_RLE : static_cast<int>(options.strategy)) {
-    if (options.strategy == PngStrategy::kAdaptive) second.reset(new Deflater(level, Z_DEFAULT_STRATEGY));
+  StripWorker(const Image& image, int channels, const PngWriteOptions& options, int level) : filter(image, channels) {
+    if (options.strategy != PngStrategy::kAdaptive) {
+      plain.reset(new Deflater(level, static_cast<int>(options.strategy)));
+      return;
+    }
+    plain.reset(new Deflater(level, Z_DEFAULT_STRATEGY));
+    if (level == 0) return;
+    probe.reset(new Deflater(1, Z_RLE));
+    if (level <= 3) {
+      noisy.reset(new Deflater(level, Z_RLE));
+    } else {
+      noisy.reset(new Deflater(kNoisyLevel, Z_FILTERED, 9));
+    }
   }
   RowFilter filter;
-  Deflater first;
-  std::unique_ptr<Deflater> second;  // adaptive: the matches of the default strategy
-  std::vector<uint8_t> dictionary, filtered, other;
+  std::unique_ptr<Deflater> plain, probe, noisy;
+  std::vector<uint8_t> dictionary, filtered, probed;
 };
 
-// Adaptive: a strip whose run-length coding keeps at least this share of
-// its bytes is noise (grain, a photograph), where zlib's search for matches
-// costs much and finds little; others are searched at the level asked too.
-constexpr double kNoisyShare = 0.25;
-
-void CompressStrip(const PngWriteOptions& options, int level, bool last, Strip* strip, StripWorker* worker) {
+void CompressStrip(const PngWriteOptions& options, bool last, Strip* strip, StripWorker* worker) {
   RowFilter& filter = worker->filter;
   const size_t rowBytes = filter.filteredBytes();
   worker->dictionary.clear();
@@ -204,19 +221,23 @@ void CompressStrip(const PngWriteOptions& options, int level, bool last, Strip* 
       worker->dictionary.erase(worker->dictionary.begin(), worker->dictionary.end() - kWindow);
     }
   }
-  worker->filtered.resize(rowBytes * strip->rows);
+  std::vector<uint8_t>& filtered = worker->filtered;
+  filtered.resize(rowBytes * strip->rows);
   for (uint32_t k = 0; k < strip->rows; ++k) {
-    memcpy(worker->filtered.data() + k * rowBytes, filter.Filter(strip->first + k), rowBytes);
+    memcpy(filtered.data() + k * rowBytes, filter.Filter(strip->first + k), rowBytes);
   }
-  strip->filtered = worker->filtered.size();
-  strip->adler = adler32_z(adler32(0, nullptr, 0), worker->filtered.data(), worker->filtered.size());
+  strip->filtered = filtered.size();
+  strip->adler = adler32_z(adler32(0, nullptr, 0), filtered.data(), filtered.size());
   const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
-  worker->first.Compress(worker->dictionary, worker->filtered, flush, &strip->deflated);
-  if (worker->second && level > 0 &&
-      (level >= 7 || static_cast<double>(strip->deflated.size()) < kNoisyShare * static_cast<double>(strip->filtered))) {
-    worker->second->Compress(worker->dictionary, worker->filtered, flush, &worker->other);
-    if (worker->other.size() < strip->deflated.size()) strip->deflated.swap(worker->other);
+  Deflater* deflater = worker->plain.get();
+  if (worker->probe) {
+    const size_t probed = std::min(kProbeBytes, filtered.size());
+    worker->probe->Compress(worker->dictionary, filtered.data(), probed, Z_FINISH, &worker->probed);
+    if (static_cast<double>(worker->probed.size()) >= kNoisyShare * static_cast<double>(probed)) {
+      deflater = worker->noisy.get();
+    }
   }
+  deflater->Compress(worker->dictionary, filtered.data(), filtered.size(), flush, &strip->deflated);
   strip->deflated.shrink_to_fit();
 }
 
@@ -230,7 +251,7 @@ void CompressStrips(const Image& image, int channels, const PngWriteOptions& opt
     try {
       StripWorker worker(image, channels, options, level);
       for (size_t i; (i = next.fetch_add(1)) < strips->size();) {
-        CompressStrip(options, level, i + 1 == strips->size(), &(*strips)[i], &worker);
+        CompressStrip(options, i + 1 == strips->size(), &(*strips)[i], &worker);
       }
     } catch (...) {
       std::lock_guard<std::mutex> hold(failureLock);

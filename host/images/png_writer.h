@@ -20,11 +20,11 @@
 #include "host/images/image.h"
 #include "host/images/metadata_embed.h"
 
-// How each strip is deflated. kAdaptive: run-length coding first (fast, and
-// as small as anything on grain and photographs), and where that leaves the
-// strip well compressed (drawings, screenshots, smooth areas) or the level
-// is 7 or more, zlib's default search too, the smaller kept. The others are
-// zlib's strategies by the same numbers, for measuring.
+// How each strip is deflated. kAdaptive: a probe of the strip's start,
+// run-length coded, tells grain (photographs) from the rest; grain gets
+// zlib's Z_FILTERED strategy (run-length coding at levels 1 to 3), the rest
+// (drawings, screenshots, smooth fields) its default strategy. The others
+// are zlib's strategies by the same numbers, for measuring.
 enum class PngStrategy { kDefault = 0, kFiltered = 1, kHuffmanOnly = 2, kRle = 3, kAdaptive = 4 };
 
 struct PngWriteOptions {

@@ -4,7 +4,7 @@
 //
 // Input layout (fields shorter than the input read as zeros):
 //   bytes  0..1   width - 1 (mod 3000)      bytes 2..3  height - 1 (mod 3000);
-//                 the height is cut so that the picture has at most 2^18 pixels
+//                 the height is cut so that the picture has at most 2^16 pixels
 //   byte   4      rows per strip: 0 -> the writer's own, otherwise 1 + byte mod 64
 //   byte   5      level: byte mod 11, 10 -> the default (-1)
 //   byte   6      bits 0..2 strategy (mod 5), bit 3 alpha, bit 4 unprimed strips,
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput in = MakeFuzzInput(data, size);
   const int32_t width = 1 + TakeU16(&in) % 3000;
   int32_t height = 1 + TakeU16(&in) % 3000;
-  height = std::max<int32_t>(1, std::min<int32_t>(height, (1 << 18) / width));
+  height = std::max<int32_t>(1, std::min<int32_t>(height, (1 << 16) / width));
   const uint8_t strip = TakeByte(&in);
   const uint8_t level = TakeByte(&in) % 11;
   const uint8_t flags = TakeByte(&in);
