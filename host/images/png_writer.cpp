@@ -174,17 +174,22 @@ class Deflater {
 
 // Adaptive: a strip whose first kProbeBytes, run-length coded, keep at
 // least kNoisyShare of their size is grain or a photograph. There short
-// matches cost more than the literals they replace: Z_FILTERED (matches of 6
-// bytes or more) at level 4, with the larger hash table, does best (measured
-// on photographs of 1920 x 1080 and 8000 x 6000: levels 5 to 9 within 0.2 %,
-// some larger, at up to twice the time; the default strategy 10 % larger),
-// so levels 4 to 9 all use it there. Levels 1 to 3 take the run-length
-// coding itself: 3 times faster, as small on fine grain, up to 20 % larger
-// on smoother photographs. Other strips (drawings, screenshots, smooth
-// fields) get the default strategy at the level asked.
+// matches cost more than the literals they replace, and the choice is
+// between run-length coding (fast) and Z_FILTERED (matches of 6 bytes or
+// more) at level 4 with the larger hash table, which is as good as any level
+// there (levels 5 to 9 within 0.2 %, some larger, at up to twice the time;
+// the default strategy 10 % larger). Which wins depends on the grain:
+// measured on photograph-like pictures, run-length coding was 0.5 % smaller
+// at a third of the time on 1920 x 1080, and 20 % larger on 8000 x 6000,
+// whose fields are smoother. So the same probe is also compressed with
+// Z_FILTERED, and the strip with whichever made the probe smaller.
+// Levels 1 to 3 take the run-length coding on grain without asking. Other
+// strips (drawings, screenshots, smooth fields) get the default strategy at
+// the level asked.
 constexpr size_t kProbeBytes = 64 * 1024;
 constexpr double kNoisyShare = 0.25;
-constexpr int kNoisyLevel = 4;
+constexpr double kMatchesGain = 1.0;
+constexpr int kMatchesLevel = 4;
 
 // What one thread works with: the filter's rows and the deflate streams.
 struct StripWorker {
@@ -195,15 +200,13 @@ struct StripWorker {
     }
     plain.reset(new Deflater(level, Z_DEFAULT_STRATEGY));
     if (level == 0) return;
-    probe.reset(new Deflater(1, Z_RLE));
-    if (level <= 3) {
-      noisy.reset(new Deflater(level, Z_RLE));
-    } else {
-      noisy.reset(new Deflater(kNoisyLevel, Z_FILTERED, 9));
-    }
+    probe.reset(new Deflater(std::min(level, 3), Z_RLE));
+    if (level >= 4) matches.reset(new Deflater(kMatchesLevel, Z_FILTERED, 9));
   }
   RowFilter filter;
-  std::unique_ptr<Deflater> plain, probe, noisy;
+  std::unique_ptr<Deflater> plain;    // the default strategy, or the one asked for
+  std::unique_ptr<Deflater> probe;    // run-length coding
+  std::unique_ptr<Deflater> matches;  // Z_FILTERED
   std::vector<uint8_t> dictionary, filtered, probed;
 };
 
@@ -234,7 +237,14 @@ void CompressStrip(const PngWriteOptions& options, bool last, Strip* strip, Stri
     const size_t probed = std::min(kProbeBytes, filtered.size());
     worker->probe->Compress(worker->dictionary, filtered.data(), probed, Z_FINISH, &worker->probed);
     if (static_cast<double>(worker->probed.size()) >= kNoisyShare * static_cast<double>(probed)) {
-      deflater = worker->noisy.get();
+      deflater = worker->probe.get();
+      if (worker->matches) {
+        const size_t runs = worker->probed.size();
+        worker->matches->Compress(worker->dictionary, filtered.data(), probed, Z_FINISH, &worker->probed);
+        if (static_cast<double>(worker->probed.size()) <= kMatchesGain * static_cast<double>(runs)) {
+          deflater = worker->matches.get();
+        }
+      }
     }
   }
   deflater->Compress(worker->dictionary, filtered.data(), filtered.size(), flush, &strip->deflated);
