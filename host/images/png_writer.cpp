@@ -76,38 +76,48 @@ class RowFilter {
     }
   }
 
+  // The sum of the bytes' absolute values as signed numbers.
   static uint32_t Cost(const uint8_t* bytes, size_t size) {
     uint32_t sum = 0;
-    for (size_t i = 0; i < size; ++i) sum += bytes[i] < 128 ? bytes[i] : 256 - bytes[i];
+    for (size_t i = 0; i < size; ++i) sum += static_cast<uint32_t>(std::abs(static_cast<int8_t>(bytes[i])));
     return sum;
+  }
+
+  // The five filters of row `x` under row `b`, each in its own loop over
+  // bytes that do not overlap, so that the compiler can vectorise them.
+  static void Sub(const uint8_t* __restrict x, size_t n, size_t bpp, uint8_t* __restrict out) {
+    for (size_t i = 0; i < bpp && i < n; ++i) out[i] = x[i];
+    for (size_t i = bpp; i < n; ++i) out[i] = static_cast<uint8_t>(x[i] - x[i - bpp]);
+  }
+  static void Up(const uint8_t* __restrict x, const uint8_t* __restrict b, size_t n, uint8_t* __restrict out) {
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(x[i] - b[i]);
+  }
+  static void Average(const uint8_t* __restrict x, const uint8_t* __restrict b, size_t n, size_t bpp,
+                      uint8_t* __restrict out) {
+    for (size_t i = 0; i < bpp && i < n; ++i) out[i] = static_cast<uint8_t>(x[i] - (b[i] >> 1));
+    for (size_t i = bpp; i < n; ++i) out[i] = static_cast<uint8_t>(x[i] - ((x[i - bpp] + b[i]) >> 1));
+  }
+  static void Paeth(const uint8_t* __restrict x, const uint8_t* __restrict b, size_t n, size_t bpp,
+                    uint8_t* __restrict out) {
+    for (size_t i = 0; i < bpp && i < n; ++i) out[i] = static_cast<uint8_t>(x[i] - b[i]);  // a = c = 0: b
+    for (size_t i = bpp; i < n; ++i) {
+      const int16_t a = x[i - bpp], up = b[i], c = b[i - bpp];
+      const int16_t pa = static_cast<int16_t>(std::abs(up - c)), pb = static_cast<int16_t>(std::abs(a - c));
+      const int16_t pc = static_cast<int16_t>(std::abs(a + up - 2 * c));
+      const int16_t predicted = (pa <= pb && pa <= pc) ? a : (pb <= pc ? up : c);
+      out[i] = static_cast<uint8_t>(x[i] - predicted);
+    }
   }
 
   // The five filters of the row, and the one of least cost (the lowest
   // type among equals).
   const uint8_t* Choose(const uint8_t* x, const uint8_t* b) {
     const size_t n = bytes_, bpp = static_cast<size_t>(channels_);
-    uint8_t* none = candidates_[0].data() + 1;
-    uint8_t* sub = candidates_[1].data() + 1;
-    uint8_t* up = candidates_[2].data() + 1;
-    uint8_t* average = candidates_[3].data() + 1;
-    uint8_t* paeth = candidates_[4].data() + 1;
-    memcpy(none, x, n);
-    const size_t head = std::min(bpp, n);
-    for (size_t i = 0; i < head; ++i) {
-      sub[i] = x[i];
-      up[i] = static_cast<uint8_t>(x[i] - b[i]);
-      average[i] = static_cast<uint8_t>(x[i] - (b[i] >> 1));
-      paeth[i] = static_cast<uint8_t>(x[i] - b[i]);  // a = c = 0: Paeth predicts b
-    }
-    for (size_t i = bpp; i < n; ++i) {
-      const int a = x[i - bpp], up_ = b[i], c = b[i - bpp];
-      sub[i] = static_cast<uint8_t>(x[i] - a);
-      up[i] = static_cast<uint8_t>(x[i] - up_);
-      average[i] = static_cast<uint8_t>(x[i] - ((a + up_) >> 1));
-      const int pa = std::abs(up_ - c), pb = std::abs(a - c), pc = std::abs(a + up_ - 2 * c);
-      const int predicted = (pa <= pb && pa <= pc) ? a : (pb <= pc ? up_ : c);
-      paeth[i] = static_cast<uint8_t>(x[i] - predicted);
-    }
+    memcpy(candidates_[0].data() + 1, x, n);
+    Sub(x, n, bpp, candidates_[1].data() + 1);
+    Up(x, b, n, candidates_[2].data() + 1);
+    Average(x, b, n, bpp, candidates_[3].data() + 1);
+    Paeth(x, b, n, bpp, candidates_[4].data() + 1);
     int best = 0;
     uint32_t bestCost = UINT32_MAX;
     for (int type = 0; type < 5; ++type) {
