@@ -85,11 +85,11 @@ int main(int argc, char** argv) {
     config.options.threads = sweepThreads;
     configs.push_back(config);
   }
-  Config unprimed;
-  unprimed.name = "level " + std::to_string(kDefaultPngLevel) + " unprimed";
-  unprimed.options.primeStrips = false;
-  unprimed.options.threads = sweepThreads;
-  configs.push_back(unprimed);
+  Config primed;
+  primed.name = "level " + std::to_string(kDefaultPngLevel) + " primed";
+  primed.options.primeStrips = true;
+  primed.options.threads = sweepThreads;
+  configs.push_back(primed);
   Config all;
   all.name = "default, " + std::to_string(processors) + " threads";
   all.options.threads = processors;

@@ -4,8 +4,7 @@
 // absolute values (as signed bytes), the usual heuristic. The rows are cut
 // into strips by the picture's size alone; each strip is filtered (its first
 // row against the last row of the strip before it) and deflated on its own,
-// primed with the last 32 KiB of filtered bytes before it, and ended on a
-// byte boundary with a sync flush; the strips joined make one zlib stream
+// ended on a byte boundary with a sync flush; the strips joined make one zlib stream
 // whose Adler-32 is combined from theirs. So strips can be compressed on
 // several threads at once, and the file's bytes are the same for any number
 // of threads.
@@ -32,7 +31,10 @@ struct PngWriteOptions {
   unsigned threads = 1;        // most threads to compress with (0: the processors)
   uint32_t rowsPerStrip = 0;   // 0: chosen from the picture's width (PngStripRows)
   PngStrategy strategy = PngStrategy::kAdaptive;
-  bool primeStrips = true;     // each strip primed with the 32 KiB before it
+  // Each strip primed with the 32 KiB of filtered rows before it, as a
+  // parallel deflate may be; measured: no smaller on photographs (within
+  // 0.01 %), 0.1 % on a screenshot, about 8 % more time. Off unless asked.
+  bool primeStrips = false;
 };
 
 // Rows in each strip of a picture `width` pixels wide with `channels` (3 or

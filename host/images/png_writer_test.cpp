@@ -101,7 +101,7 @@ TEST(PngWriter, EveryShapeDecodesToThePixelsGiven) {
   for (int type = 0; type < 5; ++type) EXPECT_GT(filters[type], 0) << "filter type " << type << " never chosen";
 }
 
-TEST(PngWriter, LevelsStrategiesAndUnprimedStripsAllDecode) {
+TEST(PngWriter, LevelsStrategiesAndPrimedStripsAllDecode) {
   const Image image = Picture(257, 130, false);
   for (int level = 0; level <= 9; ++level) {
     for (const PngStrategy strategy :

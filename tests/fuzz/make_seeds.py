@@ -152,7 +152,7 @@ def png_writer():
         "odd_noise_strips_of_5": seed(333, 77, strip=4, flags=3 << 5),
         "smooth_alpha_adaptive": seed(640, 200, flags=4 | 8 | (1 << 5), mode=1, unit=2),
         "flat_blocks_level_9": seed(500, 300, level=9, mode=2, unit=4),
-        "stored_unprimed": seed(97, 33, strip=15, level=0, flags=16, mode=1),
+        "stored_primed": seed(97, 33, strip=15, level=0, flags=16, mode=1),
         "rle_tail_pixels": seed(64, 64, strip=6, flags=3, mode=3, tail=b"\x10\x20\x30\xff" * 50),
         "every_metadata_piece": seed(40, 30, pieces=31, unit=1, tail=metadata),
         "huffman_only_filtered_metadata": seed(120, 80, strip=2, level=5, flags=2 | (2 << 5), pieces=21, unit=3,

@@ -7,7 +7,7 @@
 //                 the height is cut so that the picture has at most 2^16 pixels
 //   byte   4      rows per strip: 0 -> the writer's own, otherwise 1 + byte mod 64
 //   byte   5      level: byte mod 11, 10 -> the default (-1)
-//   byte   6      bits 0..2 strategy (mod 5), bit 3 alpha, bit 4 unprimed strips,
+//   byte   6      bits 0..2 strategy (mod 5), bit 3 alpha, bit 4 primed strips,
 //                 bits 5..6 threads - 1
 //   byte   7      pixels: 0 noise, 1 smooth with grain, 2 flat blocks, 3 the tail repeated
 //   bytes  8..11  seed of the noise
@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.rowsPerStrip = strip ? 1u + strip % 64 : 0u;
   options.level = level == 10 ? -1 : level;
   options.strategy = static_cast<PngStrategy>((flags & 7) % 5);
-  options.primeStrips = (flags & 16) == 0;
+  options.primeStrips = (flags & 16) != 0;
   options.threads = 1;
   const std::vector<uint8_t> file = WritePng(image, resolution, chunks, options);
   options.threads = 1 + ((flags >> 5) & 3);
