@@ -198,7 +198,6 @@ class Deflater {
 // the level asked.
 constexpr size_t kProbeBytes = 64 * 1024;
 constexpr double kNoisyShare = 0.25;
-constexpr double kMatchesGain = 1.0;
 constexpr int kMatchesLevel = 4;
 
 // What one thread works with: the filter's rows and the deflate streams.
@@ -251,7 +250,7 @@ void CompressStrip(const PngWriteOptions& options, bool last, Strip* strip, Stri
       if (worker->matches) {
         const size_t runs = worker->probed.size();
         worker->matches->Compress(worker->dictionary, filtered.data(), probed, Z_FINISH, &worker->probed);
-        if (static_cast<double>(worker->probed.size()) <= kMatchesGain * static_cast<double>(runs)) {
+        if (worker->probed.size() <= runs) {
           deflater = worker->matches.get();
         }
       }

@@ -4,8 +4,8 @@
 // absolute values (as signed bytes), the usual heuristic. The rows are cut
 // into strips by the picture's size alone; each strip is filtered (its first
 // row against the last row of the strip before it) and deflated on its own,
-// ended on a byte boundary with a sync flush; the strips joined make one zlib stream
-// whose Adler-32 is combined from theirs. So strips can be compressed on
+// ended on a byte boundary with a sync flush; the strips joined make one
+// zlib stream whose Adler-32 is combined from theirs. So strips can be compressed on
 // several threads at once, and the file's bytes are the same for any number
 // of threads.
 #pragma once
@@ -21,8 +21,9 @@
 
 // How each strip is deflated. kAdaptive: a probe of the strip's start,
 // run-length coded, tells grain (photographs) from the rest; grain gets
-// zlib's Z_FILTERED strategy (run-length coding at levels 1 to 3), the rest
-// (drawings, screenshots, smooth fields) its default strategy. The others
+// run-length coding or zlib's Z_FILTERED strategy, whichever compresses the
+// probe smaller (run-length coding alone at levels 1 to 3), the rest
+// (drawings, screenshots, smooth fields) the default strategy. The others
 // are zlib's strategies by the same numbers, for measuring.
 enum class PngStrategy { kDefault = 0, kFiltered = 1, kHuffmanOnly = 2, kRle = 3, kAdaptive = 4 };
 
@@ -33,7 +34,7 @@ struct PngWriteOptions {
   PngStrategy strategy = PngStrategy::kAdaptive;
   // Each strip primed with the 32 KiB of filtered rows before it, as a
   // parallel deflate may be; measured: no smaller on photographs (within
-  // 0.01 %), 0.1 % on a screenshot, about 8 % more time. Off unless asked.
+  // 0.01 %), 0.1 % on a screenshot, about 10 % more time. Off unless asked.
   bool primeStrips = false;
 };
 
