@@ -6,7 +6,18 @@ if(WZ_SANITIZE)
   set(WZ_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_compile_options(core PUBLIC ${WZ_SANITIZER_FLAGS})
   target_link_options(core PUBLIC ${WZ_SANITIZER_FLAGS})
+  # The host's portable part, which reads sizes and offsets out of untrusted
+  # files, also stops at any unsigned wrap: there a wrap is a wrong length
+  # or position, never arithmetic meant to be modular. Not the core: its
+  # grid and pixel code wraps on purpose (0u - x for a spacing's magnitude,
+  # count-down loops, the low bits of a column), as libstdc++'s
+  # uniform_int_distribution does in the tests.
+  target_compile_options(host_core PRIVATE -fsanitize=unsigned-integer-overflow)
+  target_compile_options(host_jpeg PRIVATE -fsanitize=unsigned-integer-overflow)
 endif()
+
+# Debian's libjpeg-turbo (libjpeg62-turbo-dev).
+find_package(JPEG REQUIRED)
 
 # What the Windows layer does with files, done with POSIX calls, so that the
 # core's settings code can be tested here.
@@ -24,11 +35,18 @@ add_executable(core_tests
   host/cli/command_line_test.cpp
   host/cli/grid_options_test.cpp
   host/cli/progress_test.cpp
+  host/images/container_metadata_test.cpp
   host/images/container_test.cpp
+  host/images/gif_writer_test.cpp
   host/images/image_test.cpp
+  host/images/jpeg_check_test.cpp
+  host/images/jpeg_writer_test.cpp
+  host/images/orientation_test.cpp
   host/images/png_writer_test.cpp
   host/plugin_link/folder_string_test.cpp
-  host/run/batch_test.cpp
+  host/run/grid_source_test.cpp
+  host/run/naming_test.cpp
+  host/run/plan_test.cpp
   options_dialog/bounded_int_test.cpp
   picker/picker_geometry_test.cpp
   picker/picker_tracking_test.cpp
@@ -36,7 +54,7 @@ add_executable(core_tests
   plugin/grid_equivalence_test.cpp
   plugin/grid_test.cpp
   settings/settings_test.cpp)
-target_link_libraries(core_tests PRIVATE host_core platform_posix core wz_warnings GTest::gtest GTest::gtest_main)
+target_link_libraries(core_tests PRIVATE host_jpeg host_core platform_posix core wz_warnings GTest::gtest GTest::gtest_main)
 gtest_discover_tests(core_tests
   PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 

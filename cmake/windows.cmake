@@ -47,6 +47,15 @@ file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/cli11")
 file(CREATE_LINK "${WZ_CLI11_INCLUDE_DIR}/CLI" "${CMAKE_BINARY_DIR}/cli11/CLI" SYMBOLIC)
 target_include_directories(host_core SYSTEM PRIVATE "${CMAKE_BINARY_DIR}/cli11")
 
+# libjpeg-turbo built for MinGW from Debian's source package by ./run setup,
+# static, linked into qrlhost.exe only.
+set(WZ_JPEG_ROOT "${CMAKE_SOURCE_DIR}/build/deps/libjpeg-turbo" CACHE PATH "libjpeg-turbo for MinGW (./run setup builds it)")
+find_path(WZ_JPEG_INCLUDE_DIR jpeglib.h PATHS "${WZ_JPEG_ROOT}/include" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+find_library(WZ_JPEG_LIBRARY NAMES libjpeg.a PATHS "${WZ_JPEG_ROOT}/lib" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+add_library(JPEG::JPEG STATIC IMPORTED)
+set_target_properties(JPEG::JPEG PROPERTIES IMPORTED_LOCATION "${WZ_JPEG_LIBRARY}"
+  INTERFACE_INCLUDE_DIRECTORIES "${WZ_JPEG_INCLUDE_DIR}")
+
 # The stand-in host: its Windows layer over host_core.
 add_executable(qrlhost
   host/cli/main_win32.cpp
@@ -57,11 +66,17 @@ add_executable(qrlhost
   host/images/imaging_win32.cpp
   host/plugin_link/plugin_folder_win32.cpp
   host/plugin_link/plugin_loader_win32.cpp
-  host/run/batch_win32.cpp
+  host/plugin_link/plugin_paths_win32.cpp
+  host/run/apply_win32.cpp
+  host/run/executor_win32.cpp
   host/run/files_win32.cpp
-  host/run/filter_run_win32.cpp
-  host/run/output_file_win32.cpp)
-target_link_libraries(qrlhost PRIVATE host_core core wz_warnings windowscodecs ole32 oleaut32 uuid user32 gdi32 kernel32)
+  host/run/grid_settings_win32.cpp
+  host/run/output_file_win32.cpp
+  host/run/plugin_desk_win32.cpp
+  host/run/report_win32.cpp
+  host/run/steps_win32.cpp
+  host/run/survey_win32.cpp)
+target_link_libraries(qrlhost PRIVATE host_jpeg host_core core wz_warnings windowscodecs ole32 oleaut32 uuid user32 gdi32 kernel32)
 # wmain: the command line arrives as UTF-16.
 target_link_options(qrlhost PRIVATE -municode)
 add_dependencies(qrlhost WZ_QRL)
@@ -123,7 +138,12 @@ endfunction()
 
 wz_windows_test(failed_save_wintest "24")
 wz_windows_test(host_batch_wintest "24")
+wz_windows_test(host_gif_wintest "24")
 wz_windows_test(host_image_wintest "24")
+wz_windows_test(host_jpeg_wintest "24")
+wz_windows_test(host_metadata_wintest "24")
+target_link_libraries(host_metadata_wintest PRIVATE host_core)
+wz_windows_test(host_orientation_wintest "24")
 wz_windows_test(host_png_wintest "24")
 wz_windows_test(host_unicode_wintest "24")
 wz_windows_test(host_wintest "24")
@@ -131,9 +151,19 @@ wz_windows_test(hostile_wintest "24")
 wz_windows_test(nested_pickers_wintest "24")
 wz_windows_test(options_dialog_wintest "24")
 wz_windows_test(plugin_dll_wintest "24")
+# The GIF and orientation tests make and read their files with the host's own code.
+target_link_libraries(host_gif_wintest PRIVATE host_core)
+target_link_libraries(host_orientation_wintest PRIVATE host_core)
 wz_windows_test(picker_depthtest "24 16")
 wz_windows_test(picker_failure_depthtest "24 16")
 wz_windows_test(row_surface_depthtest "24 16")
+
+# ./run apply from another folder, with relative paths: run finds which
+# values are files by asking qrlhost (--option-kinds). It uses the prefix of
+# the 24-bit tests, with their display: a Wine session that a program
+# without a display starts has no desktop for the programs that join it.
+add_test(NAME run_apply COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/run_apply_test.sh" "${CMAKE_SOURCE_DIR}")
+set_tests_properties(run_apply PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
 
 # FilterProc measured through the DLL as a host calls it (bench/run).
 add_executable(grid_dll_bench bench/grid_dll_bench_win32.cpp)

@@ -99,21 +99,29 @@ void OnSysCommand(HWND dialog, WPARAM wParam) {
 }
 
 // Tells the user that the settings were not saved, and in which folder they
-// should have been. The settings dialog has ended by now, so the box belongs
-// to the host's window (to none when the host gave no window that exists).
-// The text is Unicode, so that the Japanese shows whatever the system's code
-// page; the folder is converted from the host's ANSI string.
-void ReportUnsavedSettings(HWND parent, const char* directory) {
+// should have been; when a temporary file there holds the only copy of them
+// (`leftOver`, its name in that folder), names it too, so that it can be
+// given the settings file's name by hand. The settings dialog has ended by
+// now, so the box belongs to the host's window (to none when the host gave no
+// window that exists). The text is Unicode, so that the Japanese shows
+// whatever the system's code page; the folder is converted from the host's
+// ANSI string.
+void ReportUnsavedSettings(HWND parent, const char* directory, const char* leftOver) {
   char folder[kFolderTextSize];
   SettingsFolderText(directory, folder, AnsiLeadBytes());
   wchar_t folderText[kFolderTextSize];
   if (MultiByteToWideChar(CP_ACP, 0, folder, -1, folderText, kFolderTextSize) == 0) folderText[0] = L'\0';
   wchar_t format[256] = {};
   wchar_t caption[16] = {};
-  LoadStringW(PluginModule(), IDS_SETTINGS_NOT_SAVED, format, 256);
+  const bool kept = leftOver[0] != '\0';
+  LoadStringW(PluginModule(), kept ? IDS_SETTINGS_LEFT_OVER : IDS_SETTINGS_NOT_SAVED, format, 256);
   LoadStringW(PluginModule(), IDS_TITLE, caption, 16);
   wchar_t text[1024];  // wsprintfW writes at most 1024 characters
-  wsprintfW(text, format, folderText, kSettingsFileName);
+  if (kept) {
+    wsprintfW(text, format, folderText, kSettingsFileName, leftOver, kSettingsFileName);
+  } else {
+    wsprintfW(text, format, folderText, kSettingsFileName);
+  }
   MessageBoxW(IsWindow(parent) ? parent : nullptr, text, caption, MB_OK | MB_ICONWARNING);
 }
 
@@ -167,6 +175,9 @@ int32_t WINAPI FilterOption(HWND parent, const char* directory) {
   const INT_PTR result = DialogBoxParamA(PluginModule(), IDD_SETTINGS, parent, SettingsDialogProc,
                                          reinterpret_cast<LPARAM>(&settings));
   KeepFilterSettings(settings);
-  if (result != 0 && SaveSettings(settings, directory) == 0) ReportUnsavedSettings(parent, directory);
+  char leftOver[kLeftOverNameSize];
+  if (result != 0 && SaveFilterSettings(settings, directory, leftOver) == 0) {
+    ReportUnsavedSettings(parent, directory, leftOver);
+  }
   return 1;
 }

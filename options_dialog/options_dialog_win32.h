@@ -3,8 +3,9 @@
 // FilterOption loads the settings record, hands it to the dialog, keeps what
 // the dialog left as the process-wide record and saves it when the dialog
 // ends with OK (or could not be shown at all); when that save fails, a
-// message box owned by `parent` says so and names the folder, and
-// FilterOption returns after it is closed. The dialog edits the record it
+// message box owned by `parent` says so and names the folder (and the
+// temporary file there that holds the new settings, when the save had to keep
+// one), and FilterOption returns after it is closed. The dialog edits the record it
 // is given: every notification of a spacing edit rereads it, the colour
 // buttons and the check box change their fields at once.
 #pragma once

@@ -54,6 +54,26 @@ bool ClientSize(HWND control, RECT* client) {
   return control != nullptr && GetClientRect(control, client) != FALSE;
 }
 
+// The frame of every tracking loop. The control's client size is taken once,
+// and the primary button too; the pointer is hidden for as long as the
+// button is held. Each pass hands the pointer, in the control's client
+// coordinates, to step(q, client, &next) with next a copy of the colour; a
+// step that answers true has changed next, which the pass then shows.
+template <typename Step>
+void TrackPointer(HWND dialog, int controlId, PickerColour* colour, Step step) {
+  const HWND control = GetDlgItem(dialog, controlId);
+  RECT client;
+  if (!ClientSize(control, &client)) return;
+  const int button = PrimaryButton();
+  ShowCursor(FALSE);
+  while (ButtonHeld(button)) {
+    POINT q;
+    PickerColour next = *colour;
+    if (PointerInClient(control, &q) && step(q, client, &next)) ApplyPickedColour(dialog, colour, next);
+  }
+  ShowCursor(TRUE);
+}
+
 void OnInitDialog(HWND dialog, PickerColour* colour) {
   KeepDialogRecord(dialog, colour);
   CentreWindow(dialog);
@@ -139,56 +159,28 @@ void OnPickerButtonDown(HWND dialog, PickerColour* colour) {
 }
 
 void TrackWheel(HWND dialog, PickerColour* colour) {
-  const HWND control = GetDlgItem(dialog, IDC_PICKER_DISC);
-  RECT client;
-  if (!ClientSize(control, &client)) return;
-  const int32_t r = client.bottom / 2;
   POINT last = {-1, -1};
-  const int button = PrimaryButton();
-  ShowCursor(FALSE);
-  while (ButtonHeld(button)) {
-    POINT q;
+  TrackPointer(dialog, IDC_PICKER_DISC, colour, [&last](POINT q, const RECT& client, PickerColour* next) {
     // The disc skips a pass when the pointer has not moved.
-    if (PointerInClient(control, &q) && (q.x != last.x || q.y != last.y)) {
-      PickerColour next = *colour;
-      WheelStep(&next, q.x - r, q.y - r, r);
-      ApplyPickedColour(dialog, colour, next);
-      last = q;
-    }
-  }
-  ShowCursor(TRUE);
+    const bool moved = q.x != last.x || q.y != last.y;
+    if (!moved) return false;
+    const int32_t r = client.bottom / 2;
+    WheelStep(next, q.x - r, q.y - r, r);
+    last = q;
+    return true;
+  });
 }
 
 void TrackValueBar(HWND dialog, PickerColour* colour) {
-  const HWND control = GetDlgItem(dialog, IDC_PICKER_VALUE_BAR);
-  RECT client;
-  if (!ClientSize(control, &client)) return;
-  const int32_t h = client.bottom;
-  const int button = PrimaryButton();
-  ShowCursor(FALSE);
-  while (ButtonHeld(button)) {
-    POINT q;
-    PickerColour next = *colour;
-    // A bar skips a pass when the number under the pointer has not changed.
-    if (PointerInClient(control, &q) && ValueStep(&next, q.y, h)) ApplyPickedColour(dialog, colour, next);
-  }
-  ShowCursor(TRUE);
+  // A bar skips a pass when the number under the pointer has not changed.
+  TrackPointer(dialog, IDC_PICKER_VALUE_BAR, colour, [](POINT q, const RECT& client, PickerColour* next) {
+    return ValueStep(next, q.y, client.bottom);
+  });
 }
 
 void TrackChannelBar(HWND dialog, PickerColour* colour, int32_t channel) {
   if (channel < kChannelRed || channel > kChannelBlue) return;
-  const HWND control = GetDlgItem(dialog, IDC_PICKER_RED_BAR + channel);
-  RECT client;
-  if (!ClientSize(control, &client)) return;
-  const int32_t w = client.right;
-  const int button = PrimaryButton();
-  ShowCursor(FALSE);
-  while (ButtonHeld(button)) {
-    POINT q;
-    PickerColour next = *colour;
-    if (PointerInClient(control, &q) && ChannelStep(&next, channel, q.x, w)) {
-      ApplyPickedColour(dialog, colour, next);
-    }
-  }
-  ShowCursor(TRUE);
+  TrackPointer(dialog, IDC_PICKER_RED_BAR + channel, colour, [channel](POINT q, const RECT& client, PickerColour* next) {
+    return ChannelStep(next, channel, q.x, client.right);
+  });
 }

@@ -31,6 +31,18 @@ int32_t ClampToInt32(int64_t n) {
   return static_cast<int32_t>(n);
 }
 
+// Every gradient: each line y of the client area, from the top, rendered by
+// renderRow(row, w, y, h) into the scratch row and put on the control.
+template <typename RenderRow>
+void PaintRows(HDC dc, const RECT& client, RenderRow renderRow) {
+  const int32_t w = RowWidth(client.right);
+  const int32_t h = client.bottom;
+  for (int32_t y = 0; y < h; ++y) {
+    renderRow(g_scratchRow, w, y, h);
+    if (w >= 1) WriteRow(dc, y, 0, w - 1, g_scratchRow);
+  }
+}
+
 void PaintChannelBarOf(HWND dialog, int32_t channel) {
   const ControlDc bar(dialog, IDC_PICKER_RED_BAR + channel);
   if (bar) PaintChannelBar(bar.dc(), bar.client(), channel);
@@ -67,33 +79,14 @@ void PaintPicker(HWND dialog, const PickerColour& colour) {
   if (swatch) PaintPickerSwatch(swatch.dc(), swatch.client(), colour);
 }
 
-void PaintHueWheel(HDC dc, const RECT& client) {
-  const int32_t w = RowWidth(client.right);
-  const int32_t h = client.bottom;
-  for (int32_t y = 0; y < h; ++y) {
-    RenderDiscRow(g_scratchRow, w, y, h);
-    if (w >= 1) WriteRow(dc, y, 0, w - 1, g_scratchRow);
-  }
-}
+void PaintHueWheel(HDC dc, const RECT& client) { PaintRows(dc, client, RenderDiscRow); }
 
-void PaintValueBar(HDC dc, const RECT& client) {
-  const int32_t w = RowWidth(client.right);
-  const int32_t h = client.bottom;
-  for (int32_t y = 0; y < h; ++y) {
-    RenderValueBarRow(g_scratchRow, w, y, h);
-    if (w >= 1) WriteRow(dc, y, 0, w - 1, g_scratchRow);
-  }
-}
+void PaintValueBar(HDC dc, const RECT& client) { PaintRows(dc, client, RenderValueBarRow); }
 
 void PaintChannelBar(HDC dc, const RECT& client, int32_t channel) {
   if (channel < kChannelRed || channel > kChannelBlue) return;
-  const int32_t w = RowWidth(client.right);
-  const int32_t h = client.bottom;
-  for (int32_t y = 0; y < h; ++y) {
-    // Every line is the same row; it is rendered again for each of them.
-    RenderChannelBarRow(g_scratchRow, w, channel);
-    if (w >= 1) WriteRow(dc, y, 0, w - 1, g_scratchRow);
-  }
+  // Every line is the same row; it is rendered again for each of them.
+  PaintRows(dc, client, [channel](uint8_t* row, int32_t w, int32_t, int32_t) { RenderChannelBarRow(row, w, channel); });
 }
 
 void PaintPickerSwatch(HDC dc, const RECT& client, const PickerColour& colour) {

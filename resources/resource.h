@@ -4,6 +4,10 @@
 #define IDS_TITLE 100
 // The message after a save that failed: a folder (%s) and the file name (%hs).
 #define IDS_SETTINGS_NOT_SAVED 101
+// The same when a temporary file holds the only copy of the new settings: the
+// folder (%s), the file name (%hs), the temporary file's name (%hs) and the
+// file name again (%hs).
+#define IDS_SETTINGS_LEFT_OVER 102
 
 // The two dialog templates, by name.
 #define IDD_SETTINGS "qrldlg"

@@ -82,9 +82,12 @@ void EncodeSettings(const FilterSettings& settings, uint8_t (&bytes)[kSettingsFi
 // bytes it holds. SaveSettings writes `settings` as the file of `directory`
 // and returns 1 when all 24 bytes reached the disk, 0 otherwise. It writes a
 // temporary file beside the old one, flushes it and puts it in the old one's
-// place, which keeps the old file's attributes; only where the folder takes
-// no new file but the old file takes writing are the 24 bytes written into
-// the old file itself. A read-only or unopenable old file is left alone, and
-// a failed save leaves no file behind.
+// place, which keeps the old file's attributes; only where that cannot work
+// but the old file takes writing (the folder takes no new file, or another
+// program holds the file open without sharing its deletion) are the 24 bytes
+// written into the old file itself. A read-only or unopenable old file is
+// left alone, and a failed save leaves no file behind, except on Windows a
+// temporary file that holds the only copy of the settings when a replace
+// failed after removing the old file (settings/settings_file_win32.h).
 int LoadSettings(FilterSettings* settings, const char* directory);
 int SaveSettings(const FilterSettings& settings, const char* directory);

@@ -12,6 +12,7 @@ struct RawValues {
   std::string colour;
   std::string background;
   std::string format;
+  std::string subsampling;
   bool dotted = false;
   bool solid = false;
   std::vector<std::string> outputs;  // demo's positional OUTPUT
@@ -34,7 +35,44 @@ class HostFormatter : public CLI::Formatter {
     }
     return CLI::Formatter::make_usage(app, app->get_name());
   }
+
+  // An option's value by its kind alone (`--cell W[xH]`): none of CLI11's
+  // "TEXT ...", "REQUIRED", "Excludes:" or defaults; the descriptions say
+  // what matters in words.
+  std::string make_option_opts(const CLI::Option* option) const override {
+    if (option->get_positional() || option->get_type_size() == 0) return "";
+    return " " + option->get_type_name();
+  }
 };
+
+// The kinds of value the options take, by the name the help shows for it.
+// `run` turns the values of the kinds that name files into Windows paths
+// (see OptionKinds); an option whose kind is in neither list is reported by
+// the listing as unclassified, which a test refuses.
+constexpr const char* kFileKinds[] = {"FILE", "DIR", "PATH", "OUTPUT"};
+constexpr const char* kPlainKinds[] = {"N", "W[xH]", "COLOUR", "FORMAT", "1..100", "0..9", "444|422|420", "TEXT"};
+
+// A decimal number from `low` to `high` written with digits only: no sign, no
+// white space, no "0x", no exponent. Anything else is refused in words the
+// usage message then shows after the option's name.
+CLI::Validator WholeNumber(uint64_t low, uint64_t high) {
+  const std::string range = std::to_string(low) + " to " + std::to_string(high);
+  return CLI::Validator(
+      [low, high, range](std::string& text) -> std::string {
+        if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+          return "'" + text + "' is not a whole number from " + range;
+        }
+        uint64_t value = 0;
+        for (const char c : text) {
+          const uint64_t digit = static_cast<uint64_t>(c - '0');
+          if (digit > high || value > (high - digit) / 10) return text + " is outside " + range;
+          value = value * 10 + digit;
+        }
+        if (value < low) return text + " is outside " + range;
+        return "";
+      },
+      "");
+}
 
 const char* VerbName(Verb verb) {
   switch (verb) {
@@ -84,11 +122,10 @@ void AddFilterOptions(CLI::App* verb, Command* command, RawValues* raw) {
   FilterRequest& filter = command->filter;
   verb->add_flag("-y,--overwrite", filter.overwrite, "replace an existing output");
   verb->add_option("--cell", raw->cell, "grid spacing in pixels, W or WxH, each 2 to 256")->type_name("W[xH]");
-  verb->add_option("--colour,--color", raw->colour, "line colour: #RRGGBB, R,G,B, white or black")
+  verb->add_option("--colour,--color", raw->colour, std::string("line colour: ") + kColourForms)
       ->type_name("COLOUR");
-  CLI::Option* dotted = verb->add_flag("--dotted", raw->dotted, "dotted lines (every other pixel)");
-  CLI::Option* solid = verb->add_flag("--solid", raw->solid, "solid lines");
-  dotted->excludes(solid);
+  verb->add_flag("--dotted", raw->dotted, "dotted lines (every other pixel)");
+  verb->add_flag("--solid", raw->solid, "solid lines (the opposite of --dotted; not with it)");
   verb->add_option("--settings", filter.settingsFile, "take the grid from this 24-byte settings file (read only)")
       ->type_name("FILE");
   AddPluginOptions(verb, command, true);
@@ -97,12 +134,16 @@ void AddFilterOptions(CLI::App* verb, Command* command, RawValues* raw) {
       ->type_name("FORMAT");
   verb->add_option("--quality", filter.encode.jpegQuality, "JPEG quality (default 95)")
       ->type_name("1..100")
-      ->check(CLI::Range(1, 100).description(""));
+      ->check(WholeNumber(1, 100));
   verb->add_option("--png-level", filter.encode.pngLevel,
                    "PNG compression, 0 (none, fastest) to 9 (smallest, slowest) (default " +
                        std::to_string(kDefaultPngLevel) + ")")
       ->type_name("0..9")
-      ->check(CLI::Range(0, 9).description(""));
+      ->check(WholeNumber(0, 9));
+  verb->add_option("--subsampling", raw->subsampling,
+                   "JPEG colour resolution: 444 full (default), 422 half across, 420 half across and down")
+      ->type_name("444|422|420");
+  verb->add_flag("--progressive", filter.encode.jpegProgressive, "write a progressive JPEG");
   verb->add_flag("-q,--quiet", filter.quiet, "no progress, notes, warnings or summary");
   verb->add_flag("--progress", filter.progress, "show a progress line on stderr");
 }
@@ -154,12 +195,25 @@ bool Finish(Verb verb, const RawValues& raw, Command* command, Command* error) {
     if (!ParseColour(raw.colour, &colour, &why)) return *error = UsageError("--colour: " + why, verb), false;
     filter.grid.colour = colour;
   }
+  if (raw.dotted && raw.solid) {
+    return *error = UsageError("--dotted and --solid exclude each other: give one of them", verb), false;
+  }
   if (raw.dotted) filter.grid.dotted = true;
   if (raw.solid) filter.grid.dotted = false;
   if (!raw.background.empty()) {
     Rgb colour{};
     if (!ParseColour(raw.background, &colour, &why)) return *error = UsageError("--background: " + why, verb), false;
     filter.background = colour;
+  }
+  if (!raw.subsampling.empty()) {
+    static const std::pair<const char*, ChromaSubsampling> kSubsamplings[] = {
+        {"444", ChromaSubsampling::k444}, {"422", ChromaSubsampling::k422}, {"420", ChromaSubsampling::k420}};
+    const auto* found = std::find_if(std::begin(kSubsamplings), std::end(kSubsamplings),
+                                     [&](const auto& named) { return raw.subsampling == named.first; });
+    if (found == std::end(kSubsamplings)) {
+      return *error = UsageError("--subsampling: '" + raw.subsampling + "' is not one of 444|422|420", verb), false;
+    }
+    filter.encode.jpegSubsampling = found->second;
   }
   if (verb == Verb::kDemo) {
     if (raw.outputs.size() != 1) return *error = UsageError("demo takes one OUTPUT file", verb), false;
@@ -201,6 +255,72 @@ bool Finish(Verb verb, const RawValues& raw, Command* command, Command* error) {
   return true;
 }
 
+// What CLI11 found wrong, in the words of qrlhost's other messages. CLI11
+// names the option first ("--jobs: ..."); the validators above write the
+// rest themselves.
+std::string UsageMessage(const CLI::ParseError& e, const CLI::App* verb) {
+  const std::string what = e.what();
+  const size_t colon = what.find(": ");
+  const std::string name = colon == std::string::npos ? "" : what.substr(0, colon);
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr && !name.empty()) {
+    const CLI::Option* option = verb == nullptr ? nullptr : verb->get_option_no_throw(name);
+    const std::string kind = option == nullptr ? "value" : option->get_type_name();
+    return name + " needs a value (" + kind + ")";
+  }
+  // "Could not convert: --dotted = abc"
+  static const std::string kNotConverted = "Could not convert: ";
+  const size_t equals = what.find(" = ");
+  if (dynamic_cast<const CLI::ConversionError*>(&e) != nullptr && what.rfind(kNotConverted, 0) == 0 &&
+      equals != std::string::npos) {
+    return what.substr(kNotConverted.size(), equals - kNotConverted.size()) + ": '" + what.substr(equals + 3) +
+           "' is not a value it takes";
+  }
+  return what;
+}
+
+// One argument that no option or verb took, in words.
+std::string ExtraArgumentMessage(const std::string& extra, const std::string& verb) {
+  if (extra.size() > 1 && extra[0] == '-') return "'" + extra + "' is not an option of " + verb;
+  return verb + " takes no argument '" + extra + "'";
+}
+
+// The arguments that no option or verb took (CLI11 leaves them, and "--"
+// among them, when extras are allowed): the first of them in words, or "".
+std::string ExtraArguments(const std::vector<std::string>& remaining, const std::string& verb) {
+  for (const std::string& extra : remaining) {
+    if (extra != "--") return ExtraArgumentMessage(extra, verb);
+  }
+  return "";
+}
+
+// One line for each option that takes a value, of every verb: its kind
+// ("file" when the value names a file or folder, "value" otherwise,
+// "unclassified" for a kind in neither list above) and its names, e.g.
+// "file -o --output". Positional arguments are not listed: they all name
+// files, folders or patterns.
+std::string OptionKinds(const CLI::App& app) {
+  std::vector<std::string> lines;
+  for (const CLI::App* verb : app.get_subcommands(nullptr)) {
+    for (const CLI::Option* option : verb->get_options()) {
+      if (option->get_positional() || option->get_expected_max() == 0) continue;
+      const std::string& type = option->get_type_name();
+      const auto named = [&type](const char* kind) { return type == kind; };
+      const char* kind = std::any_of(std::begin(kFileKinds), std::end(kFileKinds), named)     ? "file"
+                         : std::any_of(std::begin(kPlainKinds), std::end(kPlainKinds), named) ? "value"
+                                                                                             : "unclassified";
+      std::string line = kind;
+      for (const std::string& name : option->get_snames()) line += " -" + name;
+      for (const std::string& name : option->get_lnames()) line += " --" + name;
+      lines.push_back(line + "\n");
+    }
+  }
+  std::sort(lines.begin(), lines.end());
+  lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+  std::string text;
+  for (const std::string& line : lines) text += line;
+  return text;
+}
+
 // The program's own help; App::help() would show the chosen verb's instead.
 std::string TopHelp(const CLI::App& app) {
   return app.get_formatter()->make_help(&app, "qrlhost", CLI::AppFormatMode::Normal);
@@ -214,7 +334,14 @@ Command ParseCommandLine(const std::vector<std::string>& arguments) {
   CLI::App app("Applies the WZ_QRL.dll grid filter to image files, calling the plug-in as its host editor does.",
                "qrlhost");
   app.formatter(std::make_shared<HostFormatter>());
-  app.set_version_flag("--version", std::string("qrlhost ") + kHostVersion);
+  // Set before the verbs are added: each takes the help flag over.
+  app.set_help_flag("-h,--help", "show this help");
+  app.set_version_flag("--version", std::string("qrlhost ") + kHostVersion, "show qrlhost's version");
+  app.allow_extras();
+  // For ./run: which options' values are files (see OptionKinds). Not in the
+  // help.
+  bool optionKinds = false;
+  app.add_flag("--option-kinds", optionKinds)->group("");
   app.footer(kTopExamples);
   app.require_subcommand(0, 1);
 
@@ -227,17 +354,20 @@ Command ParseCommandLine(const std::vector<std::string>& arguments) {
   apply->add_option("-j,--jobs", command.filter.jobs,
                     "images decoded and encoded at once (default: the number of processors)")
       ->type_name("N")
-      ->check(CLI::Range(1, 256).description(""));
+      ->check(WholeNumber(1, 256));
   apply->add_flag("--times", command.filter.times,
                   "after a batch, the time each stage took, summed over the workers");
   AddFilterOptions(apply, &command, &raw);
-  apply->add_option("--background", raw.background, "composite onto this colour first (the output has no alpha)")
+  apply->add_option("--background", raw.background,
+                    "lay the image over this colour first (the output has no alpha); a colour as for --colour")
       ->type_name("COLOUR");
   apply->add_flag("--strip", command.filter.strip, "drop the colour profile and metadata");
+  apply->add_flag("--keep-orientation", command.filter.keepOrientation,
+                  "draw on the pixels as stored and keep the EXIF orientation (default: turned upright first)");
   apply->add_option("--max-pixels", command.filter.maxPixels,
                     "refuse larger images, from their header (default 268435456, 16384 x 16384)")
       ->type_name("N")
-      ->check(CLI::PositiveNumber.description(""));
+      ->check(WholeNumber(1, UINT64_MAX));
   apply->footer(kApplyExamples);
 
   CLI::App* demo = app.add_subcommand("demo", "filter the built-in colour gradient into OUTPUT");
@@ -256,6 +386,8 @@ Command ParseCommandLine(const std::vector<std::string>& arguments) {
   CLI::App* help = app.add_subcommand("help", "show help for qrlhost or one VERB");
   help->add_option("VERB", helpTopics, "apply, demo, options or title");
 
+  for (CLI::App* verb : {apply, demo, options, title, help}) verb->allow_extras();
+
   const Verb named = arguments.empty() ? Verb::kNone : VerbNamed(arguments[0]);
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());  // CLI11 takes them last first
   try {
@@ -268,11 +400,21 @@ Command ParseCommandLine(const std::vector<std::string>& arguments) {
     version.version = true;
     return version;
   } catch (const CLI::ParseError& e) {
-    std::string message = e.what();
-    if (named == Verb::kNone && !arguments.empty() && arguments[0].rfind('-', 0) != 0) {
-      message = "unknown verb '" + arguments[0] + "'";
+    const CLI::App* verb = named == Verb::kNone ? nullptr : app.get_subcommand(VerbName(named));
+    return UsageError(UsageMessage(e, verb), named);
+  }
+
+  if (optionKinds) return Print(OptionKinds(app));
+  if (const std::vector<std::string> extras = app.remaining(); !extras.empty() && extras[0].rfind('-', 0) != 0) {
+    return UsageError("unknown verb '" + extras[0] + "'", Verb::kNone);
+  }
+  if (const std::string extra = ExtraArguments(app.remaining(), "qrlhost"); !extra.empty()) {
+    return UsageError(extra, Verb::kNone);
+  }
+  for (const CLI::App* verb : app.get_subcommands()) {
+    if (const std::string extra = ExtraArguments(verb->remaining(), verb->get_name()); !extra.empty()) {
+      return UsageError(extra, VerbNamed(verb->get_name()));
     }
-    return UsageError(message, named);
   }
 
   if (help->parsed()) {

@@ -15,7 +15,7 @@
 #include "host/images/encode_options.h"
 #include "host/images/output_format.h"
 
-constexpr char kHostVersion[] = "1.1.0";
+constexpr char kHostVersion[] = WZ_VERSION;  // from the VERSION file, through the build
 constexpr uint64_t kDefaultMaxPixels = 16384ull * 16384ull;
 
 enum class Verb { kNone, kApply, kDemo, kOptions, kTitle };
@@ -35,10 +35,14 @@ struct FilterRequest {
   std::string settingsFile;  // empty: none
   std::optional<Rgb> background;
   bool strip = false;
+  bool keepOrientation = false;  // draw on the stored pixels and keep the EXIF orientation
   uint64_t maxPixels = kDefaultMaxPixels;
   bool quiet = false;
   bool progress = false;
   bool times = false;  // a batch says how long each stage took
+  bool verbose = false;  // -v: per image, the grid and its source, and the time of each stage
+  bool recursive = false;  // -r: folder inputs with their sub-folders, mirrored under -d
+  std::string suffix;      // --suffix: between each output's base name and its extension
 };
 
 struct Command {

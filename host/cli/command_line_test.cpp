@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using Action = Command::Action;
@@ -11,7 +13,7 @@ Command Parse(std::vector<std::string> arguments) { return ParseCommandLine(argu
 TEST(CommandLine, ApplyReadsEveryOptionInBothSpellings) {
   const Command c = Parse({"apply", "in.png", "--output=out.jpg", "-y", "--cell", "10x20", "--color=#FF8000",
                            "--dotted", "--settings", "s.dat", "--dir=D", "--dll", "p.dll", "--background", "white",
-                           "--quality=80", "--strip", "--max-pixels", "1000", "-q", "--progress"});
+                           "--quality=80", "--subsampling", "420", "--progressive", "--strip", "--max-pixels", "1000", "-q", "--progress"});
   ASSERT_EQ(c.action, Action::kRun) << c.text;
   EXPECT_EQ(c.verb, Verb::kApply);
   EXPECT_EQ(c.filter.inputs, std::vector<std::string>{"in.png"});
@@ -30,6 +32,8 @@ TEST(CommandLine, ApplyReadsEveryOptionInBothSpellings) {
   ASSERT_TRUE(c.filter.background.has_value());
   EXPECT_TRUE(*c.filter.background == (Rgb{255, 255, 255}));
   EXPECT_EQ(c.filter.encode.jpegQuality, 80);
+  EXPECT_EQ(c.filter.encode.jpegSubsampling, ChromaSubsampling::k420);
+  EXPECT_TRUE(c.filter.encode.jpegProgressive);
   EXPECT_TRUE(c.filter.strip);
   EXPECT_EQ(c.filter.maxPixels, 1000u);
   EXPECT_TRUE(c.filter.quiet);
@@ -43,8 +47,14 @@ TEST(CommandLine, ApplyDefaultsLeaveTheGridToTheSettingsFiles) {
   EXPECT_EQ(c.filter.format, OutputFormat::kPng);
   EXPECT_FALSE(c.filter.overwrite);
   EXPECT_EQ(c.filter.encode.jpegQuality, kDefaultJpegQuality);
+  EXPECT_EQ(c.filter.encode.jpegSubsampling, ChromaSubsampling::k444);
+  EXPECT_FALSE(c.filter.encode.jpegProgressive);
+  EXPECT_EQ(Parse({"apply", "a.png", "-o", "b.jpg", "--subsampling=422"}).filter.encode.jpegSubsampling,
+            ChromaSubsampling::k422);
   EXPECT_EQ(c.filter.maxPixels, kDefaultMaxPixels);
   EXPECT_TRUE(c.dir.empty());
+  EXPECT_FALSE(c.filter.keepOrientation) << "turned upright unless asked";
+  EXPECT_TRUE(Parse({"apply", "-o", "o.png", "in.jpg", "--keep-orientation"}).filter.keepOrientation);
 }
 
 TEST(CommandLine, ABatchTakesManyInputsAnOutputFolderAndWorkers) {
@@ -102,11 +112,12 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongAndWhereHelpIs) {
       {{"apply", "a.png", "-o", "out.webp"}, ".png .jpg .jpeg .bmp .tif .tiff .gif", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o", "out.png", "--format", "webp"}, "png|jpeg|bmp|tiff|gif", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o", "out.png", "--cell", "300"}, "2 to 256", "see 'qrlhost help apply'"},
-      {{"apply", "a.png", "-o", "out.png", "--colour", "red"}, "#RRGGBB", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-o", "out.png", "--colour", "reddish"}, "#RRGGBB", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o", "out.png", "--background", "1,2"}, "--background", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o", "out.png", "--dotted", "--solid"}, "exclude", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o", "out.png", "--quality", "0"}, "--quality", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o", "out.png", "--png-level", "10"}, "--png-level", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-o", "out.jpg", "--subsampling", "411"}, "--subsampling: '411' is not one of 444|422|420", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o", "out.png", "--max-pixels", "0"}, "--max-pixels", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o", "out.png", "--bogus"}, "--bogus", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o"}, "--output", "see 'qrlhost help apply'"},
@@ -122,6 +133,29 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongAndWhereHelpIs) {
       {{"paint"}, "unknown verb 'paint'", "see 'qrlhost help'"},
       {{}, "no verb", "see 'qrlhost help'"},
       {{"help", "paint"}, "paint", "see 'qrlhost help'"},
+      // In qrlhost's words, not the parser's.
+      {{"apply", "a.png", "-d", "out", "-j", "0"}, "--jobs: 0 is outside 1 to 256", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-d", "out", "-j", "4294967297"}, "--jobs: 4294967297 is outside 1 to 256",
+       "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-d", "out", "--jobs=many"}, "--jobs: 'many' is not a whole number from 1 to 256",
+       "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-d", "out", "-j", "0x10"}, "'0x10' is not a whole number", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-d", "out", "-j", " 4"}, "' 4' is not a whole number", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-o", "out.jpg", "--quality", "101"}, "--quality: 101 is outside 1 to 100",
+       "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-o", "out.png", "--max-pixels", "-1"}, "--max-pixels: '-1' is not a whole number",
+       "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-o", "out.png", "--max-pixels", "99999999999999999999"},
+       "--max-pixels: 99999999999999999999 is outside 1 to 18446744073709551615", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-o"}, "--output needs a value (OUTPUT)", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-o", "out.png", "--bogus"}, "'--bogus' is not an option of apply",
+       "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-o", "out.png", "--solid", "--dotted"}, "--dotted and --solid exclude each other",
+       "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-o", "out.png", "--dotted=abc"}, "--dotted: 'abc' is not a value it takes",
+       "see 'qrlhost help apply'"},
+      {{"title", "x"}, "title takes no argument 'x'", "see 'qrlhost help title'"},
+      {{"--bogus"}, "'--bogus' is not an option of qrlhost", "see 'qrlhost help'"},
   };
   for (const auto& c : cases) {
     const Command command = Parse(c.arguments);
@@ -156,6 +190,55 @@ TEST(CommandLine, HelpAndVersionArePrintedWithExitZero) {
   EXPECT_EQ(Parse({"apply", "-h"}).text.find("--bogus"), std::string::npos);
   EXPECT_EQ(Parse({"help", "apply"}).text, Parse({"apply", "--help"}).text);
   EXPECT_EQ(Parse({"help"}).text, Parse({"--help"}).text);
+}
+
+// The help of every verb shows each option with the kind of its value and a
+// description in words, nothing of the parser's own vocabulary.
+TEST(CommandLine, HelpShowsNoParserDecorations) {
+  for (const char* verb : {"apply", "demo", "options", "title"}) {
+    const std::string help = Parse({"help", verb}).text;
+    for (const char* noise : {"Excludes", "Needs:", "REQUIRED", "TEXT", "Print this help", "[Option Group"}) {
+      EXPECT_EQ(help.find(noise), std::string::npos) << verb << " shows '" << noise << "':\n" << help;
+    }
+  }
+  const std::string apply = Parse({"help", "apply"}).text;
+  EXPECT_NE(apply.find("--dotted"), std::string::npos);
+  EXPECT_NE(apply.find("not with it"), std::string::npos) << "--solid says it excludes --dotted";
+  for (const char* option : {"--colour,--color COLOUR", "--background COLOUR"}) {
+    const size_t line = apply.find(option);
+    ASSERT_NE(line, std::string::npos) << option;
+    const std::string text = apply.substr(line, apply.find('\n', line) - line);
+    EXPECT_TRUE(text.find("#RGB") != std::string::npos || text.find("as for --colour") != std::string::npos) << text;
+  }
+  EXPECT_NE(apply.find("CSS colour name"), std::string::npos);
+}
+
+// The listing that ./run reads to know which values are files: every option
+// that takes a value, of every verb, with a kind that is known.
+TEST(CommandLine, OptionKindsNameTheOptionsWhoseValuesAreFiles) {
+  const Command listing = Parse({"--option-kinds"});
+  ASSERT_EQ(listing.action, Action::kPrint) << listing.text;
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < listing.text.size();) {
+    const size_t end = listing.text.find('\n', start);
+    lines.push_back(listing.text.substr(start, end - start));
+    start = end + 1;
+  }
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(line.rfind("file ", 0) == 0 || line.rfind("value ", 0) == 0)
+        << "'" << line << "': give the option a kind of value listed in command_line.cpp";
+  }
+  const auto listed = [&lines](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  for (const char* file : {"file -o --output", "file -d --out-dir", "file --settings", "file --dir", "file --dll"}) {
+    EXPECT_TRUE(listed(file)) << file << "\n" << listing.text;
+  }
+  for (const char* value : {"value --cell", "value -j --jobs", "value --colour --color", "value --max-pixels"}) {
+    EXPECT_TRUE(listed(value)) << value << "\n" << listing.text;
+  }
+  EXPECT_FALSE(listed("value -y --overwrite") || listed("file -y --overwrite")) << "flags take no value";
+  EXPECT_EQ(Parse({"--help"}).text.find("option-kinds"), std::string::npos) << "not in the help";
 }
 
 TEST(CommandLine, OtherVerbsTakeTheirPlugInOptions) {

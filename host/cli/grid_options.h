@@ -36,7 +36,14 @@ struct GridFlags {
 // Returns false and says why in *error.
 bool ParseCellSize(const std::string& text, CellSize* cell, std::string* error);
 
-// "#RRGGBB", "R,G,B" (0-255 each), "white" or "black" (any case).
+// The forms of a colour that ParseColour reads, as the help and the
+// messages name them.
+constexpr char kColourForms[] =
+    "#RRGGBB, #RGB, R,G,B (0-255 each) or a CSS colour name (white, black, red, teal, rebeccapurple, ...)";
+
+// "#RRGGBB" or "#RGB" (hexadecimal digits, any case), "R,G,B" (0-255 each), or
+// one of the 148 colour names of CSS (Color Module Level 4, the grey and gray
+// spellings both; any case).
 bool ParseColour(const std::string& text, Rgb* colour, std::string* error);
 
 // The settings the plug-in gets, in order of precedence: the flags, then the

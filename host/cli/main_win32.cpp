@@ -8,10 +8,11 @@
 
 #include "host/cli/command_line.h"
 #include "host/run/files_win32.h"
-#include "host/run/filter_run_win32.h"
+#include "host/run/apply_win32.h"
 #include "host/run/output_file_win32.h"
 #include "host/plugin_link/plugin_folder_win32.h"
 #include "host/plugin_link/plugin_loader_win32.h"
+#include "host/plugin_link/plugin_paths_win32.h"
 #include "host/cli/text_win32.h"
 
 namespace {
@@ -29,8 +30,7 @@ BOOL WINAPI OnConsoleBreak(DWORD) {
 int RunTitle(const Command& command) {
   Plugin plugin;
   std::string why;
-  const std::wstring dll = PluginPathFor(command);
-  if (!plugin.Load(dll, &why)) return Fail("cannot load the plug-in " + Narrow(dll) + ": " + why);
+  if (!LoadPluginFor(command, &plugin, &why)) return Fail(why);
   // The title is code page 932 whatever the system's code page is.
   const std::string title = plugin.Title();
   wchar_t wide[16] = {};
@@ -59,8 +59,7 @@ int RunOptions(const Command& command) {
   std::string ansi, why;
   if (!PluginFolderString(folder, &ansi, &why)) return Fail("cannot use the settings folder " + Narrow(folder) + ": " + why);
   Plugin plugin;
-  const std::wstring dll = PluginPathFor(command);
-  if (!plugin.Load(dll, &why)) return Fail("cannot load the plug-in " + Narrow(dll) + ": " + why);
+  if (!LoadPluginFor(command, &plugin, &why)) return Fail(why);
   const HWND owner = MakeOwnerWindow();
   if (owner == nullptr) {
     return Fail("the settings dialog needs a display, and there is none (under Wine, set DISPLAY); nothing was saved");

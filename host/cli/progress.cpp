@@ -1,5 +1,7 @@
 #include "host/cli/progress.h"
 
+#include <cmath>
+
 bool ShouldShowProgress(bool quiet, bool forced, bool stderrIsTerminal, uint64_t pixels) {
   if (quiet) return false;
   return forced || (stderrIsTerminal && pixels >= kProgressPixels);
@@ -14,4 +16,38 @@ std::string ProgressText(const std::string& name, int32_t rowsDone, int32_t heig
 bool IsProgressStep(int32_t rowsDone, int32_t height) {
   const int32_t step = height >= 100 ? height / 100 : 1;
   return rowsDone == height || rowsDone % step == 0;
+}
+
+std::string DurationText(int64_t seconds) {
+  if (seconds < 0) seconds = 0;
+  const int64_t hours = seconds / 3600, minutes = seconds / 60 % 60, rest = seconds % 60;
+  const auto two = [](int64_t value) { return (value < 10 ? "0" : "") + std::to_string(value); };
+  return hours ? std::to_string(hours) + ":" + two(minutes) + ":" + two(rest) : std::to_string(minutes) + ":" + two(rest);
+}
+
+std::string BatchProgressText(size_t done, size_t total, const std::string& current, double elapsedSeconds) {
+  std::string text = std::to_string(done) + " / " + std::to_string(total);
+  if (!current.empty()) text += "  " + current;
+  text += "  " + DurationText(static_cast<int64_t>(elapsedSeconds));
+  if (done > 0 && done < total) {
+    const double left = elapsedSeconds / static_cast<double>(done) * static_cast<double>(total - done);
+    text += ", about " + DurationText(static_cast<int64_t>(std::ceil(left))) + " left";
+  }
+  return text;
+}
+
+std::string StageProgressText(const std::string& name, Stage stage, int percent, double elapsedSeconds) {
+  static const char* const kWords[] = {"reading", "grid", "writing"};
+  percent = percent < 0 ? 0 : percent > 100 ? 100 : percent;
+  return name + ": " + kWords[static_cast<int>(stage)] + " " + std::to_string(percent) + " %  " +
+         DurationText(static_cast<int64_t>(elapsedSeconds));
+}
+
+std::string BatchSummary(size_t written, size_t failed, size_t skipped, size_t stopped, size_t notStarted) {
+  std::string text = std::to_string(written) + " written";
+  if (failed) text += ", " + std::to_string(failed) + " failed";
+  if (skipped) text += ", " + std::to_string(skipped) + " skipped (exists)";
+  if (stopped) text += ", " + std::to_string(stopped) + " stopped";
+  if (notStarted) text += ", " + std::to_string(notStarted) + " not started";
+  return text;
 }

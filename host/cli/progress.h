@@ -2,6 +2,7 @@
 // calls.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -18,3 +19,23 @@ std::string ProgressText(const std::string& name, int32_t rowsDone, int32_t heig
 // Redraws are limited to about a hundred per image: true when `rowsDone`
 // starts a new step of height / 100 rows (and for the last row).
 bool IsProgressStep(int32_t rowsDone, int32_t height);
+
+// "0:07", "12:34", "1:02:03" from whole seconds.
+std::string DurationText(int64_t seconds);
+
+// "12 / 64  photo012.png  0:05, about 0:21 left": images finished of all,
+// the image now with the plug-in, the time so far and what remains at the
+// pace so far (left out until one image is done).
+std::string BatchProgressText(size_t done, size_t total, const std::string& current, double elapsedSeconds);
+
+// The stages of one image, as its progress line names them.
+enum class Stage { kReading, kGrid, kWriting };
+
+// "photo.png: reading 40 %  0:03": the stage one long image is in, how far
+// it is, and the time since the image was started.
+std::string StageProgressText(const std::string& name, Stage stage, int percent, double elapsedSeconds);
+
+// "28 written, 1 failed, 1 skipped (exists)"; the parts that are zero left
+// out, except the count written. After an interruption, the images stopped
+// while in work and those never started follow.
+std::string BatchSummary(size_t written, size_t failed, size_t skipped, size_t stopped = 0, size_t notStarted = 0);

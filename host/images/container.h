@@ -13,7 +13,9 @@
 
 enum class Container { kUnknown, kPng, kJpeg, kGif, kBmp, kTiff };
 
-enum class Soundness { kWhole, kTruncated, kCorrupt };
+// kTooLarge: whole, perhaps, but holding more than the host reads (the
+// compressed metadata of a PNG beyond kMaxInflatedMetadata).
+enum class Soundness { kWhole, kTruncated, kCorrupt, kTooLarge };
 
 // Kinds of metadata, as bits, for saying which were kept.
 enum MetadataKind : unsigned {
@@ -25,6 +27,18 @@ enum MetadataKind : unsigned {
   kColourInfo = 1u << 5,  // PNG gAMA, cHRM, sRGB (colour description other than a profile)
   kOtherChunks = 1u << 6,  // other PNG chunks that still describe the picture (bKGD, safe-to-copy ones)
 };
+
+// Bounds of what the scan reads and carries of one file's metadata.
+// Compressed PNG chunks (zTXt, compressed iTXt, iCCP) are inflated by the
+// scan itself, at most this much in all: a file whose compressed metadata
+// inflates to more is refused (kTooLarge) before any decoder sees it.
+constexpr size_t kMaxInflatedMetadata = size_t{16} << 20;
+// Text pieces (PNG text chunks, JPEG and GIF comments) and other PNG chunks
+// carried into the output: at most this many of each and this many bytes
+// of each in all; the rest is left out (Metadata::partial says so). Empty
+// comments are not carried at all.
+constexpr size_t kMaxCarriedPieces = 1024;
+constexpr size_t kMaxCarriedBytes = size_t{16} << 20;
 
 // How large a pixel is, exactly as the file said it. A file that says
 // nothing has kNone; one that gives only the pixels' shape (JFIF units 0,
@@ -47,6 +61,9 @@ struct Metadata {
   std::vector<uint8_t> photoshop;               // a JPEG's APP13 data after "Photoshop 3.0\0" (8BIM resources)
   std::vector<uint8_t> iptc;                    // IPTC-IIM records (the 8BIM 0x0404 resource, or a PNG raw profile)
   std::vector<std::vector<uint8_t>> pngChunks;  // other PNG ancillary chunks kept as they were: type, then data
+                                                // (gAMA, cHRM, sRGB, cICP; bKGD as an 8-bit RGB output needs it;
+                                                // unknown safe-to-copy chunks)
+  unsigned partial = 0;  // kinds of which pieces were left out, beyond kMaxCarriedPieces or kMaxCarriedBytes
 };
 
 struct ContainerInfo {
@@ -71,5 +88,6 @@ ContainerInfo ScanContainer(const uint8_t* data, size_t size);
 // Anything that is not such a TIFF is left alone.
 void ClearTiffPadding(std::vector<uint8_t>* tiff);
 
-// "colour profile, EXIF, XMP, text" for the kinds given.
+// "colour profile, EXIF, XMP, text, IPTC, PNG colour chunks, other PNG
+// chunks" for the kinds given.
 std::string DescribeMetadataKinds(unsigned kinds);

@@ -7,45 +7,27 @@
 #include <string>
 
 #include "host/images/metadata_embed.h"
+#include "tests/support/test_bytes.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
 void Put(Bytes* out, const std::string& text) { out->insert(out->end(), text.begin(), text.end()); }
-void Be32(Bytes* out, uint32_t v) {
-  for (int s = 24; s >= 0; s -= 8) out->push_back(static_cast<uint8_t>(v >> s));
-}
-void Le16(Bytes* out, uint32_t v) {
-  out->push_back(static_cast<uint8_t>(v));
-  out->push_back(static_cast<uint8_t>(v >> 8));
-}
-void Le32(Bytes* out, uint32_t v) {
-  Le16(out, v & 0xFFFF);
-  Le16(out, v >> 16);
-}
-
-void Chunk(Bytes* png, const std::string& type, const std::string& data) {
-  Be32(png, static_cast<uint32_t>(data.size()));
-  Bytes typed;
-  Put(&typed, type + data);
-  png->insert(png->end(), typed.begin(), typed.end());
-  Be32(png, Crc32(typed.data(), typed.size()));
-}
+void Le16(Bytes* out, uint32_t v) { Put(out, test_bytes::Le16(v)); }
+void Le32(Bytes* out, uint32_t v) { Put(out, test_bytes::Le32(v)); }
+void Chunk(Bytes* png, const std::string& type, const std::string& data) { Put(png, test_bytes::PngChunk(type, data)); }
 
 // A PNG of `width` × `height` whose chunks after IHDR are `middle`, then an
 // IDAT (content not checked by the scan) and IEND.
 Bytes Png(uint32_t width, uint32_t height, int depth, const std::vector<std::pair<std::string, std::string>>& middle) {
   Bytes png;
-  Put(&png, "\x89PNG\r\n\x1a\n");
-  std::string header;
-  for (uint32_t v : {width, height}) {
-    for (int s = 24; s >= 0; s -= 8) header += static_cast<char>(v >> s);
-  }
-  header += std::string{static_cast<char>(depth), 6, 0, 0, 0};
+  Put(&png, test_bytes::kPngSignature);
+  const std::string header =
+      test_bytes::Be32(width) + test_bytes::Be32(height) + std::string{static_cast<char>(depth), 6, 0, 0, 0};
   Chunk(&png, "IHDR", header);
   for (const auto& chunk : middle) Chunk(&png, chunk.first, chunk.second);
-  Chunk(&png, "IDAT", std::string("\x78\x01\x01\x00\x00\xff\xff\x00\x00\x00\x01", 11));
+  Chunk(&png, "IDAT", test_bytes::StoredZlib(""));
   Chunk(&png, "IEND", "");
   return png;
 }
@@ -53,9 +35,7 @@ Bytes Png(uint32_t width, uint32_t height, int depth, const std::vector<std::pai
 void Segment(Bytes* jpeg, uint8_t marker, const std::string& body) {
   jpeg->push_back(0xFF);
   jpeg->push_back(marker);
-  jpeg->push_back(static_cast<uint8_t>((body.size() + 2) >> 8));
-  jpeg->push_back(static_cast<uint8_t>(body.size() + 2));
-  Put(jpeg, body);
+  Put(jpeg, test_bytes::Be16(static_cast<uint32_t>(body.size() + 2)) + body);
 }
 
 // A JPEG's structure: SOI, the segments, a frame header, a scan whose data
@@ -188,7 +168,7 @@ TEST(ScanContainer, FindsFilesCutShortOrBroken) {
   Bytes badChunk = Png(4, 4, 8, {});
   badChunk[8 + 12 + 13 + 0] = 0x90;  // the IDAT length's high byte: beyond 2^31
   Bytes noIdat;
-  Put(&noIdat, "\x89PNG\r\n\x1a\n");
+  Put(&noIdat, test_bytes::kPngSignature);
   Chunk(&noIdat, "IHDR", std::string("\0\0\0\4\0\0\0\4\x08\6\0\0\0", 13));
   Chunk(&noIdat, "IEND", "");
   Bytes gifGarbage = Gif(4, 4, 1);
@@ -334,24 +314,22 @@ TEST(EmbedMetadata, StoredZlibAndCrcMatchKnownValues) {
 // bytes of one strip, `gap` bytes of 0xAB, then the directory (one strip,
 // and a resolution whose value lies after the directory).
 Bytes TiffWithGap(uint32_t data, uint32_t gap) {
-  const auto le16 = [](Bytes* b, uint32_t v) { b->insert(b->end(), {uint8_t(v), uint8_t(v >> 8)}); };
-  const auto le32 = [](Bytes* b, uint32_t v) { b->insert(b->end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}); };
   const uint32_t ifd = 8 + data + gap;
   Bytes b = {'I', 'I', 42, 0};
-  le32(&b, ifd);
+  Le32(&b, ifd);
   for (uint32_t i = 0; i < data; ++i) b.push_back(static_cast<uint8_t>(i + 1));
   b.insert(b.end(), gap, 0xAB);
-  le16(&b, 3);
+  Le16(&b, 3);
   const uint32_t after = ifd + 2 + 3 * 12 + 4;
   for (const auto& [tag, type, value] : {std::tuple<uint32_t, uint32_t, uint32_t>{273, 4, 8}, {279, 4, data}, {282, 5, after}}) {
-    le16(&b, tag);
-    le16(&b, type);
-    le32(&b, 1);
-    le32(&b, value);
+    Le16(&b, tag);
+    Le16(&b, type);
+    Le32(&b, 1);
+    Le32(&b, value);
   }
-  le32(&b, 0);
-  le32(&b, 96);
-  le32(&b, 1);
+  Le32(&b, 0);
+  Le32(&b, 96);
+  Le32(&b, 1);
   return b;
 }
 

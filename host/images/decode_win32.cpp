@@ -3,6 +3,7 @@
 
 #include "host/run/files_win32.h"
 #include "host/cli/text_win32.h"
+#include "host/images/jpeg_check.h"
 #include "host/images/wic_win32.h"
 
 namespace {
@@ -74,6 +75,10 @@ bool DecodeImageFile(const Imaging& imaging, const std::wstring& path, uint64_t 
     *why = container.problem;
     return false;
   }
+  if (container.container == Container::kJpeg &&
+      CheckJpegData(file.data(), static_cast<size_t>(file.size()), why) != Soundness::kWhole) {
+    return false;
+  }
 
   Com<IWICStream> stream;
   Com<IWICBitmapDecoder> decoder;
@@ -107,9 +112,17 @@ bool DecodeImageFile(const Imaging& imaging, const std::wstring& path, uint64_t 
     *why = "the image has no pixels";
     return false;
   }
-  double dpiX = 0, dpiY = 0;
-  frame->GetResolution(&dpiX, &dpiY);
-  if (dpiX > 0 && dpiY > 0) decoded->resolution = {Resolution::Unit::kPerInch, dpiX, dpiY};
+  // The file's own statement where the scan reads the format (none stays
+  // none, a pixel shape stays a shape); the decoder's dots per inch, which
+  // it makes up where the file says nothing, only for formats the scan
+  // does not know.
+  if (container.container != Container::kUnknown) {
+    decoded->resolution = container.resolution;
+  } else {
+    double dpiX = 0, dpiY = 0;
+    frame->GetResolution(&dpiX, &dpiY);
+    if (dpiX > 0 && dpiY > 0) decoded->resolution = {Resolution::Unit::kPerInch, dpiX, dpiY};
+  }
   if (!(decoded->container.metadata.kinds & kColourProfile) || decoded->container.metadata.icc.empty()) {
     ReadColourProfile(imaging, frame.get(), &decoded->container.metadata);
   }

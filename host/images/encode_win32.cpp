@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "host/images/byte_stream_win32.h"
+#include "host/images/gif_writer.h"
+#include "host/images/jpeg_writer.h"
 #include "host/images/metadata_embed.h"
 #include "host/images/png_writer.h"
 #include "host/images/wic_win32.h"
@@ -21,16 +23,6 @@ const GUID& ContainerOf(OutputFormat format) {
     case OutputFormat::kGif: return GUID_ContainerFormatGif;
   }
   return GUID_ContainerFormatPng;
-}
-
-HRESULT SetJpegQuality(IPropertyBag2* properties, int quality) {
-  PROPBAG2 option = {};
-  option.pstrName = const_cast<LPOLESTR>(L"ImageQuality");
-  VARIANT value;
-  VariantInit(&value);
-  value.vt = VT_R4;
-  value.fltVal = static_cast<float>(quality) / 100.0f;
-  return properties->Write(1, &option, &value);
 }
 
 // Rows in the pixel format the frame took: BGRA as it is, or BGR.
@@ -120,6 +112,13 @@ bool EncodeImage(const Imaging& imaging, const Image& image, const EncodeOptions
     *bytes = WritePng(image, resolution, metadata ? PngMetadataChunks(*metadata) : std::vector<PngChunkData>{}, png);
     return true;
   }
+  if (format == OutputFormat::kJpeg) {  // libjpeg-turbo, the same on every system
+    const std::vector<JpegSegmentData> segments = metadata ? JpegMetadataSegments(*metadata) : std::vector<JpegSegmentData>{};
+    return WriteJpeg(image, options, resolution, segments, bytes, why);
+  }
+  if (format == OutputFormat::kGif) {  // the host's own writer: exact colours, transparency, comments
+    return EncodeGif(image, metadata ? metadata->comments : std::vector<std::string>(), bytes, why);
+  }
   double dpiX, dpiY;
   DotsPerInch(resolution, &dpiX, &dpiY);
   Com<IStream> stream;
@@ -132,7 +131,6 @@ bool EncodeImage(const Imaging& imaging, const Image& image, const EncodeOptions
   if (SUCCEEDED(result)) result = imaging.factory()->CreateEncoder(ContainerOf(format), nullptr, encoder.Out());
   if (SUCCEEDED(result)) result = encoder->Initialize(stream.get(), WICBitmapEncoderNoCache);
   if (SUCCEEDED(result)) result = encoder->CreateNewFrame(frame.Out(), properties.Out());
-  if (SUCCEEDED(result) && format == OutputFormat::kJpeg && properties) SetJpegQuality(properties.get(), options.jpegQuality);
   if (SUCCEEDED(result)) result = frame->Initialize(properties.get());
   if (SUCCEEDED(result)) result = frame->SetSize(image.width, image.height);
   if (SUCCEEDED(result)) frame->SetResolution(dpiX, dpiY);
@@ -159,6 +157,5 @@ bool EncodeImage(const Imaging& imaging, const Image& image, const EncodeOptions
     *why = "cannot collect the encoded bytes";
     return false;
   }
-  if (metadata && format == OutputFormat::kJpeg) *bytes = EmbedInJpeg(*bytes, *metadata);
   return true;
 }

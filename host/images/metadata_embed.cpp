@@ -3,8 +3,9 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <new>
+#include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace {
@@ -40,6 +41,51 @@ std::vector<uint8_t> ITxt(const std::string& keyword, const std::string& text) {
 
 constexpr size_t kJpegSegmentMax = 65533;  // bytes after the length field
 
+// Whether a carried PNG chunk describes colour: these precede PLTE and IDAT.
+bool IsColourChunk(const std::vector<uint8_t>& chunk) {
+  static const char* const kColour[] = {"gAMA", "cHRM", "sRGB", "cICP"};
+  return chunk.size() >= 4 && std::any_of(std::begin(kColour), std::end(kColour), [&](const char* type) {
+           return memcmp(chunk.data(), type, 4) == 0;
+         });
+}
+
+// IPTC records as a PNG text chunk's data, the way ImageMagick writes a raw
+// profile and exiftool reads one: keyword "Raw profile type iptc", then,
+// deflated (zTXt), "\niptc\n" and the length in 8 columns, then the bytes in
+// hexadecimal, 36 to a line, each line after a line break.
+std::vector<uint8_t> IptcRawProfile(const std::vector<uint8_t>& iptc) {
+  static const char kHex[] = "0123456789abcdef";
+  char header[32];
+  snprintf(header, sizeof header, "\niptc\n%8zu", iptc.size());
+  std::string text = header;
+  for (size_t i = 0; i < iptc.size(); ++i) {
+    if (i % 36 == 0) text += '\n';
+    text += kHex[iptc[i] >> 4];
+    text += kHex[iptc[i] & 15];
+  }
+  text += '\n';
+  std::vector<uint8_t> data = Bytes("Raw profile type iptc");
+  data.push_back(0);
+  data.push_back(0);  // deflate
+  uLongf packedSize = compressBound(static_cast<uLong>(text.size()));
+  std::vector<uint8_t> packed(packedSize);
+  if (compress2(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()),
+                Z_BEST_COMPRESSION) != Z_OK) {
+    return {};
+  }
+  data.insert(data.end(), packed.begin(), packed.begin() + static_cast<ptrdiff_t>(packedSize));
+  return data;
+}
+
+// Photoshop's image resources holding one: the IPTC records (0x0404, no name).
+std::vector<uint8_t> PhotoshopResourcesOf(const std::vector<uint8_t>& iptc) {
+  std::vector<uint8_t> out = {'8', 'B', 'I', 'M', 0x04, 0x04, 0, 0};
+  PutBe32(&out, static_cast<uint32_t>(iptc.size()));
+  Append(&out, iptc.data(), iptc.size());
+  if (iptc.size() & 1) out.push_back(0);
+  return out;
+}
+
 // A segment's data: its header, then the bytes.
 std::vector<uint8_t> Segment(const std::string& header, const uint8_t* data, size_t size) {
   std::vector<uint8_t> out(header.begin(), header.end());
@@ -65,6 +111,14 @@ std::vector<uint8_t> StoredZlib(const std::vector<uint8_t>& bytes) {
 
 std::vector<PngChunkData> PngMetadataChunks(const Metadata& metadata) {
   std::vector<PngChunkData> chunks;
+  const auto carried = [&](bool colour) {
+    for (const std::vector<uint8_t>& chunk : metadata.pngChunks) {
+      if (chunk.size() >= 4 && IsColourChunk(chunk) == colour) {
+        chunks.push_back({std::string(chunk.begin(), chunk.begin() + 4), std::vector<uint8_t>(chunk.begin() + 4, chunk.end())});
+      }
+    }
+  };
+  carried(true);
   if (!metadata.pngIccChunk.empty()) {
     chunks.push_back({"iCCP", metadata.pngIccChunk});
   } else if (!metadata.icc.empty()) {
@@ -81,6 +135,11 @@ std::vector<PngChunkData> PngMetadataChunks(const Metadata& metadata) {
     chunks.push_back({std::string(text.begin(), text.begin() + 4), std::vector<uint8_t>(text.begin() + 4, text.end())});
   }
   for (const std::string& comment : metadata.comments) chunks.push_back({"iTXt", ITxt("Comment", comment)});
+  if (!metadata.iptc.empty()) {
+    std::vector<uint8_t> profile = IptcRawProfile(metadata.iptc);
+    if (!profile.empty()) chunks.push_back({"zTXt", std::move(profile)});
+  }
+  carried(false);
   return chunks;
 }
 
@@ -107,6 +166,17 @@ std::vector<JpegSegmentData> JpegMetadataSegments(const Metadata& metadata) {
         segments.push_back({0xE2, Segment(header, metadata.icc.data() + i * kPiece, size)});
       }
     }
+  }
+  // Photoshop's resources as they came (split over segments as they were
+  // too), or made around IPTC records read from elsewhere.
+  const std::vector<uint8_t> photoshop =
+      !metadata.photoshop.empty() ? metadata.photoshop
+                                  : metadata.iptc.empty() ? std::vector<uint8_t>() : PhotoshopResourcesOf(metadata.iptc);
+  const std::string photoshopHeader("Photoshop 3.0\0", 14);
+  constexpr size_t kPhotoshopPiece = kJpegSegmentMax - 14;
+  for (size_t at = 0; at < photoshop.size(); at += kPhotoshopPiece) {
+    const size_t size = std::min(kPhotoshopPiece, photoshop.size() - at);
+    segments.push_back({0xED, Segment(photoshopHeader, photoshop.data() + at, size)});
   }
   for (const std::string& comment : metadata.comments) {
     if (comment.size() <= kJpegSegmentMax) {

@@ -15,7 +15,11 @@
 
 // The PNG chunks that carry `metadata`, in the order they are written
 // (after IHDR, before the image data): type ("iCCP", "eXIf", "iTXt", ...)
-// and data, without length or CRC.
+// and data, without length or CRC. Colour chunks (gAMA, cHRM, sRGB, cICP)
+// and iCCP come first, as they must precede a palette; then EXIF, XMP, the
+// text chunks, comments as iTXt "Comment", IPTC as a zTXt "Raw profile type
+// iptc", and the other carried chunks (bKGD for an 8-bit truecolour image,
+// safe-to-copy chunks). For a truecolour output without a palette.
 struct PngChunkData {
   std::string type;
   std::vector<uint8_t> data;
@@ -24,7 +28,9 @@ std::vector<PngChunkData> PngMetadataChunks(const Metadata& metadata);
 
 // The JPEG segments that carry `metadata`, in the order they are written
 // (after SOI and JFIF): the marker (0xE1, 0xE2, 0xED, 0xFE, ...) and the
-// data after the length field, at most 65533 bytes each.
+// data after the length field, at most 65533 bytes each. APP1 EXIF and
+// XMP, APP2 profile pieces, APP13 Photoshop resources (the input's, or the
+// IPTC records from another format wrapped in one), COM comments.
 struct JpegSegmentData {
   uint8_t marker;
   std::vector<uint8_t> data;

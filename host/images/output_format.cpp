@@ -4,28 +4,55 @@
 
 namespace {
 
-struct Known {
-  const char* name;
-  OutputFormat format;
-};
-constexpr Known kNames[] = {{"png", OutputFormat::kPng},   {"jpeg", OutputFormat::kJpeg}, {"jpg", OutputFormat::kJpeg},
-                            {"bmp", OutputFormat::kBmp},   {"tiff", OutputFormat::kTiff}, {"tif", OutputFormat::kTiff},
-                            {"gif", OutputFormat::kGif}};
-
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
 }
 
+std::string JoinNames() {
+  std::string text;
+  for (const FormatInfo& info : OutputFormats()) text += (text.empty() ? "" : "|") + std::string(info.name);
+  return text;
+}
+
+std::string JoinExtensions() {
+  std::string text;
+  for (const FormatInfo& info : OutputFormats()) {
+    for (const char* extension : info.extensions) text += (text.empty() ? "." : " .") + std::string(extension);
+  }
+  return text;
+}
+
 }  // namespace
 
-const char kFormatNames[] = "png|jpeg|bmp|tiff|gif";
-const char kFormatExtensions[] = ".png .jpg .jpeg .bmp .tif .tiff .gif";
+const std::vector<FormatInfo>& OutputFormats() {
+  static const std::vector<FormatInfo> kFormats = {
+      {OutputFormat::kPng, "png", "PNG", {"png"}, {}, true, "colour profile, EXIF, XMP, text"},
+      {OutputFormat::kJpeg, "jpeg", "JPEG", {"jpg", "jpeg"}, {"jpg"}, false, "colour profile, EXIF, XMP, comments"},
+      {OutputFormat::kBmp, "bmp", "BMP", {"bmp"}, {}, false, "none"},
+      {OutputFormat::kTiff, "tiff", "TIFF", {"tif", "tiff"}, {"tif"}, true, "colour profile, where the system's encoder takes it"},
+      {OutputFormat::kGif, "gif", "GIF", {"gif"}, {}, false, "none"},
+  };
+  return kFormats;
+}
+
+const FormatInfo& InfoOf(OutputFormat format) {
+  for (const FormatInfo& info : OutputFormats()) {
+    if (info.format == format) return info;
+  }
+  return OutputFormats().front();
+}
+
+const std::string kFormatNames = JoinNames();
+const std::string kFormatExtensions = JoinExtensions();
 
 std::optional<OutputFormat> FormatFromName(const std::string& name) {
   const std::string lower = Lower(name);
-  for (const Known& known : kNames) {
-    if (lower == known.name) return known.format;
+  for (const FormatInfo& info : OutputFormats()) {
+    if (lower == info.name) return info.format;
+    for (const char* other : info.otherNames) {
+      if (lower == other) return info.format;
+    }
   }
   return std::nullopt;
 }
@@ -34,31 +61,16 @@ std::optional<OutputFormat> FormatFromFileName(const std::string& fileName) {
   const size_t dot = fileName.find_last_of('.');
   const size_t separator = fileName.find_last_of("\\/:");
   if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) return std::nullopt;
-  return FormatFromName(fileName.substr(dot + 1));
-}
-
-const char* FormatName(OutputFormat format) {
-  switch (format) {
-    case OutputFormat::kPng: return "png";
-    case OutputFormat::kJpeg: return "jpeg";
-    case OutputFormat::kBmp: return "bmp";
-    case OutputFormat::kTiff: return "tiff";
-    case OutputFormat::kGif: return "gif";
+  const std::string extension = Lower(fileName.substr(dot + 1));
+  for (const FormatInfo& info : OutputFormats()) {
+    for (const char* known : info.extensions) {
+      if (extension == known) return info.format;
+    }
   }
-  return "?";
+  return std::nullopt;
 }
 
-const char* FormatTitle(OutputFormat format) {
-  switch (format) {
-    case OutputFormat::kPng: return "PNG";
-    case OutputFormat::kJpeg: return "JPEG";
-    case OutputFormat::kBmp: return "BMP";
-    case OutputFormat::kTiff: return "TIFF";
-    case OutputFormat::kGif: return "GIF";
-  }
-  return "?";
-}
-
-bool FormatKeepsAlpha(OutputFormat format) {
-  return format == OutputFormat::kPng || format == OutputFormat::kTiff;
-}
+const char* FormatName(OutputFormat format) { return InfoOf(format).name; }
+const char* FormatTitle(OutputFormat format) { return InfoOf(format).title; }
+const char* CanonicalExtension(OutputFormat format) { return InfoOf(format).extensions.front(); }
+bool FormatKeepsAlpha(OutputFormat format) { return InfoOf(format).keepsAlpha; }

@@ -1,10 +1,27 @@
-// The image formats the host writes and how an output's name picks one.
+// The image formats the host writes: one table of their names, extensions
+// and what each file keeps, which naming, the command line, the encoders and
+// the help all read.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <vector>
 
 enum class OutputFormat { kPng, kJpeg, kBmp, kTiff, kGif };
+
+struct FormatInfo {
+  OutputFormat format;
+  const char* name;                      // as --format takes it and messages show it: "png"
+  const char* title;                     // for sentences: "PNG"
+  std::vector<const char*> extensions;   // without the dot, the first the one an output is given
+  std::vector<const char*> otherNames;   // also taken by --format: "jpg"
+  bool keepsAlpha;                       // carries an alpha channel as the host writes it
+  const char* metadataKept;              // what the host carries into it, in words, for the help
+};
+
+// The table, in the order help lists the formats.
+const std::vector<FormatInfo>& OutputFormats();
+const FormatInfo& InfoOf(OutputFormat format);
 
 // "png", "jpeg", "bmp", "tiff", "gif" (also "jpg", "tif"; any case).
 std::optional<OutputFormat> FormatFromName(const std::string& name);
@@ -19,10 +36,13 @@ const char* FormatName(OutputFormat format);
 // "PNG", "JPEG", "BMP", "TIFF", "GIF", for sentences.
 const char* FormatTitle(OutputFormat format);
 
+// The extension an output of this format is given when it needs one: "jpg".
+const char* CanonicalExtension(OutputFormat format);
+
 // "png|jpeg|bmp|tiff|gif" and ".png .jpg .jpeg .bmp .tif .tiff .gif", for
 // help and error texts.
-extern const char kFormatNames[];
-extern const char kFormatExtensions[];
+extern const std::string kFormatNames;
+extern const std::string kFormatExtensions;
 
 // Whether the format carries an alpha channel as the host writes it.
 bool FormatKeepsAlpha(OutputFormat format);

@@ -7,6 +7,7 @@ build/fuzz/corpus and never here.
 """
 import os
 import struct
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 I32_MIN, I32_MAX = -2**31, 2**31 - 1
@@ -160,9 +161,103 @@ def png_writer():
     }
 
 
+def container_scan():
+    """Small image files of each format the scan reads, with its metadata."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    def png(chunks, colour_type=2, depth=8):
+        header = struct.pack(">IIBBBBB", 2, 2, depth, colour_type, 0, 0, 0)
+        rows = b"".join(b"\0" + bytes(6) for _ in range(2))
+        return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + b"".join(chunk(k, d) for k, d in chunks)
+                + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+    def segment(marker, body):
+        return bytes([0xFF, marker]) + struct.pack(">H", len(body) + 2) + body
+
+    def jpeg(segments):
+        frame = segment(0xC0, bytes([8, 0, 8, 0, 8, 1, 1, 0x11, 0]))
+        scan = segment(0xDA, bytes([1, 1, 0, 0, 0x3F, 0])) + b"\x12\xff\x00\x34\xff\xd0\x56"
+        return b"\xff\xd8" + b"".join(segment(m, b) for m, b in segments) + frame + scan + b"\xff\xd9"
+
+    def le_tiff(entries, exif=()):
+        """A little-endian TIFF; entries are (tag, type, count, value bytes)."""
+        def directory(items, at):
+            out, values = struct.pack("<H", len(items)), b""
+            base = at + 2 + 12 * len(items) + 4
+            for tag, kind, count, value in sorted(items):
+                if len(value) <= 4:
+                    out += struct.pack("<HHI", tag, kind, count) + value.ljust(4, b"\0")
+                else:
+                    out += struct.pack("<HHII", tag, kind, count, base + len(values))
+                    values += value + (b"\0" if len(value) % 2 else b"")
+            return out + struct.pack("<I", 0) + values
+        own = [(256, 3, 1, struct.pack("<H", 2)), (257, 3, 1, struct.pack("<H", 2)), (258, 3, 1, b"\x08\0"),
+               (262, 3, 1, b"\x01\0"), (277, 3, 1, b"\x01\0"), (279, 4, 1, struct.pack("<I", 4))] + list(entries)
+        placeholder = own + [(273, 4, 1, bytes(4))] + ([(34665, 4, 1, bytes(4))] if exif else [])
+        first = directory(placeholder, 8)
+        exif_at = 8 + len(first)
+        second = directory(list(exif), exif_at) if exif else b""
+        strip_at = exif_at + len(second)
+        final = own + [(273, 4, 1, struct.pack("<I", strip_at))]
+        if exif:
+            final.append((34665, 4, 1, struct.pack("<I", exif_at)))
+        return b"II*\0" + struct.pack("<I", 8) + directory(final, 8) + second + b"\x10\x20\x30\x40"
+
+    def bmp(width, height, bits, compression, pixels):
+        offset = 14 + 40 + (4 << bits if bits <= 8 else 0)
+        info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, compression, len(pixels), 2835, 2835, 0, 0)
+        palette = bytes(4 << bits) if bits <= 8 else b""
+        return b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset) + info + palette + pixels
+
+    iptc = b"\x1c\x02\x00\x00\x02\x00\x04\x1c\x02\x19\x00\x05grids"
+    resources = b"8BIM\x04\x04\0\0" + struct.pack(">I", len(iptc)) + iptc + (b"\0" if len(iptc) % 2 else b"")
+    raw = "\niptc\n%8d\n%s\n" % (len(iptc), iptc.hex())
+    exif = le_tiff([(282, 5, 1, struct.pack("<II", 72, 1)), (283, 5, 1, struct.pack("<II", 72, 1)),
+                    (274, 3, 1, b"\x06\0")])
+    xmp = b"<x:xmpmeta xmlns:x='adobe:ns:meta/'/>"
+    trailer = b"\x01" + bytes(range(255, -1, -1)) + b"\0"
+    gif_image = b"\x2c\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0"
+    gif_head = b"GIF89a\x01\0\x01\0\x80\0\0" + bytes(3) + b"\xff\xff\xff"
+    return {
+        "png_metadata": png([(b"gAMA", struct.pack(">I", 45455)), (b"sRGB", b"\0"), (b"cHRM", bytes(32)),
+                             (b"iCCP", b"icc\0\0" + zlib.compress(b"profile" * 20)),
+                             (b"pHYs", struct.pack(">IIB", 2835, 2835, 1)), (b"bKGD", b"\0\1\0\2\0\3"),
+                             (b"tEXt", b"Title\0grid"), (b"zTXt", b"Comment\0\0" + zlib.compress(b"made here")),
+                             (b"iTXt", b"XML:com.adobe.xmp\0\1\0\0\0" + zlib.compress(xmp)),
+                             (b"zTXt", b"Raw profile type iptc\0\0" + zlib.compress(raw.encode())),
+                             (b"eXIf", exif), (b"vpAg", b"abc"), (b"tIME", bytes(7)), (b"sBIT", b"\5\6\5")]),
+        "png_palette_background": png([(b"PLTE", b"\1\2\3\4\5\6"), (b"bKGD", b"\1"), (b"hIST", b"\0\1\0\2"),
+                                       (b"tRNS", b"\0")], colour_type=3),
+        "png_grey16_aspect": png([(b"bKGD", b"\x12\x34"), (b"pHYs", struct.pack(">IIB", 1, 2, 0))],
+                                 colour_type=0, depth=16),
+        "jpeg_metadata": jpeg([(0xE0, b"JFIF\0\1\2\0\0\x48\0\x48\0\0"), (0xE1, b"Exif\0\0" + exif),
+                               (0xE1, b"http://ns.adobe.com/xap/1.0/\0" + xmp),
+                               (0xE2, b"ICC_PROFILE\0\2\2" + b"second"), (0xE2, b"ICC_PROFILE\0\1\2" + b"first"),
+                               (0xED, b"Photoshop 3.0\0" + resources), (0xFE, b"a comment"), (0xFE, b"")]),
+        "jpeg_exif_resolution": jpeg([(0xE1, b"Exif\0\0" + exif)]),
+        "gif_comment_xmp": gif_head + b"\x21\xfe\x05hello\0\x21\xfe\0" + b"\x21\xff\x0bXMP DataXMP" + xmp
+                           + trailer + b"\x21\xf9\x04\0\x0a\0\0\0" + gif_image + gif_image + b"\x3b",
+        "bmp_24": bmp(3, 2, 24, 0, bytes(24)),
+        "bmp_rle8": bmp(4, 3, 8, 1, b"\x04\x07\0\0\0\x03\1\2\3\0\x01\x05\0\0\0\x02\x01\0\x03\x09\0\1"),
+        "bmp_os2": b"BM" + struct.pack("<IHHIIHHHH", 26 + 16, 0, 0, 26, 12, 2, 2, 1, 24) + bytes(16),
+        "tiff_big_endian": b"MM\0*" + struct.pack(">IH", 8, 4)
+                           + b"".join(struct.pack(">HHII", t, 4, 1, v) for t, v in
+                                      ((256, 2), (257, 2), (273, 62), (279, 4)))
+                           + struct.pack(">I", 0) + b"\x10\x20\x30\x40",
+        "bmp_rle4": bmp(5, 2, 4, 2, b"\x05\x12\0\0\0\x03\x12\x30\0\1"),
+        "tiff_metadata": le_tiff([(271, 2, 4, b"Cam\0"), (282, 5, 1, struct.pack("<II", 300, 1)),
+                                  (283, 5, 1, struct.pack("<II", 300, 1)), (296, 3, 1, b"\x02\0"),
+                                  (700, 1, len(xmp), xmp), (33723, 7, len(iptc), iptc),
+                                  (34675, 7, 9, b"a profile")],
+                                 exif=[(33434, 5, 1, struct.pack("<II", 1, 125)), (34855, 3, 1, b"\x90\x01")]),
+    }
+
+
 def main():
     for target, seeds in (("settings_grid", settings_grid()), ("bounded_int", bounded_int()),
-                          ("pixel_pack", pixel_pack()), ("picker_math", picker_math()), ("png_writer", png_writer())):
+                          ("pixel_pack", pixel_pack()), ("picker_math", picker_math()),
+                          ("container_scan", container_scan()), ("png_writer", png_writer())):
         folder = os.path.join(HERE, "corpus", target)
         os.makedirs(folder, exist_ok=True)
         for old in os.listdir(folder):

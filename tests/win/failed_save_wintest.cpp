@@ -1,10 +1,12 @@
-// SaveSettings when the save cannot be completed: the result is 0, the file
-// that was there keeps every byte, and no temporary file stays behind; and the
-// ways a save still succeeds: in place where the folder takes no new file but
-// the settings file takes writing, and after a replace that lost the old
-// file. The write and the replace are also made to fail on purpose through
-// the save's test switch (settings/settings_file_win32.h, in the test build
-// only).
+// The settings file through the Windows calls: a load reads every byte of
+// it; SaveSettings when the save cannot be completed: the result is 0, the
+// file that was there keeps every byte, and no temporary file stays behind;
+// and the ways a save still succeeds: in place where the folder takes no new
+// file or another program holds the file, after a replace that lost the old
+// file, and on a file system that has nothing to flush. The write, the
+// replace, the flush and the temporary file are also made to fail on purpose
+// through the save's test switch (settings/settings_file_win32.h, in the test
+// build only).
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -12,6 +14,8 @@
 #include <vector>
 
 #include "hostile_support.h"
+#include "options_dialog/options_dialog_win32.h"
+#include "resources/resource.h"
 #include "settings/settings.h"
 #include "settings/settings_file_win32.h"
 #include "wine_support.h"
@@ -248,14 +252,178 @@ TEST_F(FailedSave, AReplacedFileKeepsItsAttributes) {
   }
 }
 
+// Every one of the 24 bytes is read: a record of zeros takes the file's bytes
+// one for one, the last one (the high byte of dotted) too.
+TEST_F(FailedSave, ALoadReadsEveryByteOfTheFile) {
+  std::vector<uint8_t> bytes(kSettingsFileSize);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(0xA1 + i);
+  ASSERT_TRUE(WriteFileBytes(folder_ + "wz_qrl.dat", bytes));
+  FilterSettings loaded = {0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(LoadSettings(&loaded, folder_.c_str()), 1);
+  EXPECT_EQ(SettingsFileBytes(loaded), bytes);
+}
+
+// A settings file that another program holds open the usual way (sharing
+// reading and writing, not deletion) cannot be replaced: the record goes into
+// it in place, in a folder that takes new files and in one that takes none,
+// and the folder holds nothing else afterwards (no temporary file of ours,
+// no "rf*.tmp" of Wine's ReplaceFileA). The holder reads the new bytes.
+TEST_F(FailedSave, AFileHeldOpenByAnotherProgramIsWrittenInPlace) {
+  std::vector<uint8_t> old = SettingsFileBytes(kOld);
+  old.insert(old.end(), 8, 0xEE);  // 32 bytes: the save leaves 24
+  for (const bool immutable : {false, true}) {
+    SCOPED_TRACE(immutable ? "a folder that takes no new file" : "a folder that takes new files");
+    UnwritableFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    const std::string path = folder.path() + "wz_qrl.dat";
+    ASSERT_TRUE(WriteFileBytes(path, old));
+    const HANDLE holder = HoldSharingReadAndWrite(path);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    if (immutable) {
+      ASSERT_TRUE(folder.Lock()) << "chattr +i " << folder.path();
+    }
+
+    EXPECT_EQ(SaveSettings(kNew, folder.path().c_str()), 1);
+    EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"wz_qrl.dat"});
+    uint8_t seen[40] = {};
+    DWORD count = 0;
+    EXPECT_TRUE(ReadFile(holder, seen, sizeof seen, &count, nullptr));
+    EXPECT_EQ(std::vector<uint8_t>(seen, seen + count), SettingsFileBytes(kNew)) << "what the holder reads";
+    CloseHandle(holder);
+    ExpectFile(path, kNew);
+    EXPECT_TRUE(folder.Unlock());
+  }
+}
+
 // ReplaceFileA without a backup can fail after the old file is gone, the new
-// one still under its temporary name: the save then renames it into place.
-TEST_F(FailedSave, AReplaceThatLosesTheOldFileStillSaves) {
-  const std::string folder = FolderWithOldFile("lost");
-  g_settingsSaveFaultForTest = kSaveFaultReplaceLosesOldFile;
-  EXPECT_EQ(SaveSettings(kNew, folder.c_str()), 1);
-  ExpectFile(folder + "wz_qrl.dat", kNew);
-  EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"wz_qrl.dat"});
+// one still under its temporary name. The settings then get their name by a
+// rename, or else as a new file; the old file's attributes come back. When
+// nothing gives them their name, the temporary file, the only copy, stays,
+// and the save says which one it is. Never is the record lost.
+TEST_F(FailedSave, AReplaceThatLosesTheOldFileNeverLosesTheSettings) {
+  const struct {
+    const char* name;
+    int fault;
+    int result;
+  } cases[] = {
+      {"ERROR_UNABLE_TO_MOVE_REPLACEMENT, renamed", kSaveFaultReplaceLosesOldFile, 1},
+      {"ERROR_UNABLE_TO_MOVE_REPLACEMENT_2, renamed", kSaveFaultReplaceLosesOldFile2, 1},
+      {"the rename fails too: written as a new file", kSaveFaultReplaceLosesOldFileRenameFails, 1},
+      {"nothing works: the temporary file is kept", kSaveFaultReplaceLosesOldFileNothingWorks, 0},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = FolderWithOldFile("lost" + std::to_string(index++));
+    const std::string path = folder + "wz_qrl.dat";
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    g_settingsSaveFaultForTest = c.fault;
+    char leftOver[kLeftOverNameSize] = "unchanged";
+    EXPECT_EQ(SaveFilterSettings(kNew, folder.c_str(), leftOver), c.result);
+    g_settingsSaveFaultForTest = kSaveFaultNone;
+    if (c.result == 1) {
+      EXPECT_STREQ(leftOver, "");
+      ExpectFile(path, kNew);
+      EXPECT_EQ(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_HIDDEN, DWORD{FILE_ATTRIBUTE_HIDDEN});
+      EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"wz_qrl.dat"});
+    } else {
+      ASSERT_EQ(FolderEntries(folder), std::vector<std::string>{leftOver}) << "the temporary file, and nothing else";
+      EXPECT_EQ(_strnicmp(leftOver, "wzq", 3), 0) << leftOver;
+      ExpectFile(folder + leftOver, kNew);
+    }
+  }
+}
+
+// Ends every settings dialog that activates on this thread with OK, and
+// answers every message box.
+HHOOK g_hook = nullptr;
+MessageBoxSeen g_messageBoxes;
+LRESULT CALLBACK EndWithOk(int code, WPARAM wParam, LPARAM lParam) {
+  if (HWND dialog = ActivatedDialog(code, wParam)) {
+    if (GetDlgItem(dialog, IDC_CELL_WIDTH) != nullptr) {
+      PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    } else {
+      AnswerMessageBox(dialog, &g_messageBoxes);
+    }
+  }
+  return CallNextHookEx(g_hook, code, wParam, lParam);
+}
+
+// After OK, the message box names the temporary file that holds the only
+// copy of the settings, beside the folder.
+TEST_F(FailedSave, TheMessageNamesATemporaryFileThatWasKept) {
+  const std::string folder = FolderWithOldFile("message");
+  g_settingsSaveFaultForTest = kSaveFaultReplaceLosesOldFileNothingWorks;
+  g_messageBoxes = MessageBoxSeen();
+  g_hook = SetWindowsHookExA(WH_CBT, EndWithOk, nullptr, GetCurrentThreadId());
+  ASSERT_NE(g_hook, nullptr);
+  EXPECT_EQ(FilterOption(TestOwnerWindow(), folder.c_str()), 1);
+  UnhookWindowsHookEx(g_hook);
+  g_settingsSaveFaultForTest = kSaveFaultNone;
+
+  const std::vector<std::string> entries = FolderEntries(folder);
+  ASSERT_EQ(entries.size(), 1u);
+  ExpectFile(folder + entries[0], kOld);  // what the dialog loaded, saved unchanged
+  EXPECT_EQ(g_messageBoxes.count, 1);
+  EXPECT_EQ(g_messageBoxes.text, LeftOverSettingsMessage(folder.substr(0, folder.size() - 1), entries[0]));
+  EXPECT_EQ(g_messageBoxes.owner, TestOwnerWindow());
+}
+
+// A flush that fails fails the save, and the old file stays as it was; a
+// file system without flush support (ERROR_INVALID_FUNCTION) counts as done.
+TEST_F(FailedSave, AFlushThatFailsFailsTheSaveOneThatIsUnsupportedDoesNot) {
+  const struct {
+    const char* name;
+    int fault;
+    bool oldFile;
+    int result;
+  } cases[] = {
+      {"flush fails, over an old file", kSaveFaultFlush, true, 0},
+      {"flush fails, no old file", kSaveFaultFlush, false, 0},
+      {"flush unsupported, over an old file", kSaveFaultFlushUnsupported, true, 1},
+      {"flush unsupported, no old file", kSaveFaultFlushUnsupported, false, 1},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = folder_ + "flush" + std::to_string(index++) + "\\";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    const std::string path = folder + "wz_qrl.dat";
+    if (c.oldFile) {
+      ASSERT_TRUE(WriteFileBytes(path, SettingsFileBytes(kOld)));
+    }
+    g_settingsSaveFaultForTest = c.fault;
+    EXPECT_EQ(SaveSettings(kNew, folder.c_str()), c.result);
+    g_settingsSaveFaultForTest = kSaveFaultNone;
+    if (c.result == 1 || c.oldFile) {
+      EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"wz_qrl.dat"}) << "no temporary file";
+      ExpectFile(path, c.result == 1 ? kNew : kOld);
+    } else {
+      EXPECT_TRUE(FolderEntries(folder).empty()) << "neither a settings file nor a temporary file";
+    }
+  }
+}
+
+// GetTempFileNameA made its file, but it cannot be opened: the file is
+// removed again. With an old file, the save goes into it in place.
+TEST_F(FailedSave, ATemporaryFileThatCannotBeOpenedIsRemoved) {
+  for (const bool oldFile : {false, true}) {
+    SCOPED_TRACE(oldFile ? "over an old file" : "no old file");
+    const std::string folder = folder_ + (oldFile ? "unopenable-old\\" : "unopenable\\");
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    if (oldFile) {
+      ASSERT_TRUE(WriteFileBytes(folder + "wz_qrl.dat", SettingsFileBytes(kOld)));
+    }
+    g_settingsSaveFaultForTest = kSaveFaultTemporaryNotOpenable;
+    EXPECT_EQ(SaveSettings(kNew, folder.c_str()), oldFile ? 1 : 0);
+    g_settingsSaveFaultForTest = kSaveFaultNone;
+    if (oldFile) {
+      EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"wz_qrl.dat"});
+      ExpectFile(folder + "wz_qrl.dat", kNew);
+    } else {
+      EXPECT_TRUE(FolderEntries(folder).empty());
+    }
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "host_support.h"
 #include "plugin/grid.h"
 #include "settings/settings.h"
+#include "tests/support/test_bytes.h"
 
 namespace {
 
@@ -182,24 +183,6 @@ std::string IccProfile() {
   return profile;
 }
 
-std::string StoredZlib(const std::string& bytes) {
-  std::string out = "\x78\x01";
-  out += '\1';
-  out += static_cast<char>(bytes.size());
-  out += static_cast<char>(bytes.size() >> 8);
-  out += static_cast<char>(~bytes.size());
-  out += static_cast<char>(~bytes.size() >> 8);
-  out += bytes;
-  uint32_t a = 1, b = 0;
-  for (const char c : bytes) {
-    a = (a + static_cast<uint8_t>(c)) % 65521;
-    b = (b + a) % 65521;
-  }
-  const uint32_t adler = b << 16 | a;
-  for (int s = 24; s >= 0; s -= 8) out += static_cast<char>(adler >> s);
-  return out;
-}
-
 TEST(HostMetadata, IsKeptWhereTheFormatHasRoomAndOtherwiseWarnedAbout) {
   HostTestFolder folder;
   const std::string exif("MM\0*\0\0\0\x08\0\0", 10);
@@ -207,7 +190,7 @@ TEST(HostMetadata, IsKeptWhereTheFormatHasRoomAndOtherwiseWarnedAbout) {
   std::vector<std::vector<uint8_t>> rows(12, std::vector<uint8_t>(3 * 20, 0x80));
   const std::vector<uint8_t> png =
       HandmadePng(20, 12, 2, 8, rows,
-                  {{"iCCP", std::string("sRGB-like\0\0", 11) + StoredZlib(IccProfile())},
+                  {{"iCCP", std::string("sRGB-like\0\0", 11) + test_bytes::StoredZlib(IccProfile())},
                    {"tEXt", std::string("Title\0Grid test", 15)},
                    {"eXIf", exif},
                    {"iTXt", std::string("XML:com.adobe.xmp\0\0\0\0\0", 22) + xmp}});
@@ -217,8 +200,7 @@ TEST(HostMetadata, IsKeptWhereTheFormatHasRoomAndOtherwiseWarnedAbout) {
   std::vector<uint8_t> jpeg = EncodePicture(MakePicture(20, 12, Opaque), ImageKind::kJpeg, false);
   ASSERT_GT(jpeg.size(), 2u);
   auto segment = [](uint8_t marker, const std::string& body) {
-    const size_t length = body.size() + 2;
-    return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8), static_cast<char>(length)} + body;
+    return std::string{'\xFF', static_cast<char>(marker)} + test_bytes::Be16(static_cast<uint32_t>(body.size() + 2)) + body;
   };
   const std::string spliced = segment(0xE1, std::string("Exif\0\0", 6) + exif) +
                               segment(0xE1, std::string("http://ns.adobe.com/xap/1.0/\0", 29) + xmp) +

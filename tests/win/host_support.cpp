@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "tests/support/test_bytes.h"
+
 namespace {
 
 // Windows command-line quoting of one argument.
@@ -124,20 +126,6 @@ void Release(T*& pointer) {
   pointer = nullptr;
 }
 
-uint32_t Crc(const std::string& bytes) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (const char ch : bytes) {
-    crc ^= static_cast<uint8_t>(ch);
-    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
-  }
-  return ~crc;
-}
-
-std::string Be32(uint32_t v) {
-  return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-                     static_cast<char>(v)};
-}
-
 }  // namespace
 
 std::wstring Utf16(const std::string& utf8) {
@@ -223,9 +211,15 @@ int RunShellWithBase(const std::string& command, const std::wstring& base, const
 }
 
 // Names for one shell run's side files: as Windows sees them and as Unix does.
+// They lie in the machine's /tmp, which test programs of other Wine prefixes
+// share, and each wineserver numbers its processes alike: the clock's count
+// keeps the names of two programs with the same process id apart.
 void ShellFileNames(std::wstring* base, std::string* unixBase) {
   static unsigned counter = 0;
-  const std::string name = "wzq-host-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+  LARGE_INTEGER now = {};
+  QueryPerformanceCounter(&now);
+  const std::string name = "wzq-host-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter) +
+                           "-" + std::to_string(now.QuadPart);
   *base = L"Z:\\tmp\\" + Utf16(name);
   *unixBase = "/tmp/" + name;
 }
@@ -451,35 +445,14 @@ std::vector<uint8_t> EncodePicture(const Picture& picture, ImageKind kind, bool 
 std::vector<uint8_t> HandmadePng(uint32_t width, uint32_t height, uint8_t colourType, uint8_t depth,
                                  const std::vector<std::vector<uint8_t>>& scanlines,
                                  const std::vector<std::pair<std::string, std::string>>& chunks) {
-  auto chunk = [](const std::string& type, const std::string& data) {
-    return Be32(static_cast<uint32_t>(data.size())) + type + data + Be32(Crc(type + data));
-  };
+  using test_bytes::Be32;
+  using test_bytes::PngChunk;
   std::string raw;
   for (const std::vector<uint8_t>& line : scanlines) raw += '\0' + std::string(line.begin(), line.end());
-  // Stored deflate blocks, and the Adler-32 of the raw bytes.
-  std::string zlib = "\x78\x01";
-  uint32_t a = 1, b = 0;
-  for (const char c : raw) {
-    a = (a + static_cast<uint8_t>(c)) % 65521;
-    b = (b + a) % 65521;
-  }
-  size_t at = 0;
-  do {
-    const size_t block = std::min<size_t>(raw.size() - at, 65535);
-    const bool last = at + block == raw.size();
-    zlib += static_cast<char>(last ? 1 : 0);
-    zlib += static_cast<char>(block);
-    zlib += static_cast<char>(block >> 8);
-    zlib += static_cast<char>(~block);
-    zlib += static_cast<char>(~block >> 8);
-    zlib += raw.substr(at, block);
-    at += block;
-  } while (at < raw.size());
-  zlib += Be32(b << 16 | a);
-  std::string png = "\x89PNG\r\n\x1a\n";
-  png += chunk("IHDR", Be32(width) + Be32(height) + std::string{static_cast<char>(depth), static_cast<char>(colourType), 0, 0, 0});
-  for (const auto& extra : chunks) png += chunk(extra.first, extra.second);
-  png += chunk("IDAT", zlib) + chunk("IEND", "");
+  std::string png = test_bytes::kPngSignature;
+  png += PngChunk("IHDR", Be32(width) + Be32(height) + std::string{static_cast<char>(depth), static_cast<char>(colourType), 0, 0, 0});
+  for (const auto& extra : chunks) png += PngChunk(extra.first, extra.second);
+  png += PngChunk("IDAT", test_bytes::StoredZlib(raw)) + PngChunk("IEND", "");
   return std::vector<uint8_t>(png.begin(), png.end());
 }
 

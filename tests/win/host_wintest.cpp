@@ -97,7 +97,7 @@ TEST(HostCommandLine, UsageErrorsExitTwoWithWhereToFindHelp) {
       {{L"apply", in}, "-o OUTPUT", "see 'qrlhost help apply'"},
       {{L"apply", in, L"-o", folder / L"out.webp"}, ".png .jpg .jpeg .bmp .tif .tiff .gif", "see 'qrlhost help apply'"},
       {{L"apply", in, L"-o", folder / L"out.png", L"--cell", L"1"}, "2 to 256", "see 'qrlhost help apply'"},
-      {{L"apply", in, L"-o", folder / L"out.png", L"--colour=purple"}, "#RRGGBB", "see 'qrlhost help apply'"},
+      {{L"apply", in, L"-o", folder / L"out.png", L"--colour=purplish"}, "#RRGGBB", "see 'qrlhost help apply'"},
       {{L"apply", in, L"-o", folder / L"out.png", L"--frobnicate"}, "--frobnicate", "see 'qrlhost help apply'"},
       {{L"demo"}, "OUTPUT", "see 'qrlhost help demo'"},
       {{}, "no verb", "see 'qrlhost help'"},
@@ -239,6 +239,8 @@ TEST(HostGrid, FlagsThenSettingsFileThenFolderFileThenDefaults) {
       {"one cell number for both", false, {L"--cell=9"}, {0, 0, 0, 9, 9, 0}},
       {"R,G,B and --color", false, {L"--color", L"255,128,0", L"--cell", L"2x2", L"--dotted"}, {255, 128, 0, 2, 2, 1}},
       {"#RRGGBB", true, {L"--colour", L"#10A0F0"}, {0x10, 0xA0, 0xF0, 5, 7, 1}},
+      {"#RGB", false, {L"--colour=#1AF"}, {0x11, 0xAA, 0xFF, 16, 16, 0}},
+      {"a CSS colour name in any case", false, {L"--color", L"RebeccaPurple", L"--cell", L"6"}, {102, 51, 153, 6, 6, 0}},
       {"the largest cells", false, {L"--cell", L"256x256", L"--colour", L"black"}, {0, 0, 0, 256, 256, 0}},
   };
   const int privateBefore = PrivateFoldersLeft();

@@ -25,6 +25,11 @@ HANDLE LockExclusively(const std::string& path) {
                      nullptr);
 }
 
+HANDLE HoldSharingReadAndWrite(const std::string& path) {
+  return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 bool SetReadOnly(const std::string& path, bool readOnly) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return false;
@@ -88,4 +93,10 @@ std::string Ansi(const char* utf8) {
 std::string UnsavedSettingsMessage(const std::string& folder) {
   return Ansi("設定を保存できませんでした。\nフォルダー「") + folder +
          Ansi("」に wz_qrl.dat を書き込めません。\nこのダイアログで変更した設定は、次回には使われません。");
+}
+
+std::string LeftOverSettingsMessage(const std::string& folder, const std::string& leftOver) {
+  return Ansi("設定を保存できませんでした。\nフォルダー「") + folder +
+         Ansi("」に wz_qrl.dat を書き込めません。\nこのダイアログで変更した設定は、同じフォルダーの「") + leftOver +
+         Ansi("」に残っています。名前を wz_qrl.dat に変えると、次回から使われます。");
 }

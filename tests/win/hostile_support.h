@@ -25,6 +25,10 @@ std::string MakeFolderOfLength(const std::string& base, size_t length, char lett
 // that holds the file exclusively does. Close it with CloseHandle.
 HANDLE LockExclusively(const std::string& path);
 
+// Opens `path` for reading, sharing reading and writing but not deletion, as
+// the C runtime's fopen and most programs do. Close it with CloseHandle.
+HANDLE HoldSharingReadAndWrite(const std::string& path);
+
 // Sets or clears the file's FILE_ATTRIBUTE_READONLY; false when it cannot.
 bool SetReadOnly(const std::string& path, bool readOnly);
 
@@ -61,3 +65,6 @@ class UnwritableFolder {
 // What the message box after a failed save says for a folder named `folder`
 // (code page 932, as the ANSI calls read the box).
 std::string UnsavedSettingsMessage(const std::string& folder);
+// The same when the temporary file `leftOver` in that folder holds the only
+// copy of the new settings.
+std::string LeftOverSettingsMessage(const std::string& folder, const std::string& leftOver);

@@ -1,11 +1,12 @@
 // Hostile input through the real WZ_QRL.dll, loaded as a host loads it: image
 // sizes at and beyond the limits, settings files of every length from 0 to 40
 // bytes, extreme spacings, and directory strings that are missing, too long,
-// name a file, lead to a read-only or locked settings file or to a folder that
-// takes no new file, or hold double-byte characters whose second byte is that
-// of '\\'. For each: no crash, the documented result, the host called exactly
-// as the contract says (or not at all), the settings file byte for byte as it
-// was unless it could be saved, and a message to the user when it could not.
+// name a file, lead to a read-only, locked or held settings file or to a
+// folder that takes no new file, or hold double-byte characters whose second
+// byte is that of '\\'. For each: no crash, the documented result, the host
+// called exactly as the contract says (or not at all), the settings file byte
+// for byte as it was unless it could be saved, and a message to the user when
+// it could not.
 //
 // FilterProc's settings live on in the DLL between calls: a file shorter than
 // 24 bytes replaces only what it covers. The expected record is therefore
@@ -402,6 +403,36 @@ TEST_F(Hostile, ASettingsFileLockedByAnotherHandleGivesTheDefaults) {
 
   ExpectBytes(folder_ + "wz_qrl.dat", bytes);
   RunAndExpectGrid(folder_, 25, 25, s);
+}
+
+// A settings file that another program holds open sharing reading and
+// writing (as the C runtime opens files) is read, and OK saves into it in
+// place: no message, nothing else in the folder (no temporary file, no
+// "rf*.tmp" of Wine's ReplaceFileA), in a folder that takes new files and in
+// one that takes none.
+TEST_F(Hostile, ASettingsFileHeldOpenBySharingProgramIsSavedInPlace) {
+  const FilterSettings inFile = {10, 20, 30, 1, 4, 1};  // the dialog clamps cellWidth 1 to 2
+  const FilterSettings saved = {10, 20, 30, 2, 4, 1};
+  for (const bool immutable : {false, true}) {
+    SCOPED_TRACE(immutable ? "a folder that takes no new file" : "a folder that takes new files");
+    UnwritableFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    const std::string file = folder.path() + "wz_qrl.dat";
+    ASSERT_TRUE(WriteFileBytes(file, SettingsFileBytes(inFile)));
+    const HANDLE holder = HoldSharingReadAndWrite(file);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    if (immutable) {
+      ASSERT_TRUE(folder.Lock()) << "chattr +i " << folder.path();
+    }
+
+    const MessageBoxSeen box = RunOptions(folder.path(), TestOwnerWindow());
+    EXPECT_EQ(box.count, 0) << box.text;
+    EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"wz_qrl.dat"});
+    ExpectBytes(file, SettingsFileBytes(saved));
+    RunAndExpectGrid(folder.path(), 25, 25, saved);
+    CloseHandle(holder);
+    EXPECT_TRUE(folder.Unlock());
+  }
 }
 
 // Code page 932 characters whose second byte is 0x5C, the byte of '\\'.

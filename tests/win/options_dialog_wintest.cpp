@@ -505,9 +505,15 @@ TEST_F(OptionsDialogTest, CancelCloseBoxAndEscapeSaveNothing) {
 // ---------------------------------------------------------------------------
 // The colour picker behind "他の色(&O)...".
 
-// Presses at the centre of the picker's disc and ends the picker with OK or
-// Cancel; the settings dialog then ends with OK.
-void PickAtDiscCentre(HWND dialog, bool pickerOk, DialogRun* run, std::string* swatch, COLORREF expected) {
+// Where a press on the picker's disc lands: at its centre, which picks white
+// (hue 180, saturation 0, a value of 0 becoming 255), or on its left edge on
+// the centre line, which picks pure red (hue 360, saturation 255) whenever
+// the value is 255, as every press on the disc in this program leaves it.
+enum class DiscPoint { kCentre, kLeftEdge };
+
+// Presses on the picker's disc and ends the picker with OK or Cancel; the
+// settings dialog then ends with OK.
+void PickOnDisc(HWND dialog, DiscPoint where, bool pickerOk, DialogRun* run, std::string* swatch, COLORREF expected) {
   // The button opens a nested modal dialog: the click has to be posted.
   PostMessageA(GetDlgItem(dialog, IDC_OTHER_COLOUR), BM_CLICK, 0, 0);
   HWND picker = WaitForWindow(kPickerCaption);
@@ -524,7 +530,8 @@ void PickAtDiscCentre(HWND dialog, bool pickerOk, DialogRun* run, std::string* s
     return;
   }
   const int r = client.bottom / 2;
-  const std::string at = std::to_string(rect.left + r) + " " + std::to_string(rect.top + r);
+  const int x = where == DiscPoint::kCentre ? r : 0;
+  const std::string at = std::to_string(rect.left + x) + " " + std::to_string(rect.top + r);
   if (!XdoToolAndWait("mousemove " + at + " mousedown 1 sleep 0.3 mouseup 1")) Problem(run, "could not press on the disc");
   Sleep(300);
   if (!ClickControl(picker, pickerOk ? IDOK : IDCANCEL)) Problem(run, "could not end the picker");
@@ -533,20 +540,64 @@ void PickAtDiscCentre(HWND dialog, bool pickerOk, DialogRun* run, std::string* s
   Problem(run, ClickControl(dialog, IDOK) ? "" : "could not click OK");
 }
 
-TEST_F(OptionsDialogTest, PickerOkCopiesThePickedColour) {
-  WriteSettings(FileBytes({0x20, 0x80, 0xC0, 30, 40, 1}));
-  std::string swatch;
-  DialogRun run;
-  Run([&](HWND dialog) { PickAtDiscCentre(dialog, true, &run, &swatch, kWhite); }, &run);
-  EXPECT_EQ(swatch, "");
-  EXPECT_EQ(Hex(SettingsBytes()), Hex(FileBytes({255, 255, 255, 30, 40, 1})));
+// OK copies the picked colour into the settings, channel by channel (a red
+// stays red, it does not come back as blue); Cancel leaves the line colour.
+TEST_F(OptionsDialogTest, PickerOkCopiesThePickedColourAndCancelLeavesIt) {
+  const struct {
+    const char* what;
+    DiscPoint where;
+    bool pickerOk;
+    COLORREF swatch;
+    Fields saved;
+  } cases[] = {
+      {"OK after a press at the centre: white", DiscPoint::kCentre, true, kWhite, {255, 255, 255, 30, 40, 1}},
+      {"OK after a press on the left edge: red", DiscPoint::kLeftEdge, true, RGB(255, 0, 0), {255, 0, 0, 30, 40, 1}},
+      {"Cancel", DiscPoint::kCentre, false, RGB(0x20, 0x80, 0xC0), {0x20, 0x80, 0xC0, 30, 40, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteSettings(FileBytes({0x20, 0x80, 0xC0, 30, 40, 1}));
+    std::string swatch;
+    DialogRun run;
+    Run([&](HWND dialog) { PickOnDisc(dialog, c.where, c.pickerOk, &run, &swatch, c.swatch); }, &run);
+    EXPECT_EQ(swatch, "");
+    EXPECT_EQ(Hex(SettingsBytes()), Hex(FileBytes(c.saved)));
+  }
 }
 
-TEST_F(OptionsDialogTest, PickerCancelLeavesTheLineColour) {
+// A picker that cannot be made is no OK. The DLL's module entry is handed a
+// module without the picker's template while the settings dialog is open, so
+// that DialogBoxParamA fails (-1); the line colour stays what it was, and the
+// colour the picker holds (black before any pick, else the last one picked;
+// never this file's colour) does not take its place.
+TEST_F(OptionsDialogTest, APickerThatCannotBeMadeLeavesTheLineColour) {
+  typedef BOOL(WINAPI * ModuleEntry)(HINSTANCE, DWORD, LPVOID);
+  const ModuleEntry moduleEntry = FindFilterEntry<ModuleEntry>(plugin_, 10);
+  ASSERT_NE(moduleEntry, nullptr) << "WZ_QRL.dll has no module entry at ordinal 10";
+  const HMODULE withoutTemplate = GetModuleHandleA("kernel32.dll");
+  ASSERT_EQ(FindResourceA(withoutTemplate, IDD_PICKER, MAKEINTRESOURCEA(5)), nullptr);
+  const COLORREF lineColour = RGB(0x20, 0x80, 0xC0);
   WriteSettings(FileBytes({0x20, 0x80, 0xC0, 30, 40, 1}));
   std::string swatch;
   DialogRun run;
-  Run([&](HWND dialog) { PickAtDiscCentre(dialog, false, &run, &swatch, RGB(0x20, 0x80, 0xC0)); }, &run);
+  Run(
+      [&](HWND dialog) {
+        moduleEntry(withoutTemplate, DLL_PROCESS_ATTACH, nullptr);
+        // Sent, not posted: it returns once the dialog has handled the click,
+        // picker and all. A picker that did open is cancelled after the wait.
+        DWORD_PTR ignored = 0;
+        if (!SendMessageTimeoutA(GetDlgItem(dialog, IDC_OTHER_COLOUR), BM_CLICK, 0, 0, SMTO_NORMAL, 5000, &ignored)) {
+          Problem(&run, "the click on the picker's button was not handled in 5 s");
+        }
+        moduleEntry(plugin_, DLL_PROCESS_ATTACH, nullptr);
+        if (HWND picker = FindOwnWindow(kPickerCaption)) {
+          Problem(&run, "a picker opened without its template");
+          PostMessageA(picker, WM_COMMAND, IDCANCEL, 0);
+        }
+        swatch = WaitForSwatch(dialog, lineColour);
+        Problem(&run, ClickControl(dialog, IDOK) ? "" : "could not click OK");
+      },
+      &run);
   EXPECT_EQ(swatch, "");
   EXPECT_EQ(Hex(SettingsBytes()), Hex(FileBytes({0x20, 0x80, 0xC0, 30, 40, 1})));
 }

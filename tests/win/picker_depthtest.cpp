@@ -33,6 +33,8 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <string>
 #include <thread>
 #include <vector>
@@ -429,6 +431,9 @@ TEST(ColourPicker, DiscDrags) {
     int32_t hue, saturation, value;  // saturation -1: (trunc(distance) * 255) / r
     bool pureRed;
     std::vector<std::string> labels;  // empty: not checked
+    // Where the drag starts, likewise in half radii from the centre; unset:
+    // (r + 3, r + 5), off both the end's line and its column.
+    std::optional<std::pair<int32_t, int32_t>> from = std::nullopt;
   } const cases[] = {
       {"left of the centre on the centre line", Hsv(0, 0, 0), -1, 0, 360, -1, 255, false, {}},
       {"beyond the rim on the left", Hsv(0, 0, 0), -3, 0, 360, 255, 255, true,
@@ -437,6 +442,12 @@ TEST(ColourPicker, DiscDrags) {
        {"H: 90", "S:100", "V: 50", "R: 26", "G: 50", "B:  0"}},
       {"beyond the rim below the centre", Hsv(100, 30, 200), 0, 3, 270, 255, 200, false, {}},
       {"right of the centre", Hsv(300, 255, 255), 1, 0, 180, -1, 255, false, {}},
+      // Straight along a line or a column: the pointer moves in x alone, or
+      // in y alone, and the disc follows it all the same.
+      {"along the centre line, from the right to beyond the rim on the left", Hsv(0, 0, 0), -3, 0, 360, 255, 255,
+       true, {}, std::make_pair(1, 0)},
+      {"along the centre column, from below to the rim above", Hsv(0, 0, 128), 0, -2, 90, 255, 128, false, {},
+       std::make_pair(0, 1)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -446,7 +457,9 @@ TEST(ColourPicker, DiscDrags) {
       const int32_t r = disc.cy / 2;
       const int32_t dx = c.across * r / 2;
       const int32_t dy = c.down * r / 2;
-      Drag(dialog, OnControl(dialog, IDC_PICKER_DISC, r + 3, r + 5), OnControl(dialog, IDC_PICKER_DISC, r + dx, r + dy));
+      const POINT from = c.from ? OnControl(dialog, IDC_PICKER_DISC, r + c.from->first * r / 2, r + c.from->second * r / 2)
+                                : OnControl(dialog, IDC_PICKER_DISC, r + 3, r + 5);
+      Drag(dialog, from, OnControl(dialog, IDC_PICKER_DISC, r + dx, r + dy));
       const int32_t distance = static_cast<int32_t>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
       const int32_t saturation = c.saturation >= 0 ? c.saturation : distance * 255 / r;
       ExpectColour(Hsv(c.hue, saturation, c.value), colour);

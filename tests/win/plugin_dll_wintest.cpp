@@ -2,6 +2,8 @@
 // the row callbacks recorded call by call.
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which psapi.h needs.
+#include <psapi.h>
 
 #include <cstring>
 #include <string>
@@ -199,6 +201,9 @@ TEST_F(Plugin, SpacingsAsAFileHoldsThem) {
     FilterSettings drawn;
   } cases[] = {
       {{0, 0, 255, -3, -4, 0}, {0, 0, 255, 3, 4, 0}},
+      // Only the last byte of the file set: dotted all the same (the record
+      // before held zeros there).
+      {{4, 5, 6, 3, 3, 0x01000000}, {4, 5, 6, 3, 3, 1}},
       {{9, 9, 9, 5, 6, 7}, {9, 9, 9, 5, 6, 1}},
       {{1, 2, 3, 0, 0, 0}, {1, 2, 3, 0, 0, 0}},
       {{1, 2, 3, INT32_MIN, INT32_MAX, 1}, {1, 2, 3, 0, 0, 1}},
@@ -229,6 +234,34 @@ TEST_F(Plugin, NoBufferForWidthsThatCannotBeSized) {
     EXPECT_EQ(Run(width, 5), 0) << width;
     EXPECT_TRUE(g_calls.empty()) << width;
   }
+}
+
+// The process's private memory (committed and not shared), in bytes: the
+// commit charge, PagefileUsage, which Windows reports as PrivateUsage too
+// and Wine fills where it leaves PrivateUsage at 0.
+SIZE_T PrivateBytes() {
+  PROCESS_MEMORY_COUNTERS counters = {};
+  counters.cb = sizeof counters;
+  if (!K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
+  return counters.PagefileUsage;
+}
+
+// Every call gives its row buffer back: 2000 calls on rows of 8000 pixels,
+// whose buffers (24100 bytes each) would add up to 48 MB if kept, leave the
+// process's private memory within 8 MB of where it was after the first calls.
+TEST_F(Plugin, ManyCallsGiveEveryRowBufferBack) {
+  constexpr int32_t kWidth = 8000;
+  constexpr int kCalls = 2000;
+  constexpr SIZE_T kBound = 8u << 20;
+  MakeImage(kWidth, 1);
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(Run(kWidth, 1), 1);
+  const SIZE_T before = PrivateBytes();
+  ASSERT_NE(before, 0u) << "K32GetProcessMemoryInfo failed: " << GetLastError();
+  for (int i = 0; i < kCalls; ++i) ASSERT_EQ(Run(kWidth, 1), 1) << "call " << i;
+  const SIZE_T after = PrivateBytes();
+  EXPECT_LT(after, before + kBound) << "private memory grew from " << before << " to " << after << " bytes over "
+                                    << kCalls << " calls";
+  ExpectCalls(kWidth, 1);
 }
 
 TEST_F(Plugin, TooLongADirectoryTakesTheDefaults) {

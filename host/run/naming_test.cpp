@@ -1,4 +1,5 @@
-#include "host/run/batch.h"
+#include "host/run/naming.h"
+#include "host/cli/progress.h"
 
 #include <gtest/gtest.h>
 

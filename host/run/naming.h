@@ -1,12 +1,11 @@
-// The portable half of a batch run: which files a folder or a pattern
-// names, what each output is called, and the words of the progress line
-// and the summary.
+// What names the inputs of a run give: which files a folder or a pattern
+// names, and what each output is called.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/images/output_format.h"
@@ -20,28 +19,25 @@ bool HasWildcard(const std::string& path);
 // of other letters before asking.
 bool MatchesPattern(const std::string& name, const std::string& pattern);
 
+// The extensions of the files a folder given as an input yields, without
+// their dots: those the host reads.
+extern const char* const kImageExtensions[10];
+
 // Whether a file found in a folder given as an input is taken as an image:
 // by its extension, any case (those the host reads: .png .jpg .jpeg .jpe
 // .jfif .bmp .dib .gif .tif .tiff).
 bool IsImageFileName(const std::string& name);
 
+// ".png .jpg .jpeg ...", for messages.
+std::string ImageExtensionsText();
+
 // The name an input's output takes in the output folder. With a --format,
 // the input's base name with that format's extension (its own extension is
 // kept when it already means that format); without one, the input's own
 // name, when its extension is a format the host writes. Nothing otherwise.
-std::optional<std::string> BatchOutputName(const std::string& inputFileName, std::optional<OutputFormat> format);
+// A `suffix` goes between the base name and the extension.
+std::optional<std::string> BatchOutputName(const std::string& inputFileName, std::optional<OutputFormat> format,
+                                           const std::string& suffix = std::string());
 
 // The first two positions whose keys are equal, or nothing.
 std::optional<std::pair<size_t, size_t>> FirstDuplicate(const std::vector<std::string>& keys);
-
-// "0:07", "12:34", "1:02:03" from whole seconds.
-std::string DurationText(int64_t seconds);
-
-// "12 / 64  photo012.png  0:05, about 0:21 left": images finished of all,
-// the image now with the plug-in, the time so far and what remains at the
-// pace so far (left out until one image is done).
-std::string BatchProgressText(size_t done, size_t total, const std::string& current, double elapsedSeconds);
-
-// "28 written, 1 failed, 1 skipped (exists)"; the parts that are zero left
-// out, except the count written.
-std::string BatchSummary(size_t written, size_t failed, size_t skipped);

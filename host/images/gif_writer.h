@@ -1,0 +1,63 @@
+// GIF output written by the host itself: GIF89a, one frame, one global
+// colour table, LZW compression.
+//
+// An image of at most 256 colours (the transparent colour counting as one)
+// is written with exactly its own colours, every pixel exact. An image of
+// more is quantised: a median cut (Heckbert's, over a histogram of 5 bits a
+// channel, each palette entry the mean of the pixels of its box, or the
+// box's own colour where one colour holds most of its pixels), then every
+// pixel mapped to its nearest palette entry (squared RGB distance), without
+// dithering, so that one-pixel lines stay one pixel wide. The same bytes come
+// out on every system.
+//
+// Transparency: a pixel whose alpha is below 128 becomes the transparent
+// colour (a Graphic Control Extension with its transparency flag); every
+// other pixel is opaque with its own colour.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/images/image.h"
+
+// GIF stores each side in 16 bits.
+constexpr int32_t kGifLargestSide = 65535;
+
+// Pixels with less alpha than this become the transparent colour.
+constexpr int kGifOpaqueAlpha = 128;
+
+// The comments written as comment extensions, at most this many bytes in
+// all (whole comments, in order; empty ones are left out).
+constexpr size_t kGifCommentBytes = 1u << 20;
+
+// What a GIF output makes of an image's colours.
+struct GifColours {
+  uint32_t opaque = 0;        // distinct colours of the pixels that stay opaque
+  bool transparent = false;   // some pixel becomes the transparent colour
+  bool partialAlpha = false;  // some alpha is neither 0 nor 255
+  bool Quantised() const { return opaque + (transparent ? 1u : 0u) > 256; }
+};
+
+GifColours CountGifColours(const Image& image);
+
+// The notes a user is shown about a GIF output, e.g. "out.gif: the image has
+// 1234 colours; GIF keeps 256: quantised (median cut, nearest colour, no
+// dithering)"; nothing when every pixel is kept exactly.
+std::vector<std::string> GifNotes(const GifColours& colours, const std::string& outputName);
+
+// At most `count` colours (0xRRGGBB) for the opaque pixels of `image`, by
+// median cut; fewer when the image has fewer distinct histogram cells.
+std::vector<uint32_t> MedianCutPalette(const Image& image, size_t count);
+
+// The LZW code stream of GIF image data (before it is cut into sub-blocks):
+// a clear code first, codes of minCodeSize + 1 to 12 bits, a clear code each
+// time the table fills, the end code last. Every index must be below
+// 1 << minCodeSize (minCodeSize 2 to 8).
+std::vector<uint8_t> GifLzw(const uint8_t* indices, size_t count, int minCodeSize);
+
+// The whole file. False, with the reason in words, for an image that a GIF
+// cannot hold (a side of 65536 pixels or more, or no pixels).
+bool EncodeGif(const Image& image, const std::vector<std::string>& comments, std::vector<uint8_t>* gif,
+               std::string* why);

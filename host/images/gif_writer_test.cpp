@@ -1,0 +1,392 @@
+#include "host/images/gif_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "host/images/container.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A GIF read back by a reader written here from the format's description:
+// the screen, the global table, comments, the transparent index, the one
+// image, and its LZW data decoded as readers do (codes widen when the table
+// reaches the next power of two, up to 12 bits; a clear code starts over).
+struct ReadGif {
+  bool ok = false;
+  std::string problem;
+  int width = 0, height = 0;
+  std::vector<uint32_t> palette;  // 0xRRGGBB
+  int transparent = -1;
+  std::vector<std::string> comments;
+  std::vector<uint8_t> indices;
+  int clears = 0;  // clear codes after the first
+  int widestCode = 0;
+
+  uint32_t Bgra(int x, int y) const {  // 0xAARRGGBB
+    const uint8_t index = indices[static_cast<size_t>(y) * width + x];
+    if (index == transparent) return 0;
+    return 0xFF000000u | palette[index];
+  }
+};
+
+uint32_t Le16(const Bytes& b, size_t at) { return b[at] | b[at + 1] << 8; }
+
+bool SubBlocks(const Bytes& b, size_t* at, Bytes* data) {
+  while (*at < b.size()) {
+    const size_t length = b[(*at)++];
+    if (length == 0) return true;
+    if (*at + length > b.size()) return false;
+    data->insert(data->end(), b.begin() + *at, b.begin() + *at + length);
+    *at += length;
+  }
+  return false;
+}
+
+bool DecodeLzw(const Bytes& codes, int minCodeSize, ReadGif* gif) {
+  const int clear = 1 << minCodeSize, end = clear + 1;
+  std::vector<int> prefix(4096, -1);
+  std::vector<uint8_t> suffix(4096), first(4096);
+  for (int i = 0; i < clear; ++i) suffix[i] = first[i] = static_cast<uint8_t>(i);
+  int width = minCodeSize + 1, next = end + 1, previous = -1;
+  size_t bit = 0;
+  bool started = false;
+  std::vector<uint8_t> string;
+  const auto expand = [&](int code) {
+    string.clear();
+    for (int c = code; c >= 0; c = prefix[c]) string.push_back(suffix[c]);
+    gif->indices.insert(gif->indices.end(), string.rbegin(), string.rend());
+  };
+  while (true) {
+    if (bit + width > 8 * codes.size()) return gif->problem = "the codes end without an end code", false;
+    int code = 0;
+    for (int i = 0; i < width; ++i, ++bit) code |= ((codes[bit / 8] >> (bit % 8)) & 1) << i;
+    gif->widestCode = std::max(gif->widestCode, width);
+    if (code == clear) {
+      if (started) ++gif->clears;
+      started = true;
+      width = minCodeSize + 1, next = end + 1, previous = -1;
+      continue;
+    }
+    if (!started) return gif->problem = "no clear code first", false;
+    if (code == end) return true;
+    if (previous < 0) {
+      if (code >= clear) return gif->problem = "a first code that is not a colour", false;
+      expand(code);
+      previous = code;
+      continue;
+    }
+    if (code > next || (code == next && next >= 4096)) return gif->problem = "a code not yet in the table", false;
+    const uint8_t head = code < next ? first[code] : first[previous];
+    if (next < 4096) {
+      prefix[next] = previous, suffix[next] = head, first[next] = first[previous];
+      ++next;
+    }
+    expand(code);
+    previous = code;
+    if (next == (1 << width) && width < 12) ++width;
+  }
+}
+
+ReadGif Read(const Bytes& b) {
+  ReadGif gif;
+  if (b.size() < 13 || std::string(b.begin(), b.begin() + 6) != "GIF89a") return gif.problem = "no header", gif;
+  gif.width = static_cast<int>(Le16(b, 6)), gif.height = static_cast<int>(Le16(b, 8));
+  size_t at = 13;
+  if (b[10] & 0x80) {
+    const size_t entries = size_t{2} << (b[10] & 7);
+    if (at + 3 * entries > b.size()) return gif.problem = "a short colour table", gif;
+    for (size_t i = 0; i < entries; ++i, at += 3) gif.palette.push_back(b[at] << 16 | b[at + 1] << 8 | b[at + 2]);
+  }
+  while (at < b.size()) {
+    const uint8_t block = b[at++];
+    if (block == 0x3B) {
+      gif.ok = gif.problem.empty() && gif.indices.size() == static_cast<size_t>(gif.width) * gif.height;
+      if (!gif.ok && gif.problem.empty()) gif.problem = "pixels for another size";
+      return gif;
+    }
+    if (block == 0x21 && at < b.size()) {
+      const uint8_t label = b[at++];
+      Bytes data;
+      if (!SubBlocks(b, &at, &data)) return gif.problem = "a cut extension", gif;
+      if (label == 0xFE) gif.comments.emplace_back(data.begin(), data.end());
+      if (label == 0xF9 && data.size() == 4 && (data[0] & 1)) gif.transparent = data[3];
+    } else if (block == 0x2C && at + 10 <= b.size()) {
+      if (Le16(b, at) != 0 || Le16(b, at + 2) != 0 || b[at + 8] != 0) return gif.problem = "an unexpected frame", gif;
+      if (Le16(b, at + 4) != static_cast<uint32_t>(gif.width) || Le16(b, at + 6) != static_cast<uint32_t>(gif.height)) {
+        return gif.problem = "a frame not the screen's size", gif;
+      }
+      const int minCodeSize = b[at + 9];
+      at += 10;
+      Bytes codes;
+      if (!SubBlocks(b, &at, &codes)) return gif.problem = "cut image data", gif;
+      if (!DecodeLzw(codes, minCodeSize, &gif)) return gif;
+      for (uint8_t index : gif.indices) {
+        if (index >= gif.palette.size()) return gif.problem = "an index beyond the table", gif;
+      }
+    } else {
+      return gif.problem = "an unknown block", gif;
+    }
+  }
+  gif.problem = "no trailer";
+  return gif;
+}
+
+Image Picture(int width, int height, uint32_t (*pixel)(int x, int y)) {  // pixel: 0xAARRGGBB
+  Image image;
+  ResizeImage(&image, width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const uint32_t v = pixel(x, y);
+      uint8_t* p = &image.bgra[(static_cast<size_t>(y) * width + x) * 4];
+      p[0] = static_cast<uint8_t>(v), p[1] = static_cast<uint8_t>(v >> 8), p[2] = static_cast<uint8_t>(v >> 16);
+      p[3] = static_cast<uint8_t>(v >> 24);
+    }
+  }
+  return image;
+}
+
+uint32_t At(const Image& image, int x, int y) {
+  const uint8_t* p = &image.bgra[(static_cast<size_t>(y) * image.width + x) * 4];
+  return static_cast<uint32_t>(p[3]) << 24 | p[2] << 16 | p[1] << 8 | p[0];
+}
+
+// Every pixel as the GIF must show it: opaque pixels exactly, pixels of
+// alpha below 128 transparent.
+void ExpectExact(const Image& image, const ReadGif& gif) {
+  ASSERT_TRUE(gif.ok) << gif.problem;
+  ASSERT_EQ(gif.width, image.width);
+  ASSERT_EQ(gif.height, image.height);
+  int wrong = 0;
+  for (int y = 0; y < image.height && wrong < 5; ++y) {
+    for (int x = 0; x < image.width && wrong < 5; ++x) {
+      const uint32_t stored = At(image, x, y);
+      const uint32_t expected = (stored >> 24) < 128 ? 0 : (stored | 0xFF000000u);
+      if (gif.Bgra(x, y) != expected) {
+        ++wrong;
+        ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << gif.Bgra(x, y) << " instead of " << expected;
+      }
+    }
+  }
+}
+
+Bytes Encode(const Image& image, const std::vector<std::string>& comments = {}) {
+  Bytes gif;
+  std::string why;
+  EXPECT_TRUE(EncodeGif(image, comments, &gif, &why)) << why;
+  return gif;
+}
+
+uint32_t Hash(int x, int y) {
+  uint32_t h = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u;
+  h ^= h >> 13, h *= 0x5bd1e995u, h ^= h >> 15;
+  return h;
+}
+
+// A logo-like picture of 43 colours: bands, a disc, a grid of black lines.
+uint32_t Logo(int x, int y) {
+  if (x % 16 == 0 || y % 16 == 0) return 0xFF000000u;
+  const int dx = x - 40, dy = y - 30;
+  if (dx * dx + dy * dy < 400) return 0xFFFFFFFFu;
+  const uint32_t band = static_cast<uint32_t>((x / 3 + y / 5) % 41);
+  return 0xFF000000u | (band * 6) << 16 | (255 - band * 5) << 8 | (band * 37 % 256);
+}
+
+TEST(GifWriter, APaletteImageComesBackPixelForPixelWithItsOwnColours) {
+  const Image logo = Picture(97, 61, Logo);
+  const GifColours colours = CountGifColours(logo);
+  EXPECT_EQ(colours.opaque, 43u);
+  EXPECT_FALSE(colours.Quantised());
+  EXPECT_TRUE(GifNotes(colours, "logo.gif").empty());
+  const ReadGif gif = Read(Encode(logo));
+  ExpectExact(logo, gif);
+  EXPECT_EQ(gif.palette.size(), 64u) << "the smallest table that holds 43 colours";
+  EXPECT_EQ(gif.transparent, -1);
+}
+
+// Sizes and colour counts that take the codes through each width change,
+// the largest table and its clears.
+TEST(GifWriter, EverySizeAndColourCountDecodesExactly) {
+  struct Case {
+    int width, height, colours;
+    uint32_t (*pixel)(int x, int y);
+    int widest;       // the widest code the data must reach
+    bool clears;      // whether the table must fill and start over
+  };
+  static const Case cases[] = {
+      {1, 1, 1, [](int, int) { return 0xFF123456u; }, 3, false},
+      {1, 1, 2, [](int, int) { return 0xFF000000u; }, 3, false},
+      {2, 1, 2, [](int x, int) { return x ? 0xFFFFFFFFu : 0xFF000000u; }, 3, false},
+      {3, 1, 4, [](int x, int) { return 0xFF000000u | static_cast<uint32_t>(x * 80); }, 3, false},
+      {7, 3, 2, [](int x, int y) { return (x * y) % 3 ? 0xFFFFFFFFu : 0xFF000000u; }, 4, false},  // 3 to 4 bits
+      {64, 1, 2, [](int x, int) { return Hash(x, 0) & 1 ? 0xFFFFFFFFu : 0xFF000000u; }, 5, false},
+      {300, 2, 16, [](int x, int y) { return 0xFF000000u | (Hash(x, y) & 15); }, 9, false},
+      {255, 1, 256, [](int x, int) { return 0xFF000000u | static_cast<uint32_t>(x); }, 9, false},
+      {400, 400, 256, [](int x, int y) { return 0xFF000000u | (Hash(x, y) & 255); }, 12, true},
+      {1000, 1000, 2, [](int x, int y) { return Hash(x, y) & 1 ? 0xFFFFFFFFu : 0xFF000000u; }, 12, true},
+      {5000, 1, 256, [](int x, int) { return 0xFF000000u | (Hash(x, 1) & 255); }, 12, true},
+      {1, 3000, 3, [](int, int y) { return 0xFF000000u | static_cast<uint32_t>(Hash(0, y) % 3); }, 10, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", " + std::to_string(c.colours));
+    const Image image = Picture(c.width, c.height, c.pixel);
+    ASSERT_LE(CountGifColours(image).opaque, static_cast<uint32_t>(c.colours));
+    const ReadGif gif = Read(Encode(image));
+    ExpectExact(image, gif);
+    EXPECT_GE(gif.widestCode, c.widest);
+    EXPECT_LE(gif.widestCode, 12);
+    if (c.clears) {
+      EXPECT_GT(gif.clears, 0);
+    }
+  }
+}
+
+// The code stream alone, for index strings that end just where the reader
+// widens its codes: the end code must be read at the new width.
+TEST(GifWriter, TheEndCodeHasTheWidthTheReaderExpects) {
+  for (int count = 1; count < 600; ++count) {
+    std::vector<uint8_t> indices(count);
+    for (int i = 0; i < count; ++i) indices[i] = static_cast<uint8_t>(Hash(i, count) & 3);
+    ReadGif gif;
+    ASSERT_TRUE(DecodeLzw(GifLzw(indices.data(), indices.size(), 2), 2, &gif)) << count << ": " << gif.problem;
+    ASSERT_EQ(gif.indices, indices) << count;
+  }
+}
+
+TEST(GifWriter, TransparentPixelsKeepTheirPlaceAndPartialAlphaIsRounded) {
+  // Alpha 0 and 127 become transparent; 128, 200 and 255 stay opaque with
+  // their own colour.
+  const Image image = Picture(50, 20, [](int x, int y) -> uint32_t {
+    static const uint32_t alphas[] = {0, 127, 128, 200, 255};
+    const uint32_t alpha = alphas[(x + y) % 5];
+    return alpha << 24 | ((x % 16 == 0) ? 0xFF00FFu : 0x102030u + static_cast<uint32_t>(y));
+  });
+  const GifColours colours = CountGifColours(image);
+  EXPECT_TRUE(colours.transparent);
+  EXPECT_TRUE(colours.partialAlpha);
+  const ReadGif gif = Read(Encode(image));
+  ExpectExact(image, gif);
+  EXPECT_GE(gif.transparent, 0);
+  const std::vector<std::string> notes = GifNotes(colours, "out.gif");
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("out.gif: transparency reduced to on/off"), std::string::npos) << notes[0];
+
+  // Only 0 and 255: transparency kept as it is, without a note.
+  const Image cut = Picture(20, 20, [](int x, int y) { return (x + y) % 3 ? 0xFF336699u : 0x00FFFFFFu; });
+  ExpectExact(cut, Read(Encode(cut)));
+  EXPECT_TRUE(GifNotes(CountGifColours(cut), "out.gif").empty());
+
+  // Nothing opaque at all.
+  const Image clear = Picture(5, 4, [](int, int) { return 0x00000000u; });
+  ExpectExact(clear, Read(Encode(clear)));
+}
+
+// 256 opaque colours fit; with one transparent pixel as well they do not.
+TEST(GifWriter, TheTransparentColourCountsAsOneOfTheTwoHundredAndFiftySix) {
+  const Image full = Picture(16, 16, [](int x, int y) { return 0xFF000000u | static_cast<uint32_t>(16 * y + x); });
+  EXPECT_FALSE(CountGifColours(full).Quantised());
+  ExpectExact(full, Read(Encode(full)));
+  Image holed = full;
+  holed.bgra[3] = 0;
+  const GifColours colours = CountGifColours(holed);
+  EXPECT_EQ(colours.opaque, 255u);
+  EXPECT_FALSE(colours.Quantised()) << "255 colours and the transparent one";
+  ExpectExact(holed, Read(Encode(holed)));
+  Image more = Picture(17, 16, [](int x, int y) { return x == 16 ? 0x00000000u : 0xFF000000u | (16u * y + x); });
+  EXPECT_TRUE(CountGifColours(more).Quantised());
+}
+
+// A photograph-like gradient of thousands of colours under a one-pixel grid:
+// at most 256 colours, the grid's colour exact, the rest near.
+TEST(GifWriter, MoreColoursAreQuantisedWithTheLinesKeptExact) {
+  const auto scene = [](int x, int y) -> uint32_t {
+    if (x % 12 == 0 || y % 12 == 0) return 0xFFFF00FFu;
+    const uint32_t r = static_cast<uint32_t>(x * 255 / 299), g = static_cast<uint32_t>(y * 255 / 199);
+    const uint32_t b = static_cast<uint32_t>((x + y) * 255 / 498);
+    return 0xFF000000u | r << 16 | g << 8 | b;
+  };
+  const Image image = Picture(300, 200, scene);
+  const GifColours colours = CountGifColours(image);
+  ASSERT_GT(colours.opaque, 256u);
+  ASSERT_TRUE(colours.Quantised());
+  const std::vector<std::string> notes = GifNotes(colours, "photo.gif");
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0], "photo.gif: the image has " + std::to_string(colours.opaque) +
+                          " colours; GIF keeps 256: quantised (median cut, nearest colour, no dithering)");
+  const ReadGif gif = Read(Encode(image));
+  ASSERT_TRUE(gif.ok) << gif.problem;
+  EXPECT_EQ(gif.palette.size(), 256u);
+  std::set<uint32_t> used;
+  int worst = 0;
+  double total = 0;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const uint32_t shown = gif.Bgra(x, y), stored = At(image, x, y);
+      used.insert(shown);
+      if (x % 12 == 0 || y % 12 == 0) {
+        ASSERT_EQ(shown, stored) << "line pixel " << x << "," << y;
+        continue;
+      }
+      for (int shift = 0; shift < 24; shift += 8) {
+        const int error = std::abs(static_cast<int>((shown >> shift) & 255) - static_cast<int>((stored >> shift) & 255));
+        worst = std::max(worst, error);
+        total += error;
+      }
+    }
+  }
+  EXPECT_LE(used.size(), 256u);
+  // Measured: at most 14 levels off in a channel, 3.0 on average.
+  EXPECT_LE(worst, 16);
+  EXPECT_LE(total / (3.0 * image.width * image.height), 4.0);
+}
+
+TEST(GifWriter, MedianCutGivesAsManyColoursAsAskedAndNoMore) {
+  const Image image = Picture(64, 64, [](int x, int y) { return 0xFF000000u | (Hash(x, y) & 0xFFFFFF); });
+  for (size_t count : {1u, 2u, 7u, 255u, 256u}) {
+    const std::vector<uint32_t> palette = MedianCutPalette(image, count);
+    EXPECT_LE(palette.size(), count);
+    EXPECT_GE(palette.size(), count * 9 / 10) << "random colours fill every box";
+  }
+  // Colours in fewer cells than asked: one entry for each, exact.
+  const Image few = Picture(10, 10, [](int x, int) { return x < 5 ? 0xFF000000u : 0xFFFFFFFFu; });
+  EXPECT_EQ(MedianCutPalette(few, 256), (std::vector<uint32_t>{0x000000, 0xFFFFFF}));
+}
+
+TEST(GifWriter, CommentsAreWrittenAsCommentExtensionsAndEmptyOnesLeftOut) {
+  const Image image = Picture(4, 4, Logo);
+  const std::string longOne(700, 'c');
+  const Bytes bytes = Encode(image, {"first", "", longOne, "\xE5\x86\x99\xE7\x9C\x9F"});
+  const ReadGif gif = Read(bytes);
+  ExpectExact(image, gif);
+  EXPECT_EQ(gif.comments, (std::vector<std::string>{"first", longOne, "\xE5\x86\x99\xE7\x9C\x9F"}));
+  // The host's own scan finds the file whole and the comments in it.
+  const ContainerInfo info = ScanContainer(bytes.data(), bytes.size());
+  EXPECT_EQ(info.container, Container::kGif);
+  EXPECT_EQ(info.soundness, Soundness::kWhole) << info.problem;
+  EXPECT_EQ(info.metadata.comments, gif.comments);
+  EXPECT_TRUE(info.metadata.kinds & kText);
+  // Bounded: comments beyond the limit are left out whole.
+  const std::vector<std::string> many(3, std::string(kGifCommentBytes / 2, 'x'));
+  EXPECT_EQ(Read(Encode(image, many)).comments.size(), 2u);
+}
+
+TEST(GifWriter, ASideOfSixtyFiveThousandFiveHundredAndThirtySixIsRefused) {
+  for (const auto& size : {std::pair<int, int>{65536, 1}, {1, 65536}}) {
+    Image image;
+    ResizeImage(&image, size.first, size.second);
+    Bytes gif;
+    std::string why;
+    EXPECT_FALSE(EncodeGif(image, {}, &gif, &why));
+    EXPECT_NE(why.find("at most 65535 pixels across and down"), std::string::npos) << why;
+  }
+  Image widest;
+  ResizeImage(&widest, 65535, 1);
+  const ReadGif gif = Read(Encode(widest));
+  EXPECT_TRUE(gif.ok) << gif.problem;
+  EXPECT_EQ(gif.width, 65535);
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+// JPEG files written by libjpeg-turbo, the same on every system: the
+// quality on libjpeg's own scale, the chroma subsampling asked for (none by
+// default, so that one-pixel coloured lines stay where they are), optimised
+// Huffman tables, optionally progressive; the JFIF density exactly as the
+// picture's resolution says, and the metadata segments after it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/images/container.h"
+#include "host/images/encode_options.h"
+#include "host/images/image.h"
+#include "host/images/metadata_embed.h"
+
+// The largest width or height a JPEG frame can hold, as libjpeg allows it.
+constexpr int32_t kJpegMaxSide = 65500;
+
+// The JFIF density fields (units 0: an aspect ratio or nothing; 1: per inch;
+// 2: per centimetre) that say `resolution`. Pixels per metre become per
+// centimetre, rounded; a picture without a resolution gets units 0 and 1:1,
+// which in JFIF means no density.
+struct JfifDensity {
+  uint8_t units = 0;
+  uint16_t x = 1;
+  uint16_t y = 1;
+};
+JfifDensity JfifDensityOf(const Resolution& resolution);
+
+// Encodes `image` (its alpha ignored: the caller lays it over a colour
+// first) with `options`' quality, subsampling and progressive choice, the
+// density of `resolution` and `segments` written in their order after the
+// JFIF segment. False with the reason in words when libjpeg refuses or
+// memory runs out.
+bool WriteJpeg(const Image& image, const EncodeOptions& options, const Resolution& resolution,
+               const std::vector<JpegSegmentData>& segments, std::vector<uint8_t>* bytes, std::string* why);

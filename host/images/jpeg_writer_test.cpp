@@ -1,0 +1,260 @@
+#include "host/images/jpeg_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <utility>
+
+#include "host/images/jpeg_errors.h"
+#include "host/images/jpeg_test_pictures.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// What libjpeg reads back from a file.
+struct ReadBack {
+  int width = 0, height = 0;
+  bool progressive = false;
+  bool jfif = false;
+  int units = -1, xDensity = -1, yDensity = -1;
+  std::vector<std::pair<int, int>> factors;  // per component, across and down
+  std::vector<std::pair<int, Bytes>> markers;  // APPn and COM, in file order
+  Bytes rgb;
+  long warnings = 0;
+};
+
+bool Read(const Bytes& jpeg, ReadBack* out, std::string* error) {
+  JpegErrors errors;
+  jpeg_decompress_struct cinfo;
+  cinfo.err = UseJpegErrors(&errors);
+  if (setjmp(errors.exit)) {
+    *error = JpegErrorText(errors);
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+  jpeg_save_markers(&cinfo, JPEG_COM, 0xFFFF);
+  for (int n = 0; n < 16; ++n) jpeg_save_markers(&cinfo, JPEG_APP0 + n, 0xFFFF);
+  jpeg_read_header(&cinfo, TRUE);
+  out->width = static_cast<int>(cinfo.image_width);
+  out->height = static_cast<int>(cinfo.image_height);
+  out->progressive = cinfo.progressive_mode;
+  out->jfif = cinfo.saw_JFIF_marker;
+  out->units = cinfo.density_unit, out->xDensity = cinfo.X_density, out->yDensity = cinfo.Y_density;
+  for (int c = 0; c < cinfo.num_components; ++c) {
+    out->factors.emplace_back(cinfo.comp_info[c].h_samp_factor, cinfo.comp_info[c].v_samp_factor);
+  }
+  for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+    out->markers.emplace_back(m->marker, Bytes(m->data, m->data + m->data_length));
+  }
+  cinfo.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&cinfo);
+  out->rgb.resize(static_cast<size_t>(cinfo.output_width) * cinfo.output_height * 3);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = &out->rgb[static_cast<size_t>(cinfo.output_scanline) * cinfo.output_width * 3];
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  out->warnings = errors.manager.num_warnings;
+  jpeg_destroy_decompress(&cinfo);
+  return true;
+}
+
+EncodeOptions Options(int quality, ChromaSubsampling subsampling = ChromaSubsampling::k444, bool progressive = false) {
+  EncodeOptions options;
+  options.format = OutputFormat::kJpeg;
+  options.jpegQuality = quality;
+  options.jpegSubsampling = subsampling;
+  options.jpegProgressive = progressive;
+  return options;
+}
+
+Bytes Write(const Image& image, const EncodeOptions& options, const Resolution& resolution = {},
+            const std::vector<JpegSegmentData>& segments = {}) {
+  Bytes bytes;
+  std::string why;
+  EXPECT_TRUE(WriteJpeg(image, options, resolution, segments, &bytes, &why)) << why;
+  return bytes;
+}
+
+TEST(JpegWriter, QualitySubsamplingAndProgressionAreWhatWasAsked) {
+  const Image photo = PhotographLike(160, 120);
+  const struct {
+    const char* name;
+    EncodeOptions options;
+    std::vector<std::pair<int, int>> factors;
+  } cases[] = {
+      {"default", EncodeOptions{}, {{1, 1}, {1, 1}, {1, 1}}},
+      {"4:2:2", Options(95, ChromaSubsampling::k422), {{2, 1}, {1, 1}, {1, 1}}},
+      {"4:2:0", Options(95, ChromaSubsampling::k420), {{2, 2}, {1, 1}, {1, 1}}},
+      {"progressive 4:2:0", Options(80, ChromaSubsampling::k420, true), {{2, 2}, {1, 1}, {1, 1}}},
+  };
+  for (const auto& c : cases) {
+    ReadBack back;
+    std::string error;
+    ASSERT_TRUE(Read(Write(photo, c.options), &back, &error)) << c.name << ": " << error;
+    EXPECT_EQ(back.width, 160) << c.name;
+    EXPECT_EQ(back.height, 120) << c.name;
+    EXPECT_EQ(back.factors, c.factors) << c.name;
+    EXPECT_EQ(back.progressive, c.options.jpegProgressive) << c.name;
+    EXPECT_EQ(back.warnings, 0) << c.name;
+  }
+}
+
+TEST(JpegWriter, SizesFollowTheQualityAndTheSubsampling) {
+  const Image photo = PhotographLike(160, 120);
+  const struct {
+    const char* smaller;
+    EncodeOptions small;
+    const char* larger;
+    EncodeOptions large;
+  } cases[] = {
+      {"quality 50", Options(50), "quality 95", Options(95)},
+      {"quality 95", Options(95), "quality 100", Options(100)},
+      {"quality 10", Options(10), "quality 20", Options(20)},
+      {"4:2:0", Options(95, ChromaSubsampling::k420), "4:2:2", Options(95, ChromaSubsampling::k422)},
+      {"4:2:2", Options(95, ChromaSubsampling::k422), "4:4:4", Options(95, ChromaSubsampling::k444)},
+  };
+  for (const auto& c : cases) {
+    const size_t small = Write(photo, c.small).size(), large = Write(photo, c.large).size();
+    EXPECT_LT(small, large) << c.smaller << " against " << c.larger;
+  }
+}
+
+TEST(JpegWriter, AOnePixelGridKeepsItsColourAtTheDefaultQuality) {
+  Image picture = PhotographLike(320, 240);
+  DrawGrid(&picture, 16, 255, 0, 255);  // magenta
+  const struct {
+    const char* name;
+    EncodeOptions options;
+    int worst;       // the largest difference of a channel on the lines, out of 255
+    double average;  // and its mean over the lines' channels
+  } cases[] = {
+      // Measured: at 95 with 4:4:4, off by 20 at most and by 1.3 on average
+      // (4:2:0, which halves the colour's resolution, by 191 and 78).
+      {"default (95, 4:4:4)", EncodeOptions{}, 24, 2.0},
+      {"progressive", Options(kDefaultJpegQuality, ChromaSubsampling::k444, true), 24, 2.0},
+  };
+  for (const auto& c : cases) {
+    ReadBack back;
+    std::string error;
+    ASSERT_TRUE(Read(Write(picture, c.options), &back, &error)) << error;
+    int worst = 0;
+    double sum = 0;
+    size_t count = 0;
+    for (int32_t y = 0; y < picture.height; ++y) {
+      for (int32_t x = 0; x < picture.width; ++x) {
+        if (!OnGrid(x, y, 16)) continue;
+        const uint8_t* got = &back.rgb[(static_cast<size_t>(y) * picture.width + x) * 3];
+        const int wanted[3] = {255, 0, 255};
+        for (int ch = 0; ch < 3; ++ch) {
+          const int difference = std::abs(got[ch] - wanted[ch]);
+          worst = std::max(worst, difference);
+          sum += difference;
+          ++count;
+        }
+      }
+    }
+    EXPECT_LE(worst, c.worst) << c.name;
+    EXPECT_LE(sum / static_cast<double>(count), c.average) << c.name;
+  }
+}
+
+TEST(JpegWriter, EveryMarkerArrivesAfterTheJfifSegmentByteForByte) {
+  Metadata metadata;
+  for (size_t i = 0; i < 70000; ++i) metadata.icc.push_back(static_cast<uint8_t>(i * 7 + i / 251));  // two APP2 pieces
+  const std::string exif("MM\0*\0\0\0\x08\0\0\0\0\0\0", 14);
+  metadata.exif.assign(exif.begin(), exif.end());
+  metadata.xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF/></x:xmpmeta>";
+  metadata.comments = {"first comment", "second, with \xC3\xA9"};
+  metadata.kinds = kColourProfile | kExif | kXmp | kText;
+  std::vector<JpegSegmentData> segments = JpegMetadataSegments(metadata);
+  const std::string photoshop("Photoshop 3.0\0008BIM\x04\x04\0\0\0\0\0\x07\x1c\x02\x19\0\x03" "abc\0", 35);
+  segments.push_back({0xED, Bytes(photoshop.begin(), photoshop.end())});
+  ASSERT_GE(segments.size(), 6u);
+
+  const Bytes jpeg = Write(PhotographLike(64, 48), EncodeOptions{}, {}, segments);
+  ReadBack back;
+  std::string error;
+  ASSERT_TRUE(Read(jpeg, &back, &error)) << error;
+  ASSERT_EQ(back.markers.size(), segments.size() + 1);
+  EXPECT_EQ(back.markers[0].first, 0xE0);
+  EXPECT_EQ(Bytes(back.markers[0].second.begin(), back.markers[0].second.begin() + 5), (Bytes{'J', 'F', 'I', 'F', 0}));
+  for (size_t i = 0; i < segments.size(); ++i) {
+    EXPECT_EQ(back.markers[i + 1].first, segments[i].marker) << "segment " << i;
+    EXPECT_TRUE(back.markers[i + 1].second == segments[i].data) << "segment " << i;
+  }
+  // And as the host reads its own output back.
+  const ContainerInfo scanned = ScanContainer(jpeg.data(), jpeg.size());
+  EXPECT_EQ(scanned.soundness, Soundness::kWhole) << scanned.problem;
+  EXPECT_EQ(scanned.metadata.kinds & metadata.kinds, metadata.kinds);
+  EXPECT_TRUE(scanned.metadata.icc == metadata.icc);
+  EXPECT_TRUE(scanned.metadata.exif == metadata.exif);
+  EXPECT_EQ(scanned.metadata.xmp, metadata.xmp);
+  EXPECT_EQ(scanned.metadata.comments, metadata.comments);
+}
+
+TEST(JpegWriter, DensityIsTheResolutionExactly) {
+  using Unit = Resolution::Unit;
+  const struct {
+    Resolution resolution;
+    int units, x, y;
+  } cases[] = {
+      {{Unit::kNone, 0, 0}, 0, 1, 1},
+      {{Unit::kNone, 300, 300}, 0, 1, 1},
+      {{Unit::kAspect, 3, 2}, 0, 3, 2},
+      {{Unit::kAspect, 72, 72}, 0, 1, 1},        // a ratio, in its lowest terms
+      {{Unit::kAspect, 2835, 5670}, 0, 1, 2},    // a PNG's unitless pHYs
+      {{Unit::kAspect, 100000, 99999}, 0, 65535, 65534},
+      {{Unit::kPerInch, 72, 72}, 1, 72, 72},
+      {{Unit::kPerInch, 300, 150}, 1, 300, 150},
+      {{Unit::kPerInch, 95.9, 96.2}, 1, 96, 96},
+      {{Unit::kPerCentimetre, 118, 59}, 2, 118, 59},
+      {{Unit::kPerMetre, 3780, 2835}, 2, 38, 28},
+      {{Unit::kPerMetre, 20, 20}, 2, 1, 1},      // less than one a centimetre: the least the field holds
+      {{Unit::kPerInch, 0, 72}, 0, 1, 1},        // not a resolution
+  };
+  const Image photo = PhotographLike(16, 16);
+  for (const auto& c : cases) {
+    ReadBack back;
+    std::string error;
+    ASSERT_TRUE(Read(Write(photo, EncodeOptions{}, c.resolution), &back, &error)) << error;
+    const std::string shown = std::to_string(static_cast<int>(c.resolution.unit)) + " " +
+                              std::to_string(c.resolution.x) + " " + std::to_string(c.resolution.y);
+    EXPECT_TRUE(back.jfif) << shown;
+    EXPECT_EQ(back.units, c.units) << shown;
+    EXPECT_EQ(back.xDensity, c.x) << shown;
+    EXPECT_EQ(back.yDensity, c.y) << shown;
+  }
+}
+
+TEST(JpegWriter, WhatAJpegCannotHoldIsRefusedInWords) {
+  Image wide;
+  wide.width = kJpegMaxSide + 1;
+  wide.height = 1;
+  wide.bgra.assign(static_cast<size_t>(wide.width) * 4, 0);
+  const Image empty, photo = PhotographLike(16, 16);
+  const std::vector<JpegSegmentData> oversize = {{0xE1, Bytes(65534, 'x')}};  // libjpeg's own refusal
+  const struct {
+    const char* name;
+    const Image* image;
+    const std::vector<JpegSegmentData>* segments;
+    const char* says;
+  } cases[] = {
+      {"65501 across", &wide, nullptr, "at most 65500"},
+      {"no pixels", &empty, nullptr, "no pixels"},
+      {"a segment too long", &photo, &oversize, "cannot encode the pixels as JPEG: "},
+  };
+  for (const auto& c : cases) {
+    Bytes bytes = {1, 2, 3};
+    std::string why;
+    EXPECT_FALSE(WriteJpeg(*c.image, EncodeOptions{}, {}, c.segments ? *c.segments : std::vector<JpegSegmentData>{},
+                           &bytes, &why))
+        << c.name;
+    EXPECT_NE(why.find(c.says), std::string::npos) << c.name << ": " << why;
+  }
+}
+
+}  // namespace

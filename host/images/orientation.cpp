@@ -1,0 +1,137 @@
+#include "host/images/orientation.h"
+
+#include <cstring>
+#include <utility>
+
+namespace {
+
+constexpr uint16_t kOrientationTag = 0x0112;
+constexpr uint16_t kShortType = 3;
+
+struct TiffReader {
+  const std::vector<uint8_t>& bytes;
+  bool bigEndian;
+  uint32_t U16(size_t at) const {
+    return bigEndian ? (bytes[at] << 8 | bytes[at + 1]) : (bytes[at] | bytes[at + 1] << 8);
+  }
+  uint32_t U32(size_t at) const {
+    return bigEndian ? (U16(at) << 16 | U16(at + 2)) : (U16(at) | U16(at + 2) << 16);
+  }
+};
+
+// sourceX = ax·x + bx·y + cx, sourceY = ay·x + by·y + cy for each
+// orientation, with the stored size w × h.
+struct Mapping {
+  int64_t ax, bx, cx, ay, by, cy;
+};
+
+Mapping MappingFor(int orientation, int64_t w, int64_t h) {
+  switch (orientation) {
+    case 2: return {-1, 0, w - 1, 0, 1, 0};
+    case 3: return {-1, 0, w - 1, 0, -1, h - 1};
+    case 4: return {1, 0, 0, 0, -1, h - 1};
+    case 5: return {0, 1, 0, 1, 0, 0};
+    case 6: return {0, 1, 0, -1, 0, h - 1};
+    case 7: return {0, -1, w - 1, -1, 0, h - 1};
+    case 8: return {0, -1, w - 1, 1, 0, 0};
+    default: return {1, 0, 0, 0, 1, 0};
+  }
+}
+
+bool SwapsSides(int orientation) { return orientation >= 5 && orientation <= 8; }
+
+// An XMP packet's tiff:Orientation of `value`, as an attribute or an
+// element, rewritten to 1 (one digit for another: the packet keeps its size).
+void MarkXmpUpright(std::string* xmp, int value) {
+  const char digit = static_cast<char>('0' + value);
+  for (const char* form : {"tiff:Orientation=\"", "tiff:Orientation='", "<tiff:Orientation>"}) {
+    const std::string pattern = std::string(form) + digit;
+    for (size_t at = xmp->find(pattern); at != std::string::npos; at = xmp->find(pattern, at + 1)) {
+      (*xmp)[at + pattern.size() - 1] = '1';
+    }
+  }
+}
+
+}  // namespace
+
+ExifOrientationTag FindExifOrientation(const std::vector<uint8_t>& exif) {
+  ExifOrientationTag tag;
+  if (exif.size() < 8) return tag;
+  const bool little = exif[0] == 'I' && exif[1] == 'I';
+  const bool big = exif[0] == 'M' && exif[1] == 'M';
+  if (!little && !big) return tag;
+  const TiffReader tiff{exif, big};
+  if (tiff.U16(2) != 42) return tag;
+  const size_t directory = tiff.U32(4);
+  if (directory > exif.size() - 2) return tag;
+  const size_t entries = tiff.U16(directory);
+  for (size_t i = 0; i < entries; ++i) {
+    const size_t entry = directory + 2 + 12 * i;
+    if (entry > exif.size() - 12) break;
+    if (tiff.U16(entry) != kOrientationTag) continue;
+    if (tiff.U16(entry + 2) != kShortType || tiff.U32(entry + 4) < 1) return tag;
+    const int value = static_cast<int>(tiff.U16(entry + 8));
+    if (value < 1 || value > 8) return tag;
+    tag.found = true;
+    tag.offset = entry + 8;
+    tag.value = value;
+    return tag;
+  }
+  return tag;
+}
+
+bool MarkExifUpright(std::vector<uint8_t>* exif) {
+  const ExifOrientationTag tag = FindExifOrientation(*exif);
+  if (!tag.found) return false;
+  const bool big = (*exif)[0] == 'M';
+  (*exif)[tag.offset] = big ? 0 : 1;
+  (*exif)[tag.offset + 1] = big ? 1 : 0;
+  return true;
+}
+
+void OrientedSource(int orientation, int32_t width, int32_t height, int32_t x, int32_t y, int32_t* sourceX,
+                    int32_t* sourceY) {
+  const Mapping m = MappingFor(orientation, width, height);
+  *sourceX = static_cast<int32_t>(m.ax * x + m.bx * y + m.cx);
+  *sourceY = static_cast<int32_t>(m.ay * x + m.by * y + m.cy);
+}
+
+Image Oriented(const Image& stored, int orientation) {
+  if (orientation < 2 || orientation > 8) return stored;
+  Image turned;
+  if (SwapsSides(orientation)) {
+    ResizeImage(&turned, stored.height, stored.width);
+  } else {
+    ResizeImage(&turned, stored.width, stored.height);
+  }
+  const int64_t w = stored.width;
+  const Mapping m = MappingFor(orientation, stored.width, stored.height);
+  // In pixels of the stored picture: the step for one column and for one
+  // row of the turned one.
+  const int64_t columnStep = m.ax + m.ay * w;
+  const int64_t rowStep = m.bx + m.by * w;
+  const uint8_t* source = stored.bgra.data();
+  uint8_t* out = turned.bgra.data();
+  int64_t rowStart = m.cx + m.cy * w;
+  for (int32_t y = 0; y < turned.height; ++y, rowStart += rowStep) {
+    int64_t at = rowStart;
+    for (int32_t x = 0; x < turned.width; ++x, at += columnStep, out += 4) memcpy(out, source + 4 * at, 4);
+  }
+  return turned;
+}
+
+Resolution OrientedResolution(const Resolution& resolution, int orientation) {
+  Resolution turned = resolution;
+  if (SwapsSides(orientation)) std::swap(turned.x, turned.y);
+  return turned;
+}
+
+std::string TurnUpright(Image* image, Resolution* resolution, Metadata* metadata) {
+  const ExifOrientationTag tag = FindExifOrientation(metadata->exif);
+  if (!tag.found || tag.value == 1) return "";
+  *image = Oriented(*image, tag.value);
+  *resolution = OrientedResolution(*resolution, tag.value);
+  MarkExifUpright(&metadata->exif);
+  MarkXmpUpright(&metadata->xmp, tag.value);
+  return "turned upright (EXIF orientation " + std::to_string(tag.value) + ")";
+}

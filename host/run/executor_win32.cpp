@@ -1,0 +1,137 @@
+#include "host/run/executor_win32.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <new>
+#include <thread>
+
+#include "host/run/plugin_desk_win32.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// What the workers share.
+struct Shared {
+  Shared(const FilterRequest& r, const std::vector<Job>& j, PluginDesk& d, Reporter& p)
+      : request(r), jobs(j), desk(d), reporter(p) {}
+  const FilterRequest& request;
+  const std::vector<Job>& jobs;
+  PluginDesk& desk;
+  Reporter& reporter;
+  std::atomic<size_t> next{0};
+  std::mutex lock;
+  StageSeconds sums;  // over all images, for --times
+
+  void Add(const StageSeconds& s) {
+    std::lock_guard<std::mutex> guard(lock);
+    sums.decode += s.decode;
+    sums.filter += s.filter;
+    sums.encode += s.encode;
+    sums.write += s.write;
+  }
+};
+
+// The plug-in's stage of one image, with its progress line when wanted.
+StepResult FilterOne(Shared* shared, const Job& job, Image* image) {
+  Reporter& reporter = shared->reporter;
+  const std::string& name = job.inputName.empty() ? job.outputName : job.inputName;
+  const bool show = reporter.WantsStageProgress(static_cast<uint64_t>(image->width) * image->height);
+  const int32_t height = image->height;
+  const Plugin::RowsDone rows = [&](int32_t done) { reporter.GridRows(name, done, height); };
+  const bool ok = shared->desk.Filter(image, name, show ? rows : Plugin::RowsDone());
+  if (show) reporter.EndStage();
+  if (!ok) return Failed("the plug-in found no memory for a row of " + name);
+  return {};
+}
+
+// One image on a worker, from the checks to the written file.
+void Process(const Imaging& imaging, Shared* shared, const Job& job, JobReport* report) {
+  const FilterRequest& request = shared->request;
+  StageSeconds& seconds = report->seconds;
+  if (!(report->result = CheckOutput(request, job)).ok()) return;
+  std::vector<uint8_t> bytes;
+  {
+    DecodedImage decoded;
+    Clock::time_point start = Clock::now();
+    if (job.input.empty()) {
+      decoded = DemoPicture();
+    } else if (!(report->result = Decode(imaging, request, job, &decoded, &report->notes)).ok()) {
+      return;
+    }
+    seconds.decode = SecondsSince(start);
+    report->width = decoded.image.width;
+    report->height = decoded.image.height;
+    start = Clock::now();
+    if (!(report->result = FilterOne(shared, job, &decoded.image)).ok()) return;
+    seconds.filter = SecondsSince(start);
+    start = Clock::now();
+    if (!(report->result = Encode(imaging, request, job, decoded, &bytes, &report->notes)).ok()) return;
+    seconds.encode = SecondsSince(start);
+  }  // the pixels go before the bytes are written
+  const Clock::time_point start = Clock::now();
+  report->result = Write(request, job, bytes);
+  seconds.write = SecondsSince(start);
+}
+
+void Work(Shared* shared) {
+  Imaging imaging;
+  std::string why;
+  const bool started = imaging.Start(&why);
+  for (size_t i; (i = shared->next.fetch_add(1)) < shared->jobs.size();) {
+    const Job& job = shared->jobs[i];
+    shared->reporter.Begin();
+    JobReport report;
+    if (!started) {
+      report.result = Failed("cannot read " + job.inputName + ": " + why);
+    } else {
+      try {
+        Process(imaging, shared, job, &report);
+      } catch (const std::bad_alloc&) {
+        report.result = Failed("cannot filter " + job.inputName +
+                               ": not enough memory for it beside the other images in work (try a smaller -j)");
+      }
+    }
+    shared->Add(report.seconds);
+    shared->reporter.Finished(job, report);
+  }
+  shared->desk.Leave();
+}
+
+size_t WorkerCount(int asked, size_t jobs) {
+  const size_t count = asked > 0 ? static_cast<size_t>(asked) : std::thread::hardware_concurrency();
+  return std::max<size_t>(1, std::min(count, jobs));
+}
+
+std::string Seconds(double seconds) {
+  char text[32];
+  snprintf(text, sizeof text, "%.2f s", seconds);
+  return text;
+}
+
+}  // namespace
+
+void RunJobs(const FilterRequest& request, const Plugin& plugin, const std::string& folder, const std::vector<Job>& jobs,
+             Reporter* reporter) {
+  const size_t workers = WorkerCount(request.jobs, jobs.size());
+  PluginDesk desk(workers);
+  FilterRequest workerRequest = request;  // each image's encoder gets its share of the processors
+  workerRequest.encode.threads = std::max<unsigned>(1, std::thread::hardware_concurrency() / static_cast<unsigned>(workers));
+  Shared shared(workerRequest, jobs, desk, *reporter);
+  const Clock::time_point start = Clock::now();
+  std::vector<std::thread> threads;
+  for (size_t k = 0; k < workers; ++k) threads.emplace_back(Work, &shared);
+  double pluginSeconds = 0;
+  desk.Serve(plugin, folder, [&](const std::string& name) { reporter->Filtering(name); }, &pluginSeconds);
+  for (std::thread& thread : threads) thread.join();
+  if (request.times) {
+    const StageSeconds& s = shared.sums;
+    reporter->Say("times over " + std::to_string(workers) + " workers: decode " + Seconds(s.decode) + ", plug-in " +
+                  Seconds(pluginSeconds) + " (workers waited " + Seconds(s.filter) + " for it), encode " +
+                  Seconds(s.encode) + ", write " + Seconds(s.write) + "; " + Seconds(SecondsSince(start)) +
+                  " from the first input to the last");
+  }
+}

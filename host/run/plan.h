@@ -1,0 +1,59 @@
+// The plan of a run: from the command and what the file system answered
+// about each INPUT, every job's input, output and format, and what is
+// refused before any work. Nothing here asks the file system itself, so
+// every decision about names can be tested anywhere.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/images/output_format.h"
+
+// A file an INPUT yields: its path from the folder the INPUT names
+// ("2024\a.jpg" from a folder searched with -r; "a.jpg" from a pattern),
+// and a key that is equal for two names of the same file (the folded full
+// path).
+struct FoundFile {
+  std::string relative;
+  std::string key;
+};
+
+// What the file system answered about one INPUT.
+struct InputListing {
+  enum class Kind { kFile, kFolder, kPattern, kNotFound };
+  std::string input;  // as the user gave it
+  Kind kind = Kind::kFile;
+  std::vector<FoundFile> files;  // kFile: one, relative to nothing (the input itself)
+  bool hasSubfolders = false;    // kFolder: it holds folders that were not searched
+  std::string error;             // kNotFound: why, in words ("there is no such file"); kPattern: why its folder could not be read
+};
+
+struct PlanRequest {
+  std::string output;  // -o: the one output; empty with -d
+  std::string outDir;  // -d
+  std::optional<OutputFormat> format;  // --format
+  std::string suffix;  // --suffix: between an output's base name and its extension
+  bool recursive = false;     // -r: folder inputs were searched with their sub-folders
+  bool outputIsFolder = false;  // -o names a folder that exists
+};
+
+struct PlannedJob {
+  std::string input;   // as messages name it: the user's spelling of the folder, then the name
+  std::string output;  // the same
+  OutputFormat format = OutputFormat::kPng;
+};
+
+struct Plan {
+  std::vector<PlannedJob> jobs;
+  std::vector<std::string> failures;  // inputs refused before any work, one message each (exit 1)
+  std::vector<std::string> warnings;
+  std::string usageError;  // the run is refused as a whole (exit 2); nothing is to be done
+  std::vector<std::string> folders;  // -d: each folder the jobs write into, once (made with its missing parents)
+};
+
+// `fold` gives the key under which the file system takes two names as the
+// same (in capitals on Windows).
+Plan MakePlan(const PlanRequest& request, const std::vector<InputListing>& listings,
+              const std::function<std::string(const std::string&)>& fold);

@@ -1,0 +1,144 @@
+#include "host/run/plan.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = InputListing::Kind;
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return text;
+}
+
+// A listing whose files' keys are their folded names under the input, as
+// the file system would give them.
+InputListing Listing(const std::string& input, Kind kind, std::vector<std::string> files = {}) {
+  InputListing listing{input, kind, {}, false, ""};
+  const std::string folder = kind == Kind::kPattern ? input.substr(0, input.find_last_of("\\/") + 1) : input + "\\";
+  for (const std::string& file : files) listing.files.push_back({file, Lower(folder + file)});
+  if (kind == Kind::kFile) listing.files = {{"", Lower(input)}};
+  return listing;
+}
+
+InputListing Missing(const std::string& input) { return {input, Kind::kNotFound, {}, false, "there is no such file"}; }
+
+std::string Jobs(const Plan& plan) {
+  std::string text;
+  for (const PlannedJob& job : plan.jobs) {
+    text += (text.empty() ? "" : "; ") + job.input + " > " + job.output + " " + FormatName(job.format);
+  }
+  return text;
+}
+
+TEST(Plan, NamesEveryJobOrRefusesBeforeAnyWork) {
+  PlanRequest many;
+  many.outDir = "out";
+  PlanRequest png = many;
+  png.format = OutputFormat::kPng;
+  PlanRequest suffixed = many;
+  suffixed.suffix = "-grid";
+  PlanRequest tree = many;
+  tree.recursive = true;
+  PlanRequest one;
+  one.output = "g.png";
+  PlanRequest toFolder = one;
+  toFolder.outputIsFolder = true;
+  PlanRequest slash = one;
+  slash.output = "gridded/";
+  PlanRequest mismatch = one;
+  mismatch.output = "x.jpg";
+  mismatch.format = OutputFormat::kPng;
+
+  InputListing subfoldersOnly = Listing("photos", Kind::kFolder);
+  subfoldersOnly.hasSubfolders = true;
+  InputListing sameFileTwice = Listing("p", Kind::kFolder, {"a.png"});
+  sameFileTwice.files.push_back({"A.PNG", "p\\a.png"});
+
+  const struct {
+    const char* name;
+    PlanRequest request;
+    std::vector<InputListing> listings;
+    std::string jobs;
+    std::vector<std::string> failures;  // each a part of one failure's words, in order
+    std::string usage;                  // a part of the usage error, or empty for none
+  } cases[] = {
+      {"a file", many, {Listing("a.png", Kind::kFile)}, "a.png > out\\a.png png", {}, ""},
+      {"a folder's files keep their names and formats",
+       many, {Listing("photos\\", Kind::kFolder, {"a.jpg", "b.TIF"})},
+       "photos\\a.jpg > out\\a.jpg jpeg; photos\\b.TIF > out\\b.TIF tiff", {}, ""},
+      {"a pattern keeps the folder as spelled", many, {Listing("in/*.gif", Kind::kPattern, {"x.gif"})},
+       "in/x.gif > out\\x.gif gif", {}, ""},
+      {"--format changes the extension", png, {Listing("a.jpg", Kind::kFile), Listing("b.png", Kind::kFile)},
+       "a.jpg > out\\a.png png; b.png > out\\b.png png", {}, ""},
+      {"a suffix goes before the extension", suffixed, {Listing("d\\a.jpg", Kind::kFile)},
+       "d\\a.jpg > out\\a-grid.jpg jpeg", {}, ""},
+      {"-r mirrors the sub-folders", tree, {Listing("photos", Kind::kFolder, {"a.jpg", "2024\\b.jpg", "2024\\x\\c.png"})},
+       "photos\\a.jpg > out\\a.jpg jpeg; photos\\2024\\b.jpg > out\\2024\\b.jpg jpeg; "
+       "photos\\2024\\x\\c.png > out\\2024\\x\\c.png png",
+       {}, ""},
+      {"one file through two inputs is done once", many,
+       {Listing("p", Kind::kFolder, {"a.png"}), Listing("p\\*.png", Kind::kPattern, {"a.png"})}, "p\\a.png > out\\a.png png",
+       {}, ""},
+      {"one file in two spellings is done once", many, {sameFileTwice}, "p\\a.png > out\\a.png png", {}, ""},
+      {"an extension the host does not write", many, {Listing("a.jfif", Kind::kFile), Listing("b.png", Kind::kFile)},
+       "b.png > out\\b.png png", {"which format to write for a.jfif", }, ""},
+      {"a missing input fails alone", many, {Missing("gone.png"), Listing("b.png", Kind::kFile)},
+       "b.png > out\\b.png png", {"cannot read gone.png: there is no such file"}, ""},
+      {"an empty folder and an empty pattern", many, {Listing("e", Kind::kFolder), Listing("*.bmp", Kind::kPattern)}, "",
+       {"e has no image files in it", "no file matches *.bmp"}, ""},
+      {"a folder of folders names -r", many, {subfoldersOnly}, "", {"sub-folders are not searched without -r"}, ""},
+      {"two inputs, one name", png, {Listing("a.png", Kind::kFile), Listing("a.jpg", Kind::kFile)}, "", {},
+       "a.png and a.jpg would both be written as out\\a.png"},
+      {"names that differ in case only", many, {Listing("x\\a.png", Kind::kFile), Listing("y\\A.PNG", Kind::kFile)}, "",
+       {}, "would both be written as out\\a.png"},
+      {"collisions are checked across the tree", tree,
+       {Listing("p", Kind::kFolder, {"s\\a.png"}), Listing("q", Kind::kFolder, {"S\\A.png"})}, "", {},
+       "p\\s\\a.png and q\\S\\A.png would both be written"},
+      {"-o: one file", one, {Listing("in.jpg", Kind::kFile)}, "in.jpg > g.png png", {}, ""},
+      {"-o: a pattern of one file", one, {Listing("i*.jpg", Kind::kPattern, {"in.jpg"})}, "in.jpg > g.png png", {}, ""},
+      {"-o: a pattern of two", one, {Listing("*.jpg", Kind::kPattern, {"a.jpg", "b.jpg"})}, "", {},
+       "*.jpg matches 2 files and -o takes one"},
+      {"-o: a folder input", one, {Listing("photos", Kind::kFolder, {"a.jpg"})}, "", {}, "photos is a folder"},
+      {"-o: a missing input", one, {Missing("gone.jpg")}, "", {"cannot read gone.jpg"}, ""},
+      {"-o naming a folder", toFolder, {Listing("a.png", Kind::kFile)}, "", {}, "g.png is a folder"},
+      {"-o ending in a separator", slash, {Listing("a.png", Kind::kFile)}, "", {}, "gridded/ is a folder"},
+      {"-o with --format", mismatch, {Listing("a.png", Kind::kFile)}, "a.png > x.jpg png", {}, ""},
+  };
+  for (const auto& c : cases) {
+    const Plan plan = MakePlan(c.request, c.listings, Lower);
+    EXPECT_EQ(Jobs(plan), c.jobs) << c.name;
+    ASSERT_EQ(plan.failures.size(), c.failures.size()) << c.name;
+    for (size_t i = 0; i < c.failures.size(); ++i) {
+      EXPECT_NE(plan.failures[i].find(c.failures[i]), std::string::npos) << c.name << ": " << plan.failures[i];
+    }
+    if (c.usage.empty()) {
+      EXPECT_EQ(plan.usageError, "") << c.name;
+    } else {
+      EXPECT_NE(plan.usageError.find(c.usage), std::string::npos) << c.name << ": " << plan.usageError;
+      EXPECT_TRUE(plan.jobs.empty() && plan.failures.empty()) << c.name << ": nothing is done";
+    }
+  }
+}
+
+TEST(Plan, WarnsWhenTheNameAndTheFormatDifferAndListsTheFoldersToMake) {
+  PlanRequest request;
+  request.output = "x.jpg";
+  request.format = OutputFormat::kPng;
+  const std::vector<InputListing> input = {Listing("a.png", Kind::kFile)};
+  Plan plan = MakePlan(request, input, Lower);
+  ASSERT_EQ(plan.warnings.size(), 1u);
+  EXPECT_NE(plan.warnings[0].find("x.jpg: the name's extension"), std::string::npos) << plan.warnings[0];
+  for (const char* output : {"x.png", "x.PNG", "noextension"}) {
+    request.output = output;
+    EXPECT_TRUE(MakePlan(request, input, Lower).warnings.empty()) << output;
+  }
+
+  PlanRequest tree;
+  tree.outDir = "out/";
+  tree.recursive = true;
+  plan = MakePlan(tree, {Listing("p", Kind::kFolder, {"a.png", "s\\b.png", "s\\c.png", "s\\t\\d.png"})}, Lower);
+  EXPECT_EQ(plan.folders, (std::vector<std::string>{"out/", "out/s\\", "out/s\\t\\"}));
+}
+
+}  // namespace

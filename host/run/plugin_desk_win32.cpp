@@ -1,0 +1,38 @@
+#include "host/run/plugin_desk_win32.h"
+
+#include <chrono>
+
+bool PluginDesk::Filter(Image* image, const std::string& name, const Plugin::RowsDone& rowsDone) {
+  Handoff handoff{image, &name, &rowsDone};
+  std::unique_lock<std::mutex> lock(lock_);
+  tray_.push_back(&handoff);
+  arrived_.notify_one();
+  returned_.wait(lock, [&] { return handoff.done; });
+  return handoff.ok;
+}
+
+void PluginDesk::Leave() {
+  std::lock_guard<std::mutex> lock(lock_);
+  --workers_;
+  arrived_.notify_one();
+}
+
+void PluginDesk::Serve(const Plugin& plugin, const std::string& folder,
+                       const std::function<void(const std::string&)>& starting, double* seconds) {
+  std::unique_lock<std::mutex> lock(lock_);
+  for (;;) {
+    arrived_.wait(lock, [&] { return !tray_.empty() || workers_ == 0; });
+    if (tray_.empty()) return;
+    Handoff* handoff = tray_.front();
+    tray_.pop_front();
+    lock.unlock();
+    starting(*handoff->name);
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = plugin.FilterImage(handoff->image, folder, *handoff->rowsDone);
+    *seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    lock.lock();
+    handoff->ok = ok;
+    handoff->done = true;
+    returned_.notify_all();
+  }
+}

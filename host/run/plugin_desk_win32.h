@@ -1,0 +1,45 @@
+// The plug-in's in-tray. Its settings and row buffer are process-wide, so
+// one thread, the one that loaded it, calls it, one whole image at a time;
+// a worker puts its image here and waits until it comes back filtered. The
+// tray holds at most one image per worker.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "host/plugin_link/plugin_loader_win32.h"
+
+class PluginDesk {
+ public:
+  explicit PluginDesk(size_t workers) : workers_(workers) {}
+
+  // Worker side: false when the plug-in found no memory for its row.
+  // `rowsDone`, when set, hears the plug-in's progress on the plug-in's
+  // thread.
+  bool Filter(Image* image, const std::string& name, const Plugin::RowsDone& rowsDone);
+
+  // Worker side, once it has taken its last image.
+  void Leave();
+
+  // The plug-in's thread: filters what arrives until every worker has
+  // left. `starting` hears the name of each image as it goes in; *seconds
+  // sums the plug-in's time.
+  void Serve(const Plugin& plugin, const std::string& folder, const std::function<void(const std::string&)>& starting,
+             double* seconds);
+
+ private:
+  struct Handoff {
+    Image* image;
+    const std::string* name;
+    const Plugin::RowsDone* rowsDone;
+    bool done = false;
+    bool ok = false;
+  };
+  std::mutex lock_;
+  std::condition_variable arrived_, returned_;
+  std::deque<Handoff*> tray_;
+  size_t workers_;
+};

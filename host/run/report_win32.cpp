@@ -1,0 +1,126 @@
+#include "host/run/report_win32.h"
+
+#include <cstdio>
+
+#include "host/cli/text_win32.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+std::string Seconds(double seconds) {
+  char text[32];
+  snprintf(text, sizeof text, "%.2f s", seconds);
+  return text;
+}
+
+}  // namespace
+
+Reporter::Reporter(const FilterRequest& request, bool many, size_t jobs, const std::vector<std::string>& refused)
+    : quiet_(request.quiet),
+      verbose_(request.verbose && !request.quiet),
+      many_(many),
+      forced_(request.progress),
+      console_(StderrIsConsole()),
+      redrawn_(many && !request.quiet && (request.progress || console_)),
+      total_(jobs + refused.size()),
+      refused_(refused.size()),
+      failed_(refused.size()),
+      start_(Clock::now()) {
+  for (const std::string& message : refused) Print(message);
+  done_ = refused.size();
+}
+
+void Reporter::Print(const std::string& line) { PrintErr("qrlhost: " + line + "\n"); }
+
+int Reporter::Fail(const std::string& message) {
+  Print(message);
+  return 1;
+}
+
+void Reporter::Warn(const std::string& message) {
+  if (!quiet_) Print("warning: " + message);
+}
+
+void Reporter::Say(const std::string& message) { Print(message); }
+
+void Reporter::SetGrid(const std::string& grid, const std::string& source) { grid_ = grid + " (from " + source + ")"; }
+
+void Reporter::Begin() {
+  std::lock_guard<std::mutex> guard(lock_);
+  ++begun_;
+}
+
+void Reporter::Filtering(const std::string& inputName) {
+  std::lock_guard<std::mutex> guard(lock_);
+  // The file name alone: a whole path would wrap the line, and a wrapped
+  // line is not redrawn in place.
+  current_ = inputName.substr(inputName.find_last_of("\\/:") + 1);
+  Redraw();
+}
+
+bool Reporter::WantsStageProgress(uint64_t pixels) const {
+  return !many_ && ShouldShowProgress(quiet_, forced_, console_, pixels);
+}
+
+void Reporter::StageProgress(const std::string& name, Stage stage, int percent) {
+  ShowProgressLine(StageProgressText(name, stage, percent, SecondsSince(start_)));
+}
+
+void Reporter::GridRows(const std::string& name, int32_t rows, int32_t height) {
+  if (IsProgressStep(rows, height)) ShowProgressLine(ProgressText(name, rows, height));
+}
+
+void Reporter::EndStage() { ClearProgressLine(); }
+
+void Reporter::Finished(const Job& job, const JobReport& report) {
+  std::lock_guard<std::mutex> guard(lock_);
+  ++done_;
+  const Outcome outcome = report.result.outcome;
+  switch (outcome) {
+    case Outcome::kWritten: ++written_; break;
+    case Outcome::kFailed: ++failed_; break;
+    case Outcome::kSkipped: ++skipped_; break;
+  }
+  for (const Note& note : report.notes) {
+    if (!quiet_) Print((note.kind == Note::Kind::kWarning ? "warning: " : "note: ") + note.text);
+  }
+  if (outcome != Outcome::kWritten) {
+    Print(report.result.message);
+  } else if (!quiet_ && !redrawn_) {
+    const std::string count = many_ ? std::to_string(done_) + " / " + std::to_string(total_) + " " : "";
+    Print(count + WrittenText(job, report.width, report.height));
+  }
+  if (verbose_ && outcome == Outcome::kWritten) {
+    const StageSeconds& s = report.seconds;
+    Print((job.inputName.empty() ? std::string("demo") : job.inputName) + ": grid " + grid_ + "; decode " +
+          Seconds(s.decode) + ", plug-in " + Seconds(s.filter) + ", encode " + Seconds(s.encode) + ", write " +
+          Seconds(s.write));
+  }
+  Redraw();
+}
+
+void Reporter::Redraw() {
+  if (redrawn_) ShowProgressLine(BatchProgressText(done_, total_, done_ < total_ ? current_ : "", SecondsSince(start_)));
+}
+
+int Reporter::End() {
+  std::lock_guard<std::mutex> guard(lock_);
+  ended_ = true;
+  ClearProgressLine();
+  if (many_ && !quiet_) Print(BatchSummary(written_, failed_, skipped_));
+  return failed_ || skipped_ ? 1 : 0;
+}
+
+int Reporter::Interrupted() {
+  std::lock_guard<std::mutex> guard(lock_);
+  ClearProgressLine();
+  Print("interrupted");
+  if (many_ && !quiet_ && !ended_) {
+    const size_t finished = done_ - refused_, jobs = total_ - refused_;
+    Print(BatchSummary(written_, failed_, skipped_, begun_ - finished, jobs - begun_));
+  }
+  return 130;
+}

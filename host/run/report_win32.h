@@ -1,0 +1,73 @@
+// The one voice of a run: failures, warnings and notes, the progress line,
+// the lines of images written, the summary and the exit status. The steps
+// and the workers say what happened; only this prints it.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "host/cli/command_line.h"
+#include "host/cli/progress.h"
+#include "host/run/steps_win32.h"
+
+// Seconds an image spent in each stage.
+struct StageSeconds {
+  double decode = 0, filter = 0, encode = 0, write = 0;
+};
+
+// How one image ended, with what was said about it on the way.
+struct JobReport {
+  StepResult result;
+  std::vector<Note> notes;
+  int32_t width = 0, height = 0;
+  StageSeconds seconds;
+};
+
+class Reporter {
+ public:
+  // `many`: a run with -d, which counts and sums up; `jobs` are the images
+  // planned, `refused` the inputs that failed before any work.
+  Reporter(const FilterRequest& request, bool many, size_t jobs, const std::vector<std::string>& refused);
+
+  // A failure that ends the run before any image (exit 1).
+  int Fail(const std::string& message);
+  void Warn(const std::string& message);
+  // A line asked for (--times), said even with -q.
+  void Say(const std::string& message);
+  // -v: the grid every image gets and where it came from.
+  void SetGrid(const std::string& grid, const std::string& source);
+
+  // A worker takes an image; the plug-in starts on one.
+  void Begin();
+  void Filtering(const std::string& inputName);
+  // One image's progress through its stages, for a long single image.
+  bool WantsStageProgress(uint64_t pixels) const;
+  void StageProgress(const std::string& name, Stage stage, int percent);
+  void GridRows(const std::string& name, int32_t rows, int32_t height);
+  void EndStage();
+
+  void Finished(const Job& job, const JobReport& report);
+
+  // Clears the progress line; the summary of a run with -d unless -q.
+  // Returns the exit status.
+  int End();
+  // After Ctrl+C: "interrupted", and what was and was not done. Returns 130.
+  int Interrupted();
+
+ private:
+  void Redraw();
+  void Print(const std::string& line);
+
+  std::mutex lock_;
+  const bool quiet_, verbose_, many_, forced_, console_;
+  const bool redrawn_;  // a run with -d draws one line in place
+  const size_t total_, refused_;
+  size_t begun_ = 0, done_ = 0, written_ = 0, failed_, skipped_ = 0;
+  std::string current_, grid_;
+  bool ended_ = false;
+  const std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point stageStart_;
+};

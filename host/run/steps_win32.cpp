@@ -1,0 +1,110 @@
+#include "host/run/steps_win32.h"
+
+#include "host/cli/text_win32.h"
+#include "host/images/gif_writer.h"
+#include "host/images/orientation.h"
+#include "host/run/files_win32.h"
+#include "host/run/output_file_win32.h"
+
+namespace {
+
+void Warn(std::vector<Note>* notes, const std::string& text) { notes->push_back({Note::Kind::kWarning, text}); }
+void Tell(std::vector<Note>* notes, const std::string& text) { notes->push_back({Note::Kind::kNote, text}); }
+
+}  // namespace
+
+StepResult Failed(const std::string& message) { return {Outcome::kFailed, message}; }
+
+Job JobFor(const std::string& inputName, const std::string& outputName, OutputFormat format) {
+  return {inputName, inputName.empty() ? std::wstring() : FullPathOf(Widen(inputName)), outputName,
+          FullPathOf(Widen(outputName)), format};
+}
+
+StepResult CheckOutput(const FilterRequest& request, const Job& job) {
+  if (!job.input.empty() && SameFile(job.input, job.output)) {
+    return Failed("will not write " + job.outputName + ": it is the input file itself");
+  }
+  if (!request.overwrite && Exists(job.output)) return {Outcome::kSkipped, "will not overwrite " + job.outputName + " (use -y)"};
+  return {};
+}
+
+StepResult Decode(const Imaging& imaging, const FilterRequest& request, const Job& job, DecodedImage* decoded,
+                  std::vector<Note>* notes) {
+  std::string why;
+  if (!DecodeImageFile(imaging, job.input, request.maxPixels, decoded, &why)) {
+    return Failed("cannot read " + job.inputName + ": " + why);
+  }
+  if (decoded->frames > 1) {
+    Warn(notes, job.inputName + " has " + std::to_string(decoded->frames) + " frames; only the first is filtered");
+  }
+  if (decoded->container.bitsPerChannel > 8) {
+    notes->push_back({Note::Kind::kNote, job.inputName + " has " + std::to_string(decoded->container.bitsPerChannel) +
+                                             " bits per channel; the plug-in works on 8, and so does the output"});
+  }
+  if (!request.keepOrientation) {  // the grid goes where a viewer shows the picture
+    const std::string turned = TurnUpright(&decoded->image, &decoded->resolution, &decoded->container.metadata);
+    if (!turned.empty()) Tell(notes, job.inputName + ": " + turned);
+  }
+  Image& image = decoded->image;
+  if (request.background) {
+    CompositeOnto(&image, *request.background);
+  } else if (!FormatKeepsAlpha(job.format) && job.format != OutputFormat::kGif && HasTransparency(image)) {
+    CompositeOnto(&image, Rgb{255, 255, 255});
+    Warn(notes, std::string("a ") + FormatTitle(job.format) + " file keeps no transparency: " + job.outputName +
+                    " is laid over white (choose the colour with --background)");
+  }
+  return {};
+}
+
+DecodedImage DemoPicture() {
+  DecodedImage decoded;
+  decoded.image = GradientPicture();
+  return decoded;
+}
+
+StepResult Encode(const Imaging& imaging, const FilterRequest& request, const Job& job, const DecodedImage& decoded,
+                  std::vector<uint8_t>* bytes, std::vector<Note>* notes) {
+  std::string why;
+  EncodeOptions options = request.encode;
+  options.format = job.format;
+  const Metadata* metadata = request.strip || job.input.empty() ? nullptr : &decoded.container.metadata;
+  if (!EncodeImage(imaging, decoded.image, options, decoded.resolution, metadata, bytes, &why)) {
+    return Failed("cannot write " + job.outputName + ": " + why);
+  }
+  if (job.format == OutputFormat::kTiff) ClearTiffPadding(bytes);
+  if (job.format == OutputFormat::kGif) {
+    for (const std::string& note : GifNotes(CountGifColours(decoded.image), job.outputName)) Tell(notes, note);
+  }
+  if (metadata && metadata->kinds) {
+    const unsigned kept = ScanContainer(bytes->data(), bytes->size()).metadata.kinds;
+    const unsigned lost = metadata->kinds & ~kept, cut = metadata->partial & kept;
+    std::string what;
+    if (lost) {
+      what = DescribeMetadataKinds(lost) + " (a " + FormatTitle(job.format) + " file written on this system has no room for " +
+             (lost & (lost - 1) ? "them" : "it") + ")";
+    }
+    if (cut) {
+      what += (lost ? "; part of the " : "part of the ") + DescribeMetadataKinds(cut) + " (qrlhost carries at most " +
+              std::to_string(kMaxCarriedPieces) + " pieces and " + std::to_string(kMaxCarriedBytes >> 20) + " MiB of each)";
+    }
+    if (!what.empty()) {
+      Warn(notes, "not kept in " + job.outputName + ": " + what + "; --strip drops metadata without this warning");
+    }
+  }
+  return {};
+}
+
+StepResult Write(const FilterRequest& request, const Job& job, const std::vector<uint8_t>& bytes) {
+  std::string why;
+  switch (WriteOutputFile(job.output, bytes, request.overwrite, &why)) {
+    case WriteOutcome::kWritten: return {};
+    case WriteOutcome::kExists: return {Outcome::kSkipped, "will not overwrite " + job.outputName + " (use -y)"};
+    case WriteOutcome::kFailed: break;
+  }
+  return Failed("cannot write " + job.outputName + ": " + why);
+}
+
+std::string WrittenText(const Job& job, int32_t width, int32_t height) {
+  return "wrote " + job.outputName + " (" + std::to_string(width) + " \xC3\x97 " + std::to_string(height) + ", " +
+         FormatName(job.format) + ")";
+}

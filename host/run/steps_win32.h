@@ -1,0 +1,66 @@
+// The steps one image goes through, the same for one image and for many:
+// what can be refused before decoding, decoding and readying the pixels,
+// encoding, writing. Each says what happened and prints nothing; the
+// reporter (host/run/report_win32.h) tells the user.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/cli/command_line.h"
+#include "host/images/wic_win32.h"
+
+// How a step, or a whole image, ended.
+enum class Outcome { kWritten, kFailed, kSkipped };
+
+struct StepResult {
+  Outcome outcome = Outcome::kWritten;  // kWritten for a step: go on
+  std::string message;                  // kFailed, kSkipped: the whole line, naming the file
+  bool ok() const { return outcome == Outcome::kWritten; }
+};
+
+StepResult Failed(const std::string& message);
+
+// A word about an image that is no failure.
+struct Note {
+  enum class Kind { kWarning, kNote };
+  Kind kind;
+  std::string text;
+};
+
+// One image's way through: where it comes from (empty for the built-in
+// picture) and where it goes, as the user named them and as full paths.
+struct Job {
+  std::string inputName;
+  std::wstring input;
+  std::string outputName;
+  std::wstring output;
+  OutputFormat format = OutputFormat::kPng;
+};
+
+Job JobFor(const std::string& inputName, const std::string& outputName, OutputFormat format);
+
+// The output that is the input itself (failed), or that exists without -y
+// (skipped).
+StepResult CheckOutput(const FilterRequest& request, const Job& job);
+
+// Decodes the input and readies it for the plug-in: the words about frames
+// and depth, the picture turned upright by its EXIF orientation (unless
+// --keep-orientation), and the alpha that the output's format cannot keep.
+StepResult Decode(const Imaging& imaging, const FilterRequest& request, const Job& job, DecodedImage* decoded,
+                  std::vector<Note>* notes);
+
+// The built-in picture of `demo`, as a decoded image.
+DecodedImage DemoPicture();
+
+// Encodes the output; says what of the metadata will not arrive.
+StepResult Encode(const Imaging& imaging, const FilterRequest& request, const Job& job, const DecodedImage& decoded,
+                  std::vector<uint8_t>* bytes, std::vector<Note>* notes);
+
+// Puts the encoded bytes under the output's name, never over a file that -y
+// did not allow.
+StepResult Write(const FilterRequest& request, const Job& job, const std::vector<uint8_t>& bytes);
+
+// "wrote out.png (1920 × 1080, png)".
+std::string WrittenText(const Job& job, int32_t width, int32_t height);

@@ -1,0 +1,128 @@
+#include "host/run/survey_win32.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "host/cli/text_win32.h"
+#include "host/run/files_win32.h"
+#include "host/run/naming.h"
+#include "host/run/paths.h"
+
+namespace {
+
+std::wstring Folded(std::wstring text) {
+  if (!text.empty()) CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
+  return text;
+}
+
+std::string KeyOf(const std::string& path) { return Narrow(Folded(FullPathOf(Widen(path)))); }
+
+// The entries of one folder, sub-folders and files, without hidden ones.
+// False with the system error when it cannot be listed.
+bool ListFolder(const std::string& folder, std::vector<std::wstring>* files, std::vector<std::wstring>* folders,
+                DWORD* error) {
+  WIN32_FIND_DATAW entry;
+  const HANDLE search = FindFirstFileExW((Widen(folder.empty() ? ".\\" : JoinPath(folder, "")) + L"*").c_str(),
+                                         FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) {
+    *error = GetLastError();
+    return false;
+  }
+  do {
+    const std::wstring name = entry.cFileName;
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) || name == L"." || name == L"..") continue;
+    (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? folders : files)->push_back(name);
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+  const auto byName = [](const std::wstring& a, const std::wstring& b) { return Folded(a) < Folded(b); };
+  std::sort(files->begin(), files->end(), byName);
+  std::sort(folders->begin(), folders->end(), byName);
+  return true;
+}
+
+// The image files under `folder`, each as a path from `top`; sub-folders
+// after the files beside them.
+bool WalkFolder(const std::string& top, const std::string& below, bool recursive, InputListing* listing, DWORD* error) {
+  std::vector<std::wstring> files, folders;
+  if (!ListFolder(JoinPath(top, below), &files, &folders, error)) return false;
+  for (const std::wstring& file : files) {
+    const std::string relative = below + Narrow(file);
+    if (IsImageFileName(relative)) listing->files.push_back({relative, KeyOf(JoinPath(top, relative))});
+  }
+  if (!recursive) {
+    listing->hasSubfolders = !folders.empty();
+    return true;
+  }
+  for (const std::wstring& sub : folders) {
+    DWORD ignored = 0;
+    WalkFolder(top, below + Narrow(sub) + "\\", true, listing, &ignored);
+  }
+  return true;
+}
+
+void SurveyPattern(const std::string& input, InputListing* listing) {
+  const std::string folder = FolderPart(input);
+  const std::string wanted = FoldedName(NamePart(input));
+  std::vector<std::wstring> files, folders;
+  DWORD error = 0;
+  if (!ListFolder(folder, &files, &folders, &error) && error != ERROR_FILE_NOT_FOUND) {
+    listing->error = ErrorText(error);
+    return;
+  }
+  for (const std::wstring& file : files) {
+    if (MatchesPattern(Narrow(Folded(file)), wanted)) listing->files.push_back({Narrow(file), KeyOf(folder + Narrow(file))});
+  }
+}
+
+}  // namespace
+
+std::string FoldedName(const std::string& name) { return Narrow(Folded(Widen(name))); }
+
+InputListing Survey(const std::string& input, bool recursive) {
+  InputListing listing;
+  listing.input = input;
+  if (HasWildcard(input)) {
+    listing.kind = InputListing::Kind::kPattern;
+    SurveyPattern(input, &listing);
+    return listing;
+  }
+  if (IsFolder(Widen(input))) {
+    listing.kind = InputListing::Kind::kFolder;
+    DWORD error = 0;
+    if (!WalkFolder(input, "", recursive, &listing, &error)) {
+      listing.kind = InputListing::Kind::kNotFound;
+      listing.error = ErrorText(error);
+    }
+    return listing;
+  }
+  if (GetFileAttributesW(Widen(input).c_str()) == INVALID_FILE_ATTRIBUTES) {
+    listing.kind = InputListing::Kind::kNotFound;
+    listing.error = ErrorText(GetLastError());
+    return listing;
+  }
+  listing.files.push_back({"", KeyOf(input)});
+  return listing;
+}
+
+bool NamesFolder(const std::string& path) { return !path.empty() && IsFolder(Widen(path)); }
+
+bool MakeFolderTree(const std::string& folder, std::string* why) {
+  const std::wstring full = FullPathOf(Widen(folder));
+  if (IsFolder(full)) return true;
+  if (Exists(full)) {
+    *why = "it is not a folder";
+    return false;
+  }
+  std::wstring parent = full;
+  while (!parent.empty() && (parent.back() == L'\\' || parent.back() == L'/')) parent.pop_back();
+  const size_t split = parent.find_last_of(L"\\/");
+  if (split != std::wstring::npos && split > 0 && !IsFolder(parent.substr(0, split + 1))) {
+    if (!MakeFolderTree(Narrow(parent.substr(0, split + 1)), why)) return false;
+  }
+  if (!CreateDirectoryW(parent.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    *why = ErrorText(GetLastError());
+    return false;
+  }
+  return true;
+}

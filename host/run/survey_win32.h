@@ -1,0 +1,22 @@
+// Asking the file system what the inputs of a run are, for the plan
+// (host/run/plan.h): nothing here decides or prints.
+#pragma once
+
+#include <string>
+
+#include "host/run/plan.h"
+
+// Names as the file system compares them: in capitals.
+std::string FoldedName(const std::string& name);
+
+// What one INPUT names: a folder gives the image files directly in it (and,
+// with `recursive`, in its sub-folders), a pattern with * or ? in its last
+// part the files that match it (any case), anything else itself. Hidden
+// files and folders are left out. Each list is sorted by name.
+InputListing Survey(const std::string& input, bool recursive);
+
+// Whether a name is that of a folder that exists.
+bool NamesFolder(const std::string& path);
+
+// Makes `folder` with every missing level above it; false with why.
+bool MakeFolderTree(const std::string& folder, std::string* why);

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# `./run apply` as a user types it: from another folder, with relative paths
+# in every spelling of the options that name files, and with option values
+# that are not files. Each run must find its files (a path that `run` did not
+# turn into a Windows one would be looked for in the checkout instead) and
+# keep the other values as typed (`--colour teal` turned into a path is no
+# colour). Usage: run_apply_test.sh CHECKOUT
+set -euo pipefail
+ROOT="$1"
+HOST_EXE="$ROOT/build/windows/bin/qrlhost.exe"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+failures=0
+fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
+
+# The input: the built-in gradient, with the defaults.
+mkdir -p "$WORK/in" "$WORK/settings"
+WINEDEBUG=-all LANG=ja_JP.UTF-8 WINEPREFIX="$ROOT/build/windows/wine/d24" /usr/lib/wine/wine64 "$HOST_EXE" demo -q \
+  "Z:${WORK//\//\\}\\in\\gradient.png" --dir "Z:${WORK//\//\\}\\settings"
+[ -s "$WORK/in/gradient.png" ] || { echo "FAILED: qrlhost demo wrote no input" >&2; exit 1; }
+# Red lines, 4 x 4 cells, solid: six little-endian 32-bit numbers.
+printf '\xff\0\0\0\0\0\0\0\0\0\0\0\x04\0\0\0\x04\0\0\0\0\0\0\0' >"$WORK/in/red4.dat"
+cp "$WORK/in/red4.dat" "$WORK/settings/wz_qrl.dat"
+cd "$WORK/in"
+DLL="$(realpath --relative-to="$WORK/in" "$ROOT/build/windows/bin/WZ_QRL.dll")"
+
+# name: the output the run must write; then the arguments of apply.
+check() {
+  local output="$1"
+  shift
+  local status=0
+  "$ROOT/run" apply -q "$@" 2>"$WORK/stderr" || status=$?
+  if [ "$status" -ne 0 ] || [ ! -s "$output" ]; then
+    fail "./run apply $* (status $status): $(cat "$WORK/stderr")"
+  fi
+}
+check a.png gradient.png -o a.png --settings red4.dat
+check b.png --settings=red4.dat --output=b.png gradient.png
+check c.png -oc.png gradient.png --dll "$DLL" --dir ../settings
+check d.png --dir=../settings --dll="$DLL" -o d.png -- gradient.png
+check teal.png gradient.png -o teal.png --colour teal --cell 4 --format png
+check gridded/gradient.png . -d gridded --settings red4.dat -j 1
+for same in b.png c.png d.png gridded/gradient.png; do
+  cmp -s a.png "$same" || fail "$same differs from a.png: the same grid from the same settings"
+done
+cmp -s a.png teal.png && fail "teal.png is a.png: --colour teal did not reach qrlhost"
+
+if [ "$failures" -eq 0 ]; then echo "run apply: 1 passed, 0 failed"; else echo "run apply: 0 passed, 1 failed"; exit 1; fi

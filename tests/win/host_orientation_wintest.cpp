@@ -1,0 +1,176 @@
+// qrlhost draws the grid where a viewer shows the picture: a PNG or JPEG
+// stored turned or mirrored, with EXIF saying so, is turned upright first and
+// written with orientation 1; --keep-orientation draws on the stored pixels
+// and keeps the tag.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "host/images/container.h"
+#include "host/images/orientation.h"
+#include "host_support.h"
+#include "plugin/grid.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr int kWidth = 64, kHeight = 48;  // as stored
+constexpr FilterSettings kGrid = {255, 0, 255, 10, 4, 0};  // cells wider than tall, magenta
+const std::vector<std::wstring> kGridFlags = {L"--cell", L"10x4", L"--colour", L"255,0,255"};
+
+// Stored pixel (x, y): a gradient that tells every position apart.
+uint32_t Stored(int x, int y) {
+  return 0xFF000000u | static_cast<uint32_t>(x * 4) << 16 | static_cast<uint32_t>(y * 5) << 8 | 0x80u;
+}
+
+// EXIF with the camera's make, the orientation and a resolution, in
+// Motorola byte order as many cameras write it.
+std::string Exif(int orientation) {
+  std::string exif("MM\0*\0\0\0\x08\0\x03", 10);
+  exif += std::string("\x01\x0F\0\x02\0\0\0\x04WZQ\0", 12);
+  exif += std::string("\x01\x12\0\x03\0\0\0\x01\0", 9) + static_cast<char>(orientation) + std::string("\0\0", 2);
+  exif += std::string("\x01\x31\0\x02\0\0\0\x04" "abc\0", 12);
+  exif += std::string("\0\0\0\0", 4);
+  return exif;
+}
+
+std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+std::vector<uint8_t> PngWithExif(int orientation) {
+  std::vector<std::vector<uint8_t>> rows(kHeight, std::vector<uint8_t>(3 * kWidth));
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const uint32_t v = Stored(x, y);
+      rows[y][3 * x] = static_cast<uint8_t>(v >> 16), rows[y][3 * x + 1] = static_cast<uint8_t>(v >> 8);
+      rows[y][3 * x + 2] = static_cast<uint8_t>(v);
+    }
+  }
+  return HandmadePng(kWidth, kHeight, 2, 8, rows, {{"eXIf", Exif(orientation)}});
+}
+
+std::vector<uint8_t> JpegWithExif(int orientation) {
+  std::vector<uint8_t> jpeg = EncodePicture(MakePicture(kWidth, kHeight, Stored), ImageKind::kJpeg, false);
+  const std::string body = std::string("Exif\0\0", 6) + Exif(orientation);
+  const size_t length = body.size() + 2;
+  const std::string segment =
+      std::string{'\xFF', '\xE1', static_cast<char>(length >> 8), static_cast<char>(length)} + body;
+  jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
+  return jpeg;
+}
+
+std::vector<uint8_t> ExifOf(const std::wstring& path) {
+  std::vector<uint8_t> bytes;
+  if (!ReadBytes(path, &bytes)) return {};
+  return ScanContainer(bytes.data(), bytes.size()).metadata.exif;
+}
+
+struct Drawn {
+  int worstLine = 0;        // how far a line pixel is from the line colour
+  double meanOff = 0;       // how far the other pixels are from the picture shown
+};
+
+// Compares `out` with the stored picture as turned by `orientation`, with
+// the grid laid on the result.
+Drawn Compare(const Picture& out, int orientation) {
+  Drawn drawn;
+  int others = 0;
+  for (int y = 0; y < out.height; ++y) {
+    for (int x = 0; x < out.width; ++x) {
+      const uint8_t* p = out.At(x, y);
+      if (IsGridPixel(x, y, kGrid)) {
+        drawn.worstLine = std::max({drawn.worstLine, std::abs(p[0] - 255), std::abs(p[1] - 0), std::abs(p[2] - 255)});
+        continue;
+      }
+      int32_t sx, sy;
+      OrientedSource(orientation, kWidth, kHeight, x, y, &sx, &sy);
+      const uint32_t want = Stored(sx, sy);
+      for (int c = 0; c < 3; ++c) drawn.meanOff += std::abs(p[c] - static_cast<int>((want >> (8 * c)) & 255));
+      ++others;
+    }
+  }
+  drawn.meanOff /= 3.0 * others;
+  return drawn;
+}
+
+HostRun Apply(const std::wstring& in, const std::wstring& out, const HostTestFolder& folder,
+              std::vector<std::wstring> extra = {}) {
+  std::vector<std::wstring> arguments = {L"apply", in, L"-o", out, L"--dir", folder.path(), L"-y"};
+  arguments.insert(arguments.end(), kGridFlags.begin(), kGridFlags.end());
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  return RunHost(arguments);
+}
+
+// All eight, from a PNG with eXIf: the output is the picture as shown,
+// cells 10 wide and 4 tall from the shown top-left corner, every pixel
+// exact, and its EXIF says 1 with every other byte as it was.
+TEST(HostOrientation, AllEightValuesPutTheGridWhereTheViewerShowsThePicture) {
+  HostTestFolder folder;
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    SCOPED_TRACE("orientation " + std::to_string(orientation));
+    const std::wstring in = folder / L"stored.png";
+    const std::wstring out = folder / L"shown.png";
+    ASSERT_TRUE(WriteBytes(in, PngWithExif(orientation)));
+    const HostRun run = Apply(in, out, folder);
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    const Picture picture = ReadPicture(out);
+    ASSERT_TRUE(picture.ok);
+    const bool swapped = orientation >= 5;
+    ASSERT_EQ(picture.width, swapped ? kHeight : kWidth);
+    ASSERT_EQ(picture.height, swapped ? kWidth : kHeight);
+    const Drawn drawn = Compare(picture, orientation);
+    EXPECT_EQ(drawn.worstLine, 0);
+    EXPECT_EQ(drawn.meanOff, 0) << "every pixel where the viewer shows it";
+    std::vector<uint8_t> upright = Bytes(Exif(orientation));
+    upright[10 + 12 + 9] = 1;
+    EXPECT_EQ(ExifOf(out), upright) << "orientation 1, the rest byte for byte";
+    const bool noted = run.err.find("turned upright (EXIF orientation " + std::to_string(orientation) + ")") !=
+                       std::string::npos;
+    EXPECT_EQ(noted, orientation != 1) << run.err;
+  }
+}
+
+// A phone's portrait photo: a JPEG stored 64 × 48 with orientation 6.
+TEST(HostOrientation, APortraitJpegIsTurnedAndKeepOrientationLeavesItAsStored) {
+  HostTestFolder folder;
+  const std::wstring in = folder / L"portrait.jpg";
+  ASSERT_TRUE(WriteBytes(in, JpegWithExif(6)));
+  const struct {
+    const wchar_t* name;
+    bool exact;  // a JPEG output smears the lines' colour over the small cells: its size and EXIF are checked
+  } outputs[] = {{L"portrait.png", true}, {L"portrait-out.jpg", false}};
+  for (const auto& output : outputs) {
+    SCOPED_TRACE(Utf8(output.name));
+    const std::wstring out = folder / output.name;
+    const HostRun run = Apply(in, out, folder);
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    const Picture picture = ReadPicture(out);
+    ASSERT_TRUE(picture.ok);
+    ASSERT_EQ(picture.width, kHeight);
+    ASSERT_EQ(picture.height, kWidth);
+    const Drawn drawn = Compare(picture, 6);
+    if (output.exact) {
+      EXPECT_EQ(drawn.worstLine, 0);
+      EXPECT_LE(drawn.meanOff, 6.0) << "the photo shown upright";
+    }
+    const ExifOrientationTag tag = FindExifOrientation(ExifOf(out));
+    EXPECT_TRUE(tag.found);
+    EXPECT_EQ(tag.value, 1);
+  }
+  // The stored pixels, the grid on them, the tag kept: a viewer turns it all.
+  const std::wstring kept = folder / L"kept.png";
+  const HostRun run = Apply(in, kept, folder, {L"--keep-orientation"});
+  ASSERT_EQ(run.exitCode, 0u) << run.err;
+  EXPECT_EQ(run.err.find("turned upright"), std::string::npos) << run.err;
+  const Picture picture = ReadPicture(kept);
+  ASSERT_TRUE(picture.ok);
+  ASSERT_EQ(picture.width, kWidth);
+  ASSERT_EQ(picture.height, kHeight);
+  const Drawn drawn = Compare(picture, 1);
+  EXPECT_EQ(drawn.worstLine, 0);
+  EXPECT_LE(drawn.meanOff, 6.0);
+  EXPECT_EQ(ExifOf(kept), Bytes(Exif(6)));
+}
+
+}  // namespace
