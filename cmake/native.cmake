@@ -42,6 +42,7 @@ add_executable(core_tests
   host/images/jpeg_check_test.cpp
   host/images/jpeg_writer_test.cpp
   host/images/orientation_test.cpp
+  host/images/png_writer_test.cpp
   host/plugin_link/folder_string_test.cpp
   host/run/grid_source_test.cpp
   host/run/naming_test.cpp

@@ -50,7 +50,8 @@ class HostFormatter : public CLI::Formatter {
 // (see OptionKinds); an option whose kind is in neither list is reported by
 // the listing as unclassified, which a test refuses.
 constexpr const char* kFileKinds[] = {"FILE", "DIR", "PATH", "OUTPUT"};
-constexpr const char* kPlainKinds[] = {"N", "W[xH]", "COLOUR", "FORMAT", "1..100", "444|422|420", "TEXT", "SUFFIX"};
+constexpr const char* kPlainKinds[] = {"N",   "W[xH]",       "COLOUR", "FORMAT", "1..100",
+                                       "0..9", "444|422|420", "TEXT",   "SUFFIX"};
 
 // A decimal number from `low` to `high` written with digits only: no sign, no
 // white space, no "0x", no exponent. Anything else is refused in words the
@@ -139,6 +140,11 @@ void AddFilterOptions(CLI::App* verb, Command* command, RawValues* raw) {
                    "JPEG quality (default " + std::to_string(kDefaultJpegQuality) + ")")
       ->type_name("1..100")
       ->check(WholeNumber(1, 100));
+  verb->add_option("--png-level", filter.encode.pngLevel,
+                   "PNG compression, 0 (none, fastest) to 9 (smallest, slowest) (default " +
+                       std::to_string(kDefaultPngLevel) + ")")
+      ->type_name("0..9")
+      ->check(WholeNumber(0, 9));
   verb->add_option("--subsampling", raw->subsampling,
                    "JPEG colour resolution: 444 full (default), 422 half across, 420 half across and down")
       ->type_name("444|422|420");

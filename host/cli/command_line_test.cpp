@@ -116,6 +116,7 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongAndWhereHelpIs) {
       {{"apply", "a.png", "-o", "out.png", "--background", "1,2"}, "--background", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o", "out.png", "--dotted", "--solid"}, "exclude", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o", "out.png", "--quality", "0"}, "--quality", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-o", "out.png", "--png-level", "10"}, "--png-level", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o", "out.jpg", "--subsampling", "411"}, "--subsampling: '411' is not one of 444|422|420", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o", "out.png", "--max-pixels", "0"}, "--max-pixels", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o", "out.png", "--bogus"}, "--bogus", "see 'qrlhost help apply'"},

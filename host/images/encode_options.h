@@ -7,6 +7,8 @@
 enum class ChromaSubsampling { k444, k422, k420 };
 
 constexpr int kDefaultJpegQuality = 95;
+// zlib's levels, 0 (stored) to 9; what the PNG writer uses unless told.
+constexpr int kDefaultPngLevel = 6;
 
 struct EncodeOptions {
   OutputFormat format = OutputFormat::kPng;
@@ -14,4 +16,8 @@ struct EncodeOptions {
   ChromaSubsampling jpegSubsampling = ChromaSubsampling::k444;
   bool jpegProgressive = false;
   int pngLevel = -1;  // 0..9; -1 for the writer's own choice
+  // Threads one encoding may use (the PNG writer's strips): 0 for every
+  // processor, as for a single image; a batch with several images in work
+  // at once gives each its share. The bytes written do not depend on it.
+  unsigned threads = 0;
 };

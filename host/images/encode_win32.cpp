@@ -9,6 +9,7 @@
 #include "host/images/gif_writer.h"
 #include "host/images/jpeg_writer.h"
 #include "host/images/metadata_embed.h"
+#include "host/images/png_writer.h"
 #include "host/images/stage_progress.h"
 #include "host/images/wic_win32.h"
 
@@ -23,22 +24,6 @@ const GUID& ContainerOf(OutputFormat format) {
     case OutputFormat::kGif: return GUID_ContainerFormatGif;
   }
   return GUID_ContainerFormatPng;
-}
-
-// One prediction filter for every PNG row: Paeth. Left to itself the
-// encoder tries all five on each row; measured under Wine on photograph-like
-// 1920 x 1080 images, that costs 1.0 s of processor time an image against
-// 0.74 s for Paeth alone, for files only 1.6 % smaller (no filter at all is
-// faster still, 0.65 s, but its files are 22 % larger). An encoder that does
-// not know the option goes on with its own choice.
-void SetPngFilter(IPropertyBag2* properties) {
-  PROPBAG2 option = {};
-  option.pstrName = const_cast<LPOLESTR>(L"FilterOption");
-  VARIANT value;
-  VariantInit(&value);
-  value.vt = VT_UI1;
-  value.bVal = static_cast<BYTE>(WICPngFilterPaeth);
-  properties->Write(1, &option, &value);
 }
 
 // Rows in the pixel format the frame took: BGRA as it is, or BGR.
@@ -123,6 +108,13 @@ void DotsPerInch(const Resolution& resolution, double* x, double* y) {
 bool EncodeImage(const Imaging& imaging, const Image& image, const EncodeOptions& options,
                  const Resolution& resolution, const Metadata* metadata, std::vector<uint8_t>* bytes, std::string* why) {
   const OutputFormat format = options.format;
+  if (format == OutputFormat::kPng) {
+    PngWriteOptions png;
+    png.level = options.pngLevel;
+    png.threads = options.threads;
+    *bytes = WritePng(image, resolution, metadata ? PngMetadataChunks(*metadata) : std::vector<PngChunkData>{}, png);
+    return true;
+  }
   if (format == OutputFormat::kJpeg) {  // libjpeg-turbo, the same on every system
     const std::vector<JpegSegmentData> segments = metadata ? JpegMetadataSegments(*metadata) : std::vector<JpegSegmentData>{};
     return WriteJpeg(image, options, resolution, segments, bytes, why);
@@ -142,7 +134,6 @@ bool EncodeImage(const Imaging& imaging, const Image& image, const EncodeOptions
   if (SUCCEEDED(result)) result = imaging.factory()->CreateEncoder(ContainerOf(format), nullptr, encoder.Out());
   if (SUCCEEDED(result)) result = encoder->Initialize(stream.get(), WICBitmapEncoderNoCache);
   if (SUCCEEDED(result)) result = encoder->CreateNewFrame(frame.Out(), properties.Out());
-  if (SUCCEEDED(result) && format == OutputFormat::kPng && properties) SetPngFilter(properties.get());
   if (SUCCEEDED(result)) result = frame->Initialize(properties.get());
   if (SUCCEEDED(result)) result = frame->SetSize(image.width, image.height);
   if (SUCCEEDED(result)) frame->SetResolution(dpiX, dpiY);
@@ -169,6 +160,5 @@ bool EncodeImage(const Imaging& imaging, const Image& image, const EncodeOptions
     *why = "cannot collect the encoded bytes";
     return false;
   }
-  if (metadata && format == OutputFormat::kPng) *bytes = EmbedInPng(*bytes, *metadata);
   return true;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace {
@@ -36,15 +37,6 @@ std::vector<uint8_t> ITxt(const std::string& keyword, const std::string& text) {
   Append(&data, fields, sizeof fields);
   Append(&data, text.data(), text.size());
   return data;
-}
-
-uint32_t Adler32(const std::vector<uint8_t>& bytes) {
-  uint32_t a = 1, b = 0;
-  for (const uint8_t byte : bytes) {
-    a = (a + byte) % 65521;
-    b = (b + a) % 65521;
-  }
-  return b << 16 | a;
 }
 
 constexpr size_t kJpegSegmentMax = 65533;  // bytes after the length field
@@ -104,35 +96,16 @@ std::vector<uint8_t> Segment(const std::string& header, const uint8_t* data, siz
 }  // namespace
 
 uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc) {
-  static uint32_t table[256];
-  static const bool made = [] {
-    for (uint32_t n = 0; n < 256; ++n) {
-      uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      table[n] = c;
-    }
-    return true;
-  }();
-  (void)made;
-  crc = ~crc;
-  for (size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
+  return static_cast<uint32_t>(crc32_z(crc, data, size));
 }
 
 std::vector<uint8_t> StoredZlib(const std::vector<uint8_t>& bytes) {
-  std::vector<uint8_t> out = {0x78, 0x01};
-  size_t at = 0;
-  do {
-    const size_t block = std::min<size_t>(bytes.size() - at, 65535);
-    const bool last = at + block == bytes.size();
-    const uint8_t header[5] = {static_cast<uint8_t>(last ? 1 : 0), static_cast<uint8_t>(block),
-                               static_cast<uint8_t>(block >> 8), static_cast<uint8_t>(~block),
-                               static_cast<uint8_t>(~block >> 8)};
-    Append(&out, header, sizeof header);
-    Append(&out, bytes.data() + at, block);
-    at += block;
-  } while (at < bytes.size());
-  PutBe32(&out, Adler32(bytes));
+  uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+  std::vector<uint8_t> out(size);
+  if (compress2(out.data(), &size, bytes.data(), static_cast<uLong>(bytes.size()), Z_NO_COMPRESSION) != Z_OK) {
+    throw std::bad_alloc();
+  }
+  out.resize(size);
   return out;
 }
 

@@ -148,7 +148,9 @@ void RunJobs(const FilterRequest& request, const Plugin& plugin, const std::stri
              Reporter* reporter) {
   const size_t workers = WorkerCount(request.jobs, jobs.size());
   PluginDesk desk(workers);
-  Shared shared(request, jobs, desk, *reporter);
+  FilterRequest workerRequest = request;  // each image's encoder gets its share of the processors
+  workerRequest.encode.threads = std::max<unsigned>(1, std::thread::hardware_concurrency() / static_cast<unsigned>(workers));
+  Shared shared(workerRequest, jobs, desk, *reporter);
   const Clock::time_point start = Clock::now();
   std::vector<std::thread> threads;
   for (size_t k = 0; k < workers; ++k) threads.emplace_back(Work, &shared);

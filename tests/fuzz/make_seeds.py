@@ -140,6 +140,27 @@ def picker_math():
     }
 
 
+def png_writer():
+    def seed(width, height, strip=0, level=10, flags=0, mode=0, noise=1, pieces=0, unit=0, tail=b""):
+        return u16(width - 1, height - 1) + bytes([strip, level, flags, mode]) + i32(noise) + bytes([pieces, unit]) + tail
+
+    metadata = bytes(range(256)) * 2
+    return {
+        "one_pixel": seed(1, 1),
+        "one_pixel_alpha": seed(1, 1, flags=8),
+        "column": seed(1, 700, strip=9),
+        "row": seed(2999, 1),
+        "odd_noise_strips_of_5": seed(333, 77, strip=4, flags=3 << 5),
+        "smooth_alpha_adaptive": seed(640, 200, flags=4 | 8 | (1 << 5), mode=1, unit=2),
+        "flat_blocks_level_9": seed(500, 300, level=9, mode=2, unit=4),
+        "stored_primed": seed(97, 33, strip=15, level=0, flags=16, mode=1),
+        "rle_tail_pixels": seed(64, 64, strip=6, flags=3, mode=3, tail=b"\x10\x20\x30\xff" * 50),
+        "every_metadata_piece": seed(40, 30, pieces=31, unit=1, tail=metadata),
+        "huffman_only_filtered_metadata": seed(120, 80, strip=2, level=5, flags=2 | (2 << 5), pieces=21, unit=3,
+                                               tail=metadata),
+    }
+
+
 def container_scan():
     """Small image files of each format the scan reads, with its metadata."""
     def chunk(kind, data):
@@ -236,7 +257,7 @@ def container_scan():
 def main():
     for target, seeds in (("settings_grid", settings_grid()), ("bounded_int", bounded_int()),
                           ("pixel_pack", pixel_pack()), ("picker_math", picker_math()),
-                          ("container_scan", container_scan())):
+                          ("container_scan", container_scan()), ("png_writer", png_writer())):
         folder = os.path.join(HERE, "corpus", target)
         os.makedirs(folder, exist_ok=True)
         for old in os.listdir(folder):
