@@ -12,6 +12,8 @@
 #include <new>
 #include <thread>
 
+#include "host/images/stage_progress.h"
+
 namespace {
 
 constexpr size_t kWindow = 32 * 1024;  // deflate's window: what a strip may refer back to
@@ -260,17 +262,22 @@ void CompressStrip(const PngWriteOptions& options, bool last, Strip* strip, Stri
   strip->deflated.shrink_to_fit();
 }
 
-// Every strip compressed, on up to `threads` threads.
+// Every strip compressed, on up to `threads` threads. The calling thread,
+// one of them, moves the progress line as the strips get done.
 void CompressStrips(const Image& image, int channels, const PngWriteOptions& options, int level,
                     std::vector<Strip>* strips, unsigned threads) {
   std::atomic<size_t> next{0};
+  std::atomic<uint64_t> rowsDone{0};
   std::exception_ptr failure;
   std::mutex failureLock;
-  const auto work = [&] {
+  const uint64_t width = static_cast<uint64_t>(image.width), height = static_cast<uint64_t>(image.height);
+  const auto work = [&](bool reports) {
     try {
       StripWorker worker(image, channels, options, level);
       for (size_t i; (i = next.fetch_add(1)) < strips->size();) {
         CompressStrip(options, i + 1 == strips->size(), &(*strips)[i], &worker);
+        const uint64_t rows = rowsDone += (*strips)[i].rows;
+        if (reports) ReportStageProgress(rows * width, height * width);
       }
     } catch (...) {
       std::lock_guard<std::mutex> hold(failureLock);
@@ -280,11 +287,11 @@ void CompressStrips(const Image& image, int channels, const PngWriteOptions& opt
   };
   std::vector<std::thread> helpers;
   try {
-    for (unsigned k = 1; k < threads; ++k) helpers.emplace_back(work);
+    for (unsigned k = 1; k < threads; ++k) helpers.emplace_back(work, false);
   } catch (const std::exception&) {
     // Fewer helpers than asked: the strips are shared by those that started.
   }
-  work();
+  work(true);
   for (std::thread& helper : helpers) helper.join();
   if (failure) std::rethrow_exception(failure);
 }
