@@ -321,49 +321,32 @@ bool PngPhysFrom(const Resolution& resolution, uint32_t* x, uint32_t* y, uint8_t
   return true;
 }
 
-std::vector<uint8_t> WritePng(const Image& image, const Resolution& resolution,
-                              const std::vector<PngChunkData>& chunks, const PngWriteOptions& options) {
-  const int channels = HasTransparency(image) ? 4 : 3;
-  const int level = options.level >= 0 && options.level <= 9 ? options.level : kDefaultPngLevel;
-  const uint32_t height = static_cast<uint32_t>(std::max(image.height, 0));
-  const uint32_t stripRows = options.rowsPerStrip ? options.rowsPerStrip : PngStripRows(image.width, channels);
+namespace {
+
+// The rows cut into strips of `stripRows`; an empty picture is one empty strip.
+std::vector<Strip> CutIntoStrips(uint32_t height, uint32_t stripRows) {
   std::vector<Strip> strips((std::max<uint32_t>(height, 1) + stripRows - 1) / stripRows);
   for (size_t i = 0; i < strips.size(); ++i) {
     strips[i].first = static_cast<uint32_t>(i * stripRows);
     strips[i].rows = std::min<uint32_t>(stripRows, height - strips[i].first);
   }
-  unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
-  threads = static_cast<unsigned>(std::min<size_t>(threads, strips.size()));
-  CompressStrips(image, channels, options, level, &strips, threads);
+  return strips;
+}
 
-  // The zlib stream: header, the strips, the combined Adler-32.
-  const uint8_t flevel = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
-  uint8_t zlibHead[2] = {0x78, static_cast<uint8_t>(flevel << 6)};
-  zlibHead[1] |= static_cast<uint8_t>(31 - (zlibHead[0] * 256 + zlibHead[1]) % 31);
-  uLong adler = adler32(0, nullptr, 0);
-  size_t streamSize = 2 + 4;
-  for (const Strip& strip : strips) {
-    adler = adler32_combine(adler, strip.adler, static_cast<z_off_t>(strip.filtered));
-    streamSize += strip.deflated.size();
-  }
-  uint8_t zlibTail[4];
-  PutBe32(zlibTail, static_cast<uint32_t>(adler));
-
-  size_t fileSize = 8 + 25 + 21 + 12 + streamSize + 12 * ((streamSize + kPngIdatMax - 1) / kPngIdatMax);
-  for (const PngChunkData& chunk : chunks) fileSize += 12 + chunk.data.size();
-  std::vector<uint8_t> out;
-  out.reserve(fileSize);
+// The signature, IHDR, the metadata chunks and pHYs.
+void AppendHeaderChunks(const Image& image, int channels, const Resolution& resolution,
+                        const std::vector<PngChunkData>& chunks, std::vector<uint8_t>* out) {
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  out.insert(out.end(), kSignature, kSignature + 8);
+  out->insert(out->end(), kSignature, kSignature + 8);
   uint8_t header[13];
   PutBe32(header, static_cast<uint32_t>(image.width));
-  PutBe32(header + 4, height);
+  PutBe32(header + 4, static_cast<uint32_t>(std::max(image.height, 0)));
   header[8] = 8;                                      // bits per channel
   header[9] = static_cast<uint8_t>(channels == 4 ? 6 : 2);  // RGBA or RGB
   header[10] = header[11] = header[12] = 0;           // deflate, adaptive filtering, no interlace
-  AppendChunk(&out, "IHDR", header, sizeof header);
+  AppendChunk(out, "IHDR", header, sizeof header);
   for (const PngChunkData& chunk : chunks) {
-    if (chunk.type.size() == 4) AppendChunk(&out, chunk.type.c_str(), chunk.data.data(), chunk.data.size());
+    if (chunk.type.size() == 4) AppendChunk(out, chunk.type.c_str(), chunk.data.data(), chunk.data.size());
   }
   uint32_t physX, physY;
   uint8_t physUnit;
@@ -372,39 +355,73 @@ std::vector<uint8_t> WritePng(const Image& image, const Resolution& resolution,
     PutBe32(phys, physX);
     PutBe32(phys + 4, physY);
     phys[8] = physUnit;
-    AppendChunk(&out, "pHYs", phys, sizeof phys);
+    AppendChunk(out, "pHYs", phys, sizeof phys);
   }
+}
 
-  // IDAT chunks of at most kPngIdatMax bytes, the stream's pieces copied in
-  // as they come and each strip let go once it is in.
+// The zlib stream (header, the strips, the combined Adler-32) in IDAT
+// chunks of at most kPngIdatMax bytes, the stream's pieces copied in as
+// they come and each strip let go once it is in.
+void AppendImageData(int level, std::vector<Strip>* strips, std::vector<uint8_t>* out) {
+  const uint8_t flevel = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+  uint8_t zlibHead[2] = {0x78, static_cast<uint8_t>(flevel << 6)};
+  zlibHead[1] |= static_cast<uint8_t>(31 - (zlibHead[0] * 256 + zlibHead[1]) % 31);
+  uLong adler = adler32(0, nullptr, 0);
+  for (const Strip& strip : *strips) adler = adler32_combine(adler, strip.adler, static_cast<z_off_t>(strip.filtered));
+  uint8_t zlibTail[4];
+  PutBe32(zlibTail, static_cast<uint32_t>(adler));
+
   size_t chunkStart = 0, chunkFill = 0;
   const auto closeChunk = [&] {
-    uint8_t* at = out.data() + chunkStart;
+    uint8_t* at = out->data() + chunkStart;
     PutBe32(at, static_cast<uint32_t>(chunkFill));
     PutBe32(at + 8 + chunkFill, static_cast<uint32_t>(crc32(0, at + 4, static_cast<uInt>(4 + chunkFill))));
-    out.resize(chunkStart + 12 + chunkFill);
+    out->resize(chunkStart + 12 + chunkFill);
     chunkFill = 0;
   };
   const auto put = [&](const uint8_t* data, size_t size) {
     while (size) {
       if (chunkFill == 0) {
-        chunkStart = out.size();
-        out.resize(chunkStart + 8);
-        memcpy(out.data() + chunkStart + 4, "IDAT", 4);
+        chunkStart = out->size();
+        out->resize(chunkStart + 8);
+        memcpy(out->data() + chunkStart + 4, "IDAT", 4);
       }
       const size_t take = std::min(size, kPngIdatMax - chunkFill);
-      out.insert(out.end(), data, data + take);
+      out->insert(out->end(), data, data + take);
       chunkFill += take, data += take, size -= take;
-      if (chunkFill == kPngIdatMax) out.resize(out.size() + 4), closeChunk();
+      if (chunkFill == kPngIdatMax) out->resize(out->size() + 4), closeChunk();
     }
   };
   put(zlibHead, 2);
-  for (Strip& strip : strips) {
+  for (Strip& strip : *strips) {
     put(strip.deflated.data(), strip.deflated.size());
     std::vector<uint8_t>().swap(strip.deflated);
   }
   put(zlibTail, 4);
-  if (chunkFill) out.resize(out.size() + 4), closeChunk();
+  if (chunkFill) out->resize(out->size() + 4), closeChunk();
+}
+
+}  // namespace
+
+std::vector<uint8_t> WritePng(const Image& image, const Resolution& resolution,
+                              const std::vector<PngChunkData>& chunks, const PngWriteOptions& options) {
+  const int channels = HasTransparency(image) ? 4 : 3;
+  const int level = options.level >= 0 && options.level <= 9 ? options.level : kDefaultPngLevel;
+  const uint32_t height = static_cast<uint32_t>(std::max(image.height, 0));
+  const uint32_t stripRows = options.rowsPerStrip ? options.rowsPerStrip : PngStripRows(image.width, channels);
+  std::vector<Strip> strips = CutIntoStrips(height, stripRows);
+  unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+  threads = static_cast<unsigned>(std::min<size_t>(threads, strips.size()));
+  CompressStrips(image, channels, options, level, &strips, threads);
+
+  size_t streamSize = 2 + 4;
+  for (const Strip& strip : strips) streamSize += strip.deflated.size();
+  size_t fileSize = 8 + 25 + 21 + 12 + streamSize + 12 * ((streamSize + kPngIdatMax - 1) / kPngIdatMax);
+  for (const PngChunkData& chunk : chunks) fileSize += 12 + chunk.data.size();
+  std::vector<uint8_t> out;
+  out.reserve(fileSize);
+  AppendHeaderChunks(image, channels, resolution, chunks, &out);
+  AppendImageData(level, &strips, &out);
   AppendChunk(&out, "IEND", nullptr, 0);
   return out;
 }
