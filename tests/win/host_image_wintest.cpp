@@ -27,25 +27,6 @@ uint32_t Translucent(int x, int y) {
 
 uint32_t Opaque(int x, int y) { return 0xFF000000u | static_cast<uint32_t>(x * 5) << 16 | static_cast<uint32_t>(y * 7) << 8 | 90u; }
 
-// Checks `out` against `in` under the default grid: grid pixels black, the
-// rest as they were; alpha exactly as in `in` everywhere.
-void ExpectGridKeepingAlpha(const Picture& in, const Picture& out, const std::string& name) {
-  ASSERT_TRUE(out.ok) << name;
-  ASSERT_EQ(out.width, in.width) << name;
-  ASSERT_EQ(out.height, in.height) << name;
-  for (int y = 0; y < in.height; ++y) {
-    for (int x = 0; x < in.width; ++x) {
-      const uint8_t* was = in.At(x, y);
-      const uint8_t* now = out.At(x, y);
-      ASSERT_EQ(now[3], was[3]) << name << ": alpha of (" << x << ", " << y << ")";
-      const bool grid = IsGridPixel(x, y, kDefaultSettings);
-      for (int c = 0; c < 3; ++c) {
-        ASSERT_EQ(now[c], grid ? 0 : was[c]) << name << ": channel " << c << " of (" << x << ", " << y << ")";
-      }
-    }
-  }
-}
-
 TEST(HostAlpha, IsKeptExactlyAndOnlyTheColourChannelsAreFiltered) {
   HostTestFolder folder;
   // A palette PNG whose entry 1 is fully transparent and entry 2 half, and a

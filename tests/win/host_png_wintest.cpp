@@ -30,23 +30,6 @@ uint32_t GrainyTranslucent(int x, int y) {
 
 uint32_t GrainyOpaque(int x, int y) { return 0xFF000000u | (GrainyTranslucent(x, y) & 0xFFFFFFu); }
 
-void ExpectFiltered(const Picture& in, const Picture& out, const std::string& name) {
-  ASSERT_TRUE(out.ok) << name;
-  ASSERT_EQ(out.width, in.width) << name;
-  ASSERT_EQ(out.height, in.height) << name;
-  for (int y = 0; y < in.height; ++y) {
-    for (int x = 0; x < in.width; ++x) {
-      const uint8_t* was = in.At(x, y);
-      const uint8_t* now = out.At(x, y);
-      const bool grid = IsGridPixel(x, y, kDefaultSettings);
-      for (int c = 0; c < 3; ++c) {
-        ASSERT_EQ(now[c], grid ? 0 : was[c]) << name << ": channel " << c << " of (" << x << ", " << y << ")";
-      }
-      ASSERT_EQ(now[3], was[3]) << name << ": alpha of (" << x << ", " << y << ")";
-    }
-  }
-}
-
 TEST(HostPng, LargePicturesReadBackExactlyAtEveryLevel) {
   HostTestFolder folder;
   const struct {
@@ -76,7 +59,7 @@ TEST(HostPng, LargePicturesReadBackExactlyAtEveryLevel) {
       ASSERT_GT(bytes.size(), 33u) << name;
       EXPECT_EQ(bytes[25], p.colourType) << name << ": IHDR's colour type";
       sizes.push_back(bytes.size());
-      ExpectFiltered(input, ReadPicture(out), name);
+      ExpectGridKeepingAlpha(input, ReadPicture(out), name);
     }
     EXPECT_GT(sizes[0], sizes[1]) << p.name << ": level 0 stores, so it is the largest";
     EXPECT_GE(sizes[1], sizes[2]) << p.name << ": level 9 is no larger than the default";

@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <gtest/gtest.h>
+
+#include "plugin/grid.h"
+#include "settings/settings.h"
 #include "tests/support/test_bytes.h"
 
 namespace {
@@ -167,8 +171,17 @@ HostRun RunHost(const std::vector<std::wstring>& arguments, const std::vector<st
   for (const std::wstring& argument : arguments) line += L" " + QuoteArgument(argument);
   std::wstring block = EnvironmentBlock(environment);
   PROCESS_INFORMATION process = {};
-  const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                                      block.data(), nullptr, &startup, &process);
+  // Under a heavily loaded machine Wine's CreateProcessW now and then fails
+  // at once; a few tries tell that apart from a program that cannot start.
+  BOOL started = FALSE;
+  DWORD startError = 0;
+  for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+    if (attempt > 0) Sleep(200);
+    started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT, block.data(),
+                             nullptr, &startup, &process);
+    if (!started) startError = GetLastError();
+  }
+  if (!started) run.err = "CreateProcessW failed with error " + std::to_string(startError);
   CloseHandle(outWrite);
   CloseHandle(errWrite);
   if (started) {
@@ -463,3 +476,20 @@ bool Contains(const std::vector<uint8_t>& bytes, const std::string& needle) {
 std::wstring HostExePath() { return HostExe(); }
 std::string UnixPathOf(const std::wstring& path) { return UnixPath(path); }
 std::string ShellQuote(const std::string& text) { return ShellQuoted(text); }
+
+void ExpectGridKeepingAlpha(const Picture& in, const Picture& out, const std::string& name) {
+  ASSERT_TRUE(out.ok) << name;
+  ASSERT_EQ(out.width, in.width) << name;
+  ASSERT_EQ(out.height, in.height) << name;
+  for (int y = 0; y < in.height; ++y) {
+    for (int x = 0; x < in.width; ++x) {
+      const uint8_t* was = in.At(x, y);
+      const uint8_t* now = out.At(x, y);
+      ASSERT_EQ(now[3], was[3]) << name << ": alpha of (" << x << ", " << y << ")";
+      const bool grid = IsGridPixel(x, y, kDefaultSettings);
+      for (int c = 0; c < 3; ++c) {
+        ASSERT_EQ(now[c], grid ? 0 : was[c]) << name << ": channel " << c << " of (" << x << ", " << y << ")";
+      }
+    }
+  }
+}

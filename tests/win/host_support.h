@@ -101,5 +101,10 @@ std::vector<uint8_t> HandmadePng(uint32_t width, uint32_t height, uint8_t colour
                                  const std::vector<std::vector<uint8_t>>& scanlines,
                                  const std::vector<std::pair<std::string, std::string>>& chunks);
 
+// Checks `out` against `in` under the default grid: grid pixels black, the
+// rest as they were; alpha exactly as in `in` everywhere (a GoogleTest
+// failure names the first pixel that differs).
+void ExpectGridKeepingAlpha(const Picture& in, const Picture& out, const std::string& name);
+
 // Whether `bytes` hold `needle`.
 bool Contains(const std::vector<uint8_t>& bytes, const std::string& needle);
