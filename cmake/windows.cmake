@@ -58,25 +58,25 @@ set_target_properties(JPEG::JPEG PROPERTIES IMPORTED_LOCATION "${WZ_JPEG_LIBRARY
 
 # The stand-in host: its Windows layer over host_core.
 add_executable(qrlhost
-  host/cli/main_win32.cpp
-  host/cli/text_win32.cpp
   host/images/byte_stream_win32.cpp
   host/images/decode_win32.cpp
   host/images/encode_win32.cpp
   host/images/imaging_win32.cpp
+  host/main_win32.cpp
   host/plugin_link/plugin_folder_win32.cpp
   host/plugin_link/plugin_loader_win32.cpp
   host/plugin_link/plugin_paths_win32.cpp
   host/run/apply_win32.cpp
   host/run/executor_win32.cpp
-  host/run/files_win32.cpp
   host/run/grid_settings_win32.cpp
   host/run/interrupt_win32.cpp
   host/run/output_file_win32.cpp
   host/run/plugin_desk_win32.cpp
   host/run/report_win32.cpp
   host/run/steps_win32.cpp
-  host/run/survey_win32.cpp)
+  host/run/survey_win32.cpp
+  host/system/files_win32.cpp
+  host/system/text_win32.cpp)
 target_link_libraries(qrlhost PRIVATE host_jpeg host_core core wz_warnings windowscodecs ole32 oleaut32 uuid user32 gdi32 kernel32)
 # wmain: the command line arrives as UTF-16.
 target_link_options(qrlhost PRIVATE -municode)
@@ -149,7 +149,7 @@ target_link_libraries(host_metadata_wintest PRIVATE host_core)
 wz_windows_test(host_orientation_wintest "24")
 wz_windows_test(host_output_wintest "24")
 # The output file's code itself, built with the test switches.
-target_sources(host_output_wintest PRIVATE host/run/output_file_win32.cpp host/cli/text_win32.cpp)
+target_sources(host_output_wintest PRIVATE host/run/output_file_win32.cpp host/system/text_win32.cpp)
 wz_windows_test(host_png_wintest "24")
 wz_windows_test(host_unicode_wintest "24")
 wz_windows_test(host_wintest "24")

@@ -1,11 +1,11 @@
 // Decoding: the container scan first, then the imaging component.
 #include <new>
 
-#include "host/run/files_win32.h"
-#include "host/cli/text_win32.h"
 #include "host/images/jpeg_check.h"
 #include "host/images/stage_progress.h"
 #include "host/images/wic_win32.h"
+#include "host/system/files_win32.h"
+#include "host/system/text_win32.h"
 
 namespace {
 

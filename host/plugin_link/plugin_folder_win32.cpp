@@ -6,9 +6,9 @@
 #include <mutex>
 #include <set>
 
-#include "host/run/files_win32.h"
 #include "host/plugin_link/folder_string.h"
-#include "host/cli/text_win32.h"
+#include "host/system/files_win32.h"
+#include "host/system/text_win32.h"
 #include "settings/ansi_lead_bytes_win32.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "host/cli/text_win32.h"
+#include "host/system/text_win32.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "host/plugin_link/plugin_paths_win32.h"
 
-#include "host/cli/text_win32.h"
-#include "host/run/files_win32.h"
+#include "host/system/files_win32.h"
+#include "host/system/text_win32.h"
 
 std::wstring SettingsFolderFor(const Command& command) {
   return command.dir.empty() ? ProgramFolder() : FullPathOf(Widen(command.dir));

@@ -1,6 +1,5 @@
 #include "host/run/apply_win32.h"
 
-#include "host/cli/text_win32.h"
 #include "host/plugin_link/plugin_folder_win32.h"
 #include "host/plugin_link/plugin_paths_win32.h"
 #include "host/run/executor_win32.h"
@@ -9,6 +8,7 @@
 #include "host/run/interrupt_win32.h"
 #include "host/run/plan.h"
 #include "host/run/survey_win32.h"
+#include "host/system/text_win32.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "host/run/grid_settings_win32.h"
 
-#include "host/cli/text_win32.h"
 #include "host/plugin_link/plugin_paths_win32.h"
-#include "host/run/files_win32.h"
 #include "host/run/grid_source.h"
 #include "host/run/paths.h"
+#include "host/system/files_win32.h"
+#include "host/system/text_win32.h"
 
 StepResult ChooseGrid(const Command& command, GridChoice* choice) {
   const FilterRequest& request = command.filter;

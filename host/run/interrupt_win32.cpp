@@ -4,10 +4,10 @@
 
 #include <atomic>
 
-#include "host/cli/text_win32.h"
 #include "host/plugin_link/plugin_folder_win32.h"
 #include "host/run/output_file_win32.h"
 #include "host/run/report_win32.h"
+#include "host/system/text_win32.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <set>
 
-#include "host/cli/text_win32.h"
+#include "host/system/text_win32.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "host/cli/text_win32.h"
 #include "host/run/paths.h"
+#include "host/system/text_win32.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "host/run/steps_win32.h"
 
-#include "host/cli/text_win32.h"
 #include "host/images/gif_writer.h"
 #include "host/images/orientation.h"
-#include "host/run/files_win32.h"
 #include "host/run/output_file_win32.h"
+#include "host/system/files_win32.h"
+#include "host/system/text_win32.h"
 
 namespace {
 

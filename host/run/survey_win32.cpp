@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "host/cli/text_win32.h"
-#include "host/run/files_win32.h"
 #include "host/run/naming.h"
 #include "host/run/paths.h"
+#include "host/system/files_win32.h"
+#include "host/system/text_win32.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/run/files_win32.h"
+#include "host/system/files_win32.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/cli/text_win32.h"
+#include "host/system/text_win32.h"
 
 #include <windows.h>
 

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "host/cli/command_line.h"
-#include "host/run/files_win32.h"
-#include "host/run/apply_win32.h"
-#include "host/run/interrupt_win32.h"
 #include "host/plugin_link/plugin_folder_win32.h"
 #include "host/plugin_link/plugin_loader_win32.h"
 #include "host/plugin_link/plugin_paths_win32.h"
-#include "host/cli/text_win32.h"
+#include "host/run/apply_win32.h"
+#include "host/run/interrupt_win32.h"
+#include "host/system/files_win32.h"
+#include "host/system/text_win32.h"
 
 namespace {
 
