@@ -196,12 +196,12 @@ def main():
     args = parser.parse_args()
 
     entries = {}
-    for spec in args.file:
-        name, _, path = spec.partition("=")
+    for pair in args.file:
+        name, _, path = pair.partition("=")
         with open(path, "rb") as f:
             entries[name] = f.read()
-    for spec in args.guide:
-        name, _, path = spec.partition("=")
+    for pair in args.guide:
+        name, _, path = pair.partition("=")
         with open(path, encoding="utf-8") as f:
             entries[name] = markdown_to_text(f.read(), args.version, path.endswith(".ja.md")).encode("utf-8")
 
