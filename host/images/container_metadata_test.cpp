@@ -11,6 +11,7 @@
 
 #include "host/images/container.h"
 #include "host/images/metadata_embed.h"
+#include "tests/support/metadata_splice.h"
 
 namespace {
 

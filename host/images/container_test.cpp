@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/images/metadata_embed.h"
+#include "tests/support/metadata_splice.h"
 #include "tests/support/test_bytes.h"
 
 namespace {

@@ -19,15 +19,6 @@ void Append(std::vector<uint8_t>* out, const void* data, size_t size) {
   out->insert(out->end(), bytes, bytes + size);
 }
 
-// A PNG chunk from its type and data.
-void PngChunk(std::vector<uint8_t>* out, const char* type, const std::vector<uint8_t>& data) {
-  PutBe32(out, static_cast<uint32_t>(data.size()));
-  const size_t start = out->size();
-  Append(out, type, 4);
-  Append(out, data.data(), data.size());
-  PutBe32(out, Crc32(out->data() + start, out->size() - start));
-}
-
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
 // An iTXt chunk's data, uncompressed, without language or translation.
@@ -94,10 +85,6 @@ std::vector<uint8_t> Segment(const std::string& header, const uint8_t* data, siz
 }
 
 }  // namespace
-
-uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc) {
-  return static_cast<uint32_t>(crc32_z(crc, data, size));
-}
 
 std::vector<uint8_t> StoredZlib(const std::vector<uint8_t>& bytes) {
   uLongf size = compressBound(static_cast<uLong>(bytes.size()));
@@ -184,33 +171,4 @@ std::vector<JpegSegmentData> JpegMetadataSegments(const Metadata& metadata) {
     }
   }
   return segments;
-}
-
-std::vector<uint8_t> EmbedInPng(const std::vector<uint8_t>& png, const Metadata& metadata) {
-  constexpr size_t kAfterHeader = 8 + 12 + 13;  // signature and IHDR
-  if (png.size() < kAfterHeader) return png;
-  std::vector<uint8_t> chunks;
-  for (const PngChunkData& chunk : PngMetadataChunks(metadata)) PngChunk(&chunks, chunk.type.c_str(), chunk.data);
-  std::vector<uint8_t> out(png.begin(), png.begin() + kAfterHeader);
-  Append(&out, chunks.data(), chunks.size());
-  out.insert(out.end(), png.begin() + kAfterHeader, png.end());
-  return out;
-}
-
-std::vector<uint8_t> EmbedInJpeg(const std::vector<uint8_t>& jpeg, const Metadata& metadata) {
-  if (jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) return jpeg;
-  size_t insert = 2;
-  if (jpeg.size() >= 6 && jpeg[2] == 0xFF && jpeg[3] == 0xE0) insert = 4 + (jpeg[4] << 8 | jpeg[5]);
-  if (insert > jpeg.size()) return jpeg;
-  std::vector<uint8_t> segments;
-  for (const JpegSegmentData& segment : JpegMetadataSegments(metadata)) {
-    const size_t length = 2 + segment.data.size();
-    const uint8_t head[4] = {0xFF, segment.marker, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
-    Append(&segments, head, 4);
-    Append(&segments, segment.data.data(), segment.data.size());
-  }
-  std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + insert);
-  Append(&out, segments.data(), segments.size());
-  out.insert(out.end(), jpeg.begin() + insert, jpeg.end());
-  return out;
 }

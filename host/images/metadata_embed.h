@@ -37,16 +37,7 @@ struct JpegSegmentData {
 };
 std::vector<JpegSegmentData> JpegMetadataSegments(const Metadata& metadata);
 
-// The encoded file with the metadata of `metadata` added. What a format
-// has no room for (PNG text in a JPEG, a piece larger than a JPEG segment)
-// is left out; the caller learns what arrived by scanning the result.
-std::vector<uint8_t> EmbedInPng(const std::vector<uint8_t>& png, const Metadata& metadata);
-std::vector<uint8_t> EmbedInJpeg(const std::vector<uint8_t>& jpeg, const Metadata& metadata);
-
 // zlib data of `bytes` in stored (uncompressed) blocks, by zlib: what PNG's
 // iCCP chunk holds when the input had the profile uncompressed. Throws
 // std::bad_alloc when memory runs out.
 std::vector<uint8_t> StoredZlib(const std::vector<uint8_t>& bytes);
-
-// zlib's CRC-32, continued from `crc`.
-uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0);

@@ -20,6 +20,7 @@
 #include "fuzz_input.h"
 #include "host/images/container.h"
 #include "host/images/metadata_embed.h"
+#include "tests/support/metadata_splice.h"
 
 namespace {
 
