@@ -167,7 +167,9 @@ TEST(NestedPickers, TheInnerPickerSharesTheSurfaceAndTheOuterOneKeepsIt) {
 
     EXPECT_EQ(result, 1);
     for (const std::string& p : run.problems) ADD_FAILURE() << p;
-    if (c.opening == kSecondFilterOption) EXPECT_EQ(g_secondResult, 1) << "the second FilterOption's result";
+    if (c.opening == kSecondFilterOption) {
+      EXPECT_EQ(g_secondResult, 1) << "the second FilterOption's result";
+    }
     ASSERT_NE(run.outer.memory, nullptr) << "the outer picker had no surface";
     ASSERT_NE(run.outer.section, nullptr);
     EXPECT_EQ(run.whileInnerOpen, run.outer.memory) << "the inner picker replaced the surface";
