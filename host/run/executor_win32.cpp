@@ -13,8 +13,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
 // What the workers share.
 struct Shared {
   Shared(const FilterRequest& r, const std::vector<Job>& j, PluginDesk& d, Reporter& p)
@@ -136,12 +134,6 @@ size_t WorkerCount(int asked, size_t jobs) {
   return std::max<size_t>(1, std::min(count, jobs));
 }
 
-std::string Seconds(double seconds) {
-  char text[32];
-  snprintf(text, sizeof text, "%.2f s", seconds);
-  return text;
-}
-
 }  // namespace
 
 void RunJobs(const FilterRequest& request, const Plugin& plugin, const std::string& folder, const std::vector<Job>& jobs,
@@ -159,9 +151,9 @@ void RunJobs(const FilterRequest& request, const Plugin& plugin, const std::stri
   for (std::thread& thread : threads) thread.join();
   if (request.times) {
     const StageSeconds& s = shared.sums;
-    reporter->Say("times over " + std::to_string(workers) + " workers: decode " + Seconds(s.decode) + ", plug-in " +
-                  Seconds(pluginSeconds) + " (workers waited " + Seconds(s.filter) + " for it), encode " +
-                  Seconds(s.encode) + ", write " + Seconds(s.write) + "; " + Seconds(SecondsSince(start)) +
+    reporter->Say("times over " + std::to_string(workers) + " workers: decode " + SecondsText(s.decode) + ", plug-in " +
+                  SecondsText(pluginSeconds) + " (workers waited " + SecondsText(s.filter) + " for it), encode " +
+                  SecondsText(s.encode) + ", write " + SecondsText(s.write) + "; " + SecondsText(SecondsSince(start)) +
                   " from the first input to the last");
   }
 }
