@@ -60,9 +60,8 @@ class StageLine {
 };
 
 // The plug-in's stage of one image, with its progress line when wanted.
-StepResult FilterOne(Shared* shared, const Job& job, Image* image) {
+StepResult FilterOne(Shared* shared, const std::string& name, Image* image) {
   Reporter& reporter = shared->reporter;
-  const std::string& name = job.inputName.empty() ? job.outputName : job.inputName;
   const bool show = reporter.WantsStageProgress(static_cast<uint64_t>(image->width) * image->height);
   const int32_t height = image->height;
   const Plugin::RowsDone rows = [&](int32_t done) { reporter.GridRows(name, done, height); };
@@ -76,6 +75,7 @@ StepResult FilterOne(Shared* shared, const Job& job, Image* image) {
 void Process(const Imaging& imaging, Shared* shared, const Job& job, JobReport* report) {
   const FilterRequest& request = shared->request;
   StageSeconds& seconds = report->seconds;
+  const std::string& name = job.inputName.empty() ? job.outputName : job.inputName;  // the demo's is its output
   if (!(report->result = CheckOutput(request, job)).ok()) return;
   std::vector<uint8_t> bytes;
   {
@@ -91,11 +91,11 @@ void Process(const Imaging& imaging, Shared* shared, const Job& job, JobReport* 
     report->width = decoded.image.width;
     report->height = decoded.image.height;
     start = Clock::now();
-    if (!(report->result = FilterOne(shared, job, &decoded.image)).ok()) return;
+    if (!(report->result = FilterOne(shared, name, &decoded.image)).ok()) return;
     seconds.filter = SecondsSince(start);
     start = Clock::now();
     {
-      StageLine line(&shared->reporter, job.inputName.empty() ? job.outputName : job.inputName, Stage::kWriting);
+      StageLine line(&shared->reporter, name, Stage::kWriting);
       if (!(report->result = Encode(imaging, request, job, decoded, &bytes, &report->notes)).ok()) return;
     }
     seconds.encode = SecondsSince(start);
