@@ -86,8 +86,10 @@ const char* VerbName(Verb verb) {
   return "";
 }
 
+constexpr Verb kVerbs[] = {Verb::kApply, Verb::kDemo, Verb::kOptions, Verb::kTitle};
+
 Verb VerbNamed(const std::string& name) {
-  for (const Verb verb : {Verb::kApply, Verb::kDemo, Verb::kOptions, Verb::kTitle}) {
+  for (const Verb verb : kVerbs) {
     if (name == VerbName(verb)) return verb;
   }
   return Verb::kNone;
@@ -313,17 +315,13 @@ std::string UsageMessage(const CLI::ParseError& e, const CLI::App* verb) {
   return what;
 }
 
-// One argument that no option or verb took, in words.
-std::string ExtraArgumentMessage(const std::string& extra, const std::string& verb) {
-  if (extra.size() > 1 && extra[0] == '-') return "'" + extra + "' is not an option of " + verb;
-  return verb + " takes no argument '" + extra + "'";
-}
-
 // The arguments that no option or verb took (CLI11 leaves them, and "--"
 // among them, when extras are allowed): the first of them in words, or "".
 std::string ExtraArguments(const std::vector<std::string>& remaining, const std::string& verb) {
   for (const std::string& extra : remaining) {
-    if (extra != "--") return ExtraArgumentMessage(extra, verb);
+    if (extra == "--") continue;
+    if (extra.size() > 1 && extra[0] == '-') return "'" + extra + "' is not an option of " + verb;
+    return verb + " takes no argument '" + extra + "'";
   }
   return "";
 }
@@ -363,10 +361,11 @@ std::string TopHelp(const CLI::App& app) {
 
 // The usage error of an argument that no verb or option took, if any.
 std::optional<Command> LeftOverError(const CLI::App& app) {
-  if (const std::vector<std::string> extras = app.remaining(); !extras.empty() && extras[0].rfind('-', 0) != 0) {
+  const std::vector<std::string> extras = app.remaining();
+  if (!extras.empty() && extras[0].rfind('-', 0) != 0) {
     return UsageError("unknown verb '" + extras[0] + "'", Verb::kNone);
   }
-  if (const std::string extra = ExtraArguments(app.remaining(), "qrlhost"); !extra.empty()) {
+  if (const std::string extra = ExtraArguments(extras, "qrlhost"); !extra.empty()) {
     return UsageError(extra, Verb::kNone);
   }
   for (const CLI::App* verb : app.get_subcommands()) {
@@ -438,7 +437,7 @@ Command Chosen(const CLI::App& app, const std::vector<std::string>& helpTopics, 
     }
     return Print(app.get_subcommand(VerbName(topic))->help());
   }
-  for (const Verb verb : {Verb::kApply, Verb::kDemo, Verb::kOptions, Verb::kTitle}) {
+  for (const Verb verb : kVerbs) {
     if (!app.get_subcommand(VerbName(verb))->parsed()) continue;
     command.verb = verb;
     command.action = Command::Action::kRun;

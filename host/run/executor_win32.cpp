@@ -13,8 +13,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
 // What the workers share.
 struct Shared {
   Shared(const FilterRequest& r, const std::vector<Job>& j, PluginDesk& d, Reporter& p)
@@ -62,9 +60,8 @@ class StageLine {
 };
 
 // The plug-in's stage of one image, with its progress line when wanted.
-StepResult FilterOne(Shared* shared, const Job& job, Image* image) {
+StepResult FilterOne(Shared* shared, const std::string& name, Image* image) {
   Reporter& reporter = shared->reporter;
-  const std::string& name = job.inputName.empty() ? job.outputName : job.inputName;
   const bool show = reporter.WantsStageProgress(static_cast<uint64_t>(image->width) * image->height);
   const int32_t height = image->height;
   const Plugin::RowsDone rows = [&](int32_t done) { reporter.GridRows(name, done, height); };
@@ -78,6 +75,7 @@ StepResult FilterOne(Shared* shared, const Job& job, Image* image) {
 void Process(const Imaging& imaging, Shared* shared, const Job& job, JobReport* report) {
   const FilterRequest& request = shared->request;
   StageSeconds& seconds = report->seconds;
+  const std::string& name = job.inputName.empty() ? job.outputName : job.inputName;  // the demo's is its output
   if (!(report->result = CheckOutput(request, job)).ok()) return;
   std::vector<uint8_t> bytes;
   {
@@ -93,11 +91,11 @@ void Process(const Imaging& imaging, Shared* shared, const Job& job, JobReport* 
     report->width = decoded.image.width;
     report->height = decoded.image.height;
     start = Clock::now();
-    if (!(report->result = FilterOne(shared, job, &decoded.image)).ok()) return;
+    if (!(report->result = FilterOne(shared, name, &decoded.image)).ok()) return;
     seconds.filter = SecondsSince(start);
     start = Clock::now();
     {
-      StageLine line(&shared->reporter, job.inputName.empty() ? job.outputName : job.inputName, Stage::kWriting);
+      StageLine line(&shared->reporter, name, Stage::kWriting);
       if (!(report->result = Encode(imaging, request, job, decoded, &bytes, &report->notes)).ok()) return;
     }
     seconds.encode = SecondsSince(start);
@@ -136,12 +134,6 @@ size_t WorkerCount(int asked, size_t jobs) {
   return std::max<size_t>(1, std::min(count, jobs));
 }
 
-std::string Seconds(double seconds) {
-  char text[32];
-  snprintf(text, sizeof text, "%.2f s", seconds);
-  return text;
-}
-
 }  // namespace
 
 void RunJobs(const FilterRequest& request, const Plugin& plugin, const std::string& folder, const std::vector<Job>& jobs,
@@ -159,9 +151,9 @@ void RunJobs(const FilterRequest& request, const Plugin& plugin, const std::stri
   for (std::thread& thread : threads) thread.join();
   if (request.times) {
     const StageSeconds& s = shared.sums;
-    reporter->Say("times over " + std::to_string(workers) + " workers: decode " + Seconds(s.decode) + ", plug-in " +
-                  Seconds(pluginSeconds) + " (workers waited " + Seconds(s.filter) + " for it), encode " +
-                  Seconds(s.encode) + ", write " + Seconds(s.write) + "; " + Seconds(SecondsSince(start)) +
+    reporter->Say("times over " + std::to_string(workers) + " workers: decode " + SecondsText(s.decode) + ", plug-in " +
+                  SecondsText(pluginSeconds) + " (workers waited " + SecondsText(s.filter) + " for it), encode " +
+                  SecondsText(s.encode) + ", write " + SecondsText(s.write) + "; " + SecondsText(SecondsSince(start)) +
                   " from the first input to the last");
   }
 }

@@ -14,13 +14,10 @@ std::mutex g_partialLock;
 std::set<std::wstring> g_partial;  // temporary outputs not yet moved into place
 bool g_closed = false;             // after an interruption: no new ones
 
-void Track(const std::wstring& path, bool add) {
+// A temporary output moved into place or removed: no longer partial.
+void Untrack(const std::wstring& path) {
   std::lock_guard<std::mutex> lock(g_partialLock);
-  if (add) {
-    g_partial.insert(path);
-  } else {
-    g_partial.erase(path);
-  }
+  g_partial.erase(path);
 }
 
 // Creates the temporary file, unless the run has been interrupted; it is
@@ -83,7 +80,7 @@ HANDLE CreateTemporaryBeside(const std::wstring& path, std::wstring* name, DWORD
 
 void Discard(const std::wstring& name) {
   DeleteFileW(name.c_str());
-  Track(name, false);
+  Untrack(name);
 }
 
 }  // namespace
@@ -126,7 +123,7 @@ WriteOutcome WriteOutputFile(const std::wstring& path, const std::vector<uint8_t
     *why = ErrorText(error);
     return WriteOutcome::kFailed;
   }
-  Track(temporary, false);
+  Untrack(temporary);
   return WriteOutcome::kWritten;
 }
 

@@ -38,10 +38,12 @@ std::string ExtensionOf(const std::string& name) {
   return extension;
 }
 
+std::string SeparatorFor(const std::string& path) {
+  return path.find('/') != std::string::npos && path.find('\\') == std::string::npos ? "/" : "\\";
+}
+
 std::string JoinPath(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
   if (EndsInSeparator(folder)) return folder + name;
-  // The user's own kind of slash, when the folder has only that kind.
-  const bool forward = folder.find('/') != std::string::npos && folder.find('\\') == std::string::npos;
-  return folder + (forward ? "/" : "\\") + name;
+  return folder + SeparatorFor(folder) + name;
 }

@@ -22,6 +22,10 @@ std::string NamePart(const std::string& path);
 std::string StemOf(const std::string& name);
 std::string ExtensionOf(const std::string& name);
 
+// The separator the user writes in `path`: "/" when it has only that kind
+// of slash, else "\\".
+std::string SeparatorFor(const std::string& path);
+
 // `folder` and `name` with one separator between them (none when the
 // folder already ends in one; '/' when the folder's only separators are
 // '/', else '\\'); `name` alone when the folder is empty.

@@ -5,19 +5,15 @@
 #include "host/run/paths.h"
 #include "host/system/text_win32.h"
 
-namespace {
-
 using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-std::string Seconds(double seconds) {
+std::string SecondsText(double seconds) {
   char text[32];
   snprintf(text, sizeof text, "%.2f s", seconds);
   return text;
 }
-
-}  // namespace
 
 Reporter::Reporter(const FilterRequest& request, bool many, size_t jobs, const std::vector<std::string>& refused)
     : quiet_(request.quiet),
@@ -97,8 +93,8 @@ void Reporter::Finished(const Job& job, const JobReport& report) {
   if (verbose_ && outcome == Outcome::kWritten) {
     const StageSeconds& s = report.seconds;
     Print((job.inputName.empty() ? std::string("demo") : job.inputName) + ": grid " + grid_ + "; decode " +
-          Seconds(s.decode) + ", plug-in " + Seconds(s.filter) + ", encode " + Seconds(s.encode) + ", write " +
-          Seconds(s.write));
+          SecondsText(s.decode) + ", plug-in " + SecondsText(s.filter) + ", encode " + SecondsText(s.encode) + ", write " +
+          SecondsText(s.write));
   }
   Redraw();
 }

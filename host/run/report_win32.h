@@ -69,5 +69,9 @@ class Reporter {
   std::string current_, grid_;
   bool ended_ = false;
   const std::chrono::steady_clock::time_point start_;
-  std::chrono::steady_clock::time_point stageStart_;
 };
+
+// The seconds since `start`, and seconds as the run's lines show them
+// ("1.25 s").
+double SecondsSince(std::chrono::steady_clock::time_point start);
+std::string SecondsText(double seconds);

@@ -38,8 +38,8 @@ StepResult Decode(const Imaging& imaging, const FilterRequest& request, const Jo
     Warn(notes, job.inputName + " has " + std::to_string(decoded->frames) + " frames; only the first is filtered");
   }
   if (decoded->container.bitsPerChannel > 8) {
-    notes->push_back({Note::Kind::kNote, job.inputName + " has " + std::to_string(decoded->container.bitsPerChannel) +
-                                             " bits per channel; the plug-in works on 8, and so does the output"});
+    Tell(notes, job.inputName + " has " + std::to_string(decoded->container.bitsPerChannel) +
+                    " bits per channel; the plug-in works on 8, and so does the output");
   }
   if (!request.keepOrientation) {  // the grid goes where a viewer shows the picture
     const std::string turned = TurnUpright(&decoded->image, &decoded->resolution, &decoded->container.metadata);

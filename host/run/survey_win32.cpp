@@ -41,11 +41,6 @@ bool ListFolder(const std::string& folder, std::vector<std::wstring>* files, std
   return true;
 }
 
-// The separator the user writes: '/' when `path` has only that kind.
-std::string SeparatorOf(const std::string& path) {
-  return path.find('/') != std::string::npos && path.find('\\') == std::string::npos ? "/" : "\\";
-}
-
 // The image files under `folder`, each as a path from `top`; sub-folders
 // after the files beside them.
 bool WalkFolder(const std::string& top, const std::string& below, bool recursive, InputListing* listing, DWORD* error) {
@@ -61,7 +56,7 @@ bool WalkFolder(const std::string& top, const std::string& below, bool recursive
   }
   for (const std::wstring& sub : folders) {
     DWORD ignored = 0;
-    WalkFolder(top, below + Narrow(sub) + SeparatorOf(top), true, listing, &ignored);
+    WalkFolder(top, below + Narrow(sub) + SeparatorFor(top), true, listing, &ignored);
   }
   return true;
 }
