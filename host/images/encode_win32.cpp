@@ -1,9 +1,8 @@
-// Encoding through the imaging component into bytes in memory; the caller
-// decides where they go.
+// Encoding into bytes in memory; the caller decides where they go. PNG,
+// JPEG and GIF by the host's own writers, BMP and TIFF through the imaging
+// component.
 #include <objidl.h>
 #include <ocidl.h>
-
-#include <cstring>
 
 #include "host/images/byte_stream_win32.h"
 #include "host/images/gif_writer.h"
@@ -54,26 +53,19 @@ HRESULT WriteRows(IWICBitmapFrameEncode* frame, const Image& image, bool withAlp
   return S_OK;
 }
 
-// For an encoder that wants another pixel format (GIF's palette): the image
-// as a bitmap, converted on the fly, with a palette made from it.
+// For an encoder that wants another pixel format: the image as a bitmap,
+// converted on the fly.
 HRESULT WriteConverted(const Imaging& imaging, IWICBitmapFrameEncode* frame, const Image& image,
                        const WICPixelFormatGUID& format) {
   Com<IWICBitmap> bitmap;
   HRESULT result = imaging.factory()->CreateBitmapFromMemory(
       image.width, image.height, GUID_WICPixelFormat32bppBGRA, 4 * image.width, static_cast<UINT>(image.bgra.size()),
       const_cast<BYTE*>(image.bgra.data()), bitmap.Out());
-  Com<IWICPalette> palette;
-  const bool indexed = IsEqualGUID(format, GUID_WICPixelFormat8bppIndexed);
-  if (SUCCEEDED(result) && indexed) {
-    result = imaging.factory()->CreatePalette(palette.Out());
-    if (SUCCEEDED(result)) result = palette->InitializeFromBitmap(bitmap.get(), 256, FALSE);
-    if (SUCCEEDED(result)) result = frame->SetPalette(palette.get());
-  }
   Com<IWICFormatConverter> converter;
   if (SUCCEEDED(result)) result = imaging.factory()->CreateFormatConverter(converter.Out());
   if (SUCCEEDED(result)) {
-    result = converter->Initialize(bitmap.get(), format, WICBitmapDitherTypeNone, indexed ? palette.get() : nullptr, 0,
-                                   indexed ? WICBitmapPaletteTypeCustom : WICBitmapPaletteTypeMedianCut);
+    result = converter->Initialize(bitmap.get(), format, WICBitmapDitherTypeNone, nullptr, 0,
+                                   WICBitmapPaletteTypeMedianCut);
   }
   if (SUCCEEDED(result)) result = frame->WriteSource(converter.get(), nullptr);
   return result;
@@ -141,10 +133,7 @@ bool EncodeImage(const Imaging& imaging, const Image& image, const EncodeOptions
   const WICPixelFormatGUID wanted = withAlpha ? GUID_WICPixelFormat32bppBGRA : GUID_WICPixelFormat24bppBGR;
   WICPixelFormatGUID taken = wanted;
   if (SUCCEEDED(result)) result = frame->SetPixelFormat(&taken);
-  if (SUCCEEDED(result) && metadata && !metadata->icc.empty() && format != OutputFormat::kPng &&
-      format != OutputFormat::kJpeg) {
-    SetColourProfile(imaging, frame.get(), metadata->icc);
-  }
+  if (SUCCEEDED(result) && metadata && !metadata->icc.empty()) SetColourProfile(imaging, frame.get(), metadata->icc);
   if (SUCCEEDED(result)) {
     step = "cannot encode the pixels";
     result = IsEqualGUID(taken, wanted) ? WriteRows(frame.get(), image, withAlpha)

@@ -27,11 +27,11 @@ std::string JoinExtensions() {
 
 const std::vector<FormatInfo>& OutputFormats() {
   static const std::vector<FormatInfo> kFormats = {
-      {OutputFormat::kPng, "png", "PNG", {"png"}, {}, true, "colour profile, EXIF, XMP, text"},
-      {OutputFormat::kJpeg, "jpeg", "JPEG", {"jpg", "jpeg"}, {"jpg"}, false, "colour profile, EXIF, XMP, comments"},
-      {OutputFormat::kBmp, "bmp", "BMP", {"bmp"}, {}, false, "none"},
-      {OutputFormat::kTiff, "tiff", "TIFF", {"tif", "tiff"}, {"tif"}, true, "colour profile, where the system's encoder takes it"},
-      {OutputFormat::kGif, "gif", "GIF", {"gif"}, {}, false, "none"},
+      {OutputFormat::kPng, "png", "PNG", {"png"}, {}, true},
+      {OutputFormat::kJpeg, "jpeg", "JPEG", {"jpg", "jpeg"}, {"jpg"}, false},
+      {OutputFormat::kBmp, "bmp", "BMP", {"bmp"}, {}, false},
+      {OutputFormat::kTiff, "tiff", "TIFF", {"tif", "tiff"}, {"tif"}, true},
+      {OutputFormat::kGif, "gif", "GIF", {"gif"}, {}, false},
   };
   return kFormats;
 }

@@ -16,7 +16,6 @@ struct FormatInfo {
   std::vector<const char*> extensions;   // without the dot, the first the one an output is given
   std::vector<const char*> otherNames;   // also taken by --format: "jpg"
   bool keepsAlpha;                       // carries an alpha channel as the host writes it
-  const char* metadataKept;              // what the host carries into it, in words, for the help
 };
 
 // The table, in the order help lists the formats.

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_bytes.h"
+
 namespace png_read_for_tests {
 
 struct Chunk {
@@ -29,15 +31,6 @@ struct Decoded {
   int filterCounts[5] = {};    // rows that used each filter type
   size_t largestIdat = 0;
 };
-
-inline uint32_t BitwiseCrc(const uint8_t* data, size_t size) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-  }
-  return ~crc;
-}
 
 inline uint32_t Be32(const uint8_t* at) {
   return static_cast<uint32_t>(at[0]) << 24 | static_cast<uint32_t>(at[1]) << 16 | static_cast<uint32_t>(at[2]) << 8 |
@@ -70,7 +63,8 @@ inline Decoded Read(const std::vector<uint8_t>& file) {
     Chunk chunk;
     chunk.type.assign(file.begin() + at + 4, file.begin() + at + 8);
     chunk.data.assign(file.begin() + at + 8, file.begin() + at + 8 + length);
-    chunk.crcRight = BitwiseCrc(&file[at + 4], 4 + length) == Be32(&file[at + 8 + length]);
+    chunk.crcRight = test_bytes::Crc32(std::string(file.begin() + at + 4, file.begin() + at + 8 + length)) ==
+                     Be32(&file[at + 8 + length]);
     if (chunk.type == "IDAT") {
       idat.insert(idat.end(), chunk.data.begin(), chunk.data.end());
       out.largestIdat = std::max<size_t>(out.largestIdat, length);

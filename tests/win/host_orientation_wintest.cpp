@@ -13,6 +13,7 @@
 #include "host_support.h"
 #include "plugin/grid.h"
 #include "settings/settings.h"
+#include "tests/support/test_bytes.h"
 
 namespace {
 
@@ -36,8 +37,6 @@ std::string Exif(int orientation) {
   return exif;
 }
 
-std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
-
 std::vector<uint8_t> PngWithExif(int orientation) {
   std::vector<std::vector<uint8_t>> rows(kHeight, std::vector<uint8_t>(3 * kWidth));
   for (int y = 0; y < kHeight; ++y) {
@@ -53,9 +52,7 @@ std::vector<uint8_t> PngWithExif(int orientation) {
 std::vector<uint8_t> JpegWithExif(int orientation) {
   std::vector<uint8_t> jpeg = EncodePicture(MakePicture(kWidth, kHeight, Stored), ImageKind::kJpeg, false);
   const std::string body = std::string("Exif\0\0", 6) + Exif(orientation);
-  const size_t length = body.size() + 2;
-  const std::string segment =
-      std::string{'\xFF', '\xE1', static_cast<char>(length >> 8), static_cast<char>(length)} + body;
+  const std::string segment = "\xFF\xE1" + test_bytes::Be16(static_cast<uint32_t>(body.size() + 2)) + body;
   jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
   return jpeg;
 }
@@ -122,7 +119,7 @@ TEST(HostOrientation, AllEightValuesPutTheGridWhereTheViewerShowsThePicture) {
     const Drawn drawn = Compare(picture, orientation);
     EXPECT_EQ(drawn.worstLine, 0);
     EXPECT_EQ(drawn.meanOff, 0) << "every pixel where the viewer shows it";
-    std::vector<uint8_t> upright = Bytes(Exif(orientation));
+    std::vector<uint8_t> upright = test_bytes::AsBytes(Exif(orientation));
     upright[10 + 12 + 9] = 1;
     EXPECT_EQ(ExifOf(out), upright) << "orientation 1, the rest byte for byte";
     const bool noted = run.err.find("turned upright (EXIF orientation " + std::to_string(orientation) + ")") !=
@@ -170,7 +167,7 @@ TEST(HostOrientation, APortraitJpegIsTurnedAndKeepOrientationLeavesItAsStored) {
   const Drawn drawn = Compare(picture, 1);
   EXPECT_EQ(drawn.worstLine, 0);
   EXPECT_LE(drawn.meanOff, 6.0);
-  EXPECT_EQ(ExifOf(kept), Bytes(Exif(6)));
+  EXPECT_EQ(ExifOf(kept), test_bytes::AsBytes(Exif(6)));
 }
 
 }  // namespace
