@@ -871,13 +871,13 @@ void ClearTiffPadding(std::vector<uint8_t>* bytes) {
   const auto reach = [&](uint64_t at, uint64_t length) {
     if (at + length <= ifd) end = std::max(end, at + length);
   };
-  static const uint8_t kTypeSize[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
   const uint16_t entries = tiff.U16(ifd);
   uint64_t offsets = 0, counts = 0;
   for (uint16_t i = 0; i < entries; ++i) {
     const uint64_t entry = ifd + 2 + 12ull * i;
     const uint16_t type = tiff.U16(entry + 2);
-    const uint64_t length = static_cast<uint64_t>(tiff.U32(entry + 4)) * (type < 13 ? kTypeSize[type] : 1);
+    // A type past the reader's table counts a byte a value.
+    const uint64_t length = static_cast<uint64_t>(tiff.U32(entry + 4)) * (type < 13 ? TiffReader::TypeSize(type) : 1);
     if (length > 4) reach(tiff.U32(entry + 8), length);
     const uint16_t tag = tiff.U16(entry);
     if (tag == 273 || tag == 324) offsets = entry;
