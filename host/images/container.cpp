@@ -22,6 +22,11 @@ bool StartsWith(const uint8_t* data, size_t size, const char* prefix, size_t len
   return size >= length && memcmp(data, prefix, length) == 0;
 }
 
+// A TIFF structure's header, in either byte order.
+bool IsTiff(const uint8_t* data, size_t size) {
+  return StartsWith(data, size, "II*\0", 4) || StartsWith(data, size, "MM\0*", 4);
+}
+
 void Fault(ContainerInfo* info, Soundness soundness, const std::string& why) {
   if (info->soundness != Soundness::kWhole) return;  // the first fault found is the one reported
   info->soundness = soundness;
@@ -169,7 +174,7 @@ Resolution TiffResolution(const TiffReader& tiff, uint64_t ifd) {
 
 // An EXIF structure's resolution ("II*\0..." or "MM\0*...").
 Resolution ExifResolution(const std::vector<uint8_t>& exif) {
-  if (!StartsWith(exif.data(), exif.size(), "II*\0", 4) && !StartsWith(exif.data(), exif.size(), "MM\0*", 4)) return {};
+  if (!IsTiff(exif.data(), exif.size())) return {};
   const TiffReader tiff(exif.data(), exif.size());
   const uint64_t ifd = tiff.U32(4);
   return tiff.HasDirectory(ifd) ? TiffResolution(tiff, ifd) : Resolution{};
@@ -850,7 +855,7 @@ ContainerInfo ScanContainer(const uint8_t* data, size_t size) {
   } else if (StartsWith(data, size, "BM", 2)) {
     info.container = Container::kBmp;
     ScanBmp(data, size, &info);
-  } else if (StartsWith(data, size, "II*\0", 4) || StartsWith(data, size, "MM\0*", 4)) {
+  } else if (IsTiff(data, size)) {
     info.container = Container::kTiff;
     ScanTiff(data, size, &info);
   }
@@ -860,7 +865,7 @@ ContainerInfo ScanContainer(const uint8_t* data, size_t size) {
 void ClearTiffPadding(std::vector<uint8_t>* bytes) {
   const uint8_t* data = bytes->data();
   const size_t size = bytes->size();
-  if (!StartsWith(data, size, "II*\0", 4) && !StartsWith(data, size, "MM\0*", 4)) return;
+  if (!IsTiff(data, size)) return;
   const TiffReader tiff(data, size);
   if (!tiff.Has(0, 8)) return;
   const uint64_t ifd = tiff.U32(4);
