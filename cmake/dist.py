@@ -41,6 +41,9 @@ def is_wide(c):
 NO_LINE_START = set("、。，．・：；？！ー）」』】〕ぁぃぅぇぉっゃゅょァィゥェォッャュョ)]},.:;!?%")
 NO_LINE_END = set("（「『【〔([{")
 
+# A list item: its indent, its mark ("-", "*" or "1."), its text.
+LIST_ITEM = re.compile(r"^(\s*)([-*]|\d+\.)\s+(.*)$")
+
 
 def inline(text):
     """Markdown's inline marks as plain text: code spans and emphasis lose
@@ -150,13 +153,13 @@ def markdown_to_text(source, version, japanese):
             out.append("")
             i += 1
             continue
-        item = re.match(r"^(\s*)([-*]|\d+\.)\s+(.*)$", line)
+        item = LIST_ITEM.match(line)
         if item:
             indent, mark, first = item.groups()
             body = [first]
             i += 1
             while i < len(lines) and lines[i].strip() and lines[i].startswith(" ") \
-                    and not re.match(r"^\s*([-*]|\d+\.)\s+", lines[i]):
+                    and not LIST_ITEM.match(lines[i]):
                 body.append(lines[i])
                 i += 1
             if mark in "-*":
@@ -166,7 +169,7 @@ def markdown_to_text(source, version, japanese):
             continue
         body = []
         while i < len(lines) and lines[i].strip() and not lines[i].startswith(("```", "#")) \
-                and not re.match(r"^\s*([-*]|\d+\.)\s+", lines[i]):
+                and not LIST_ITEM.match(lines[i]):
             body.append(lines[i])
             i += 1
         out.extend(wrap(inline(join_lines(body)), "", "", japanese))

@@ -145,7 +145,6 @@ wz_windows_test(host_gif_wintest "24")
 wz_windows_test(host_image_wintest "24")
 wz_windows_test(host_jpeg_wintest "24")
 wz_windows_test(host_metadata_wintest "24")
-target_link_libraries(host_metadata_wintest PRIVATE host_core)
 wz_windows_test(host_orientation_wintest "24")
 wz_windows_test(host_output_wintest "24")
 # The output file's code itself, built with the test switches.
@@ -157,8 +156,9 @@ wz_windows_test(hostile_wintest "24")
 wz_windows_test(nested_pickers_wintest "24")
 wz_windows_test(options_dialog_wintest "24")
 wz_windows_test(plugin_dll_wintest "24")
-# The GIF and orientation tests make and read their files with the host's own code.
+# The GIF, metadata and orientation tests make and read their files with the host's own code.
 target_link_libraries(host_gif_wintest PRIVATE host_core)
+target_link_libraries(host_metadata_wintest PRIVATE host_core)
 target_link_libraries(host_orientation_wintest PRIVATE host_core)
 wz_windows_test(picker_depthtest "24 16")
 wz_windows_test(picker_failure_depthtest "24 16")

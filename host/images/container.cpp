@@ -22,6 +22,11 @@ bool StartsWith(const uint8_t* data, size_t size, const char* prefix, size_t len
   return size >= length && memcmp(data, prefix, length) == 0;
 }
 
+// A TIFF structure's header, in either byte order.
+bool IsTiff(const uint8_t* data, size_t size) {
+  return StartsWith(data, size, "II*\0", 4) || StartsWith(data, size, "MM\0*", 4);
+}
+
 void Fault(ContainerInfo* info, Soundness soundness, const std::string& why) {
   if (info->soundness != Soundness::kWhole) return;  // the first fault found is the one reported
   info->soundness = soundness;
@@ -169,7 +174,7 @@ Resolution TiffResolution(const TiffReader& tiff, uint64_t ifd) {
 
 // An EXIF structure's resolution ("II*\0..." or "MM\0*...").
 Resolution ExifResolution(const std::vector<uint8_t>& exif) {
-  if (!StartsWith(exif.data(), exif.size(), "II*\0", 4) && !StartsWith(exif.data(), exif.size(), "MM\0*", 4)) return {};
+  if (!IsTiff(exif.data(), exif.size())) return {};
   const TiffReader tiff(exif.data(), exif.size());
   const uint64_t ifd = tiff.U32(4);
   return tiff.HasDirectory(ifd) ? TiffResolution(tiff, ifd) : Resolution{};
@@ -850,7 +855,7 @@ ContainerInfo ScanContainer(const uint8_t* data, size_t size) {
   } else if (StartsWith(data, size, "BM", 2)) {
     info.container = Container::kBmp;
     ScanBmp(data, size, &info);
-  } else if (StartsWith(data, size, "II*\0", 4) || StartsWith(data, size, "MM\0*", 4)) {
+  } else if (IsTiff(data, size)) {
     info.container = Container::kTiff;
     ScanTiff(data, size, &info);
   }
@@ -860,7 +865,7 @@ ContainerInfo ScanContainer(const uint8_t* data, size_t size) {
 void ClearTiffPadding(std::vector<uint8_t>* bytes) {
   const uint8_t* data = bytes->data();
   const size_t size = bytes->size();
-  if (!StartsWith(data, size, "II*\0", 4) && !StartsWith(data, size, "MM\0*", 4)) return;
+  if (!IsTiff(data, size)) return;
   const TiffReader tiff(data, size);
   if (!tiff.Has(0, 8)) return;
   const uint64_t ifd = tiff.U32(4);
@@ -871,13 +876,13 @@ void ClearTiffPadding(std::vector<uint8_t>* bytes) {
   const auto reach = [&](uint64_t at, uint64_t length) {
     if (at + length <= ifd) end = std::max(end, at + length);
   };
-  static const uint8_t kTypeSize[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
   const uint16_t entries = tiff.U16(ifd);
   uint64_t offsets = 0, counts = 0;
   for (uint16_t i = 0; i < entries; ++i) {
     const uint64_t entry = ifd + 2 + 12ull * i;
     const uint16_t type = tiff.U16(entry + 2);
-    const uint64_t length = static_cast<uint64_t>(tiff.U32(entry + 4)) * (type < 13 ? kTypeSize[type] : 1);
+    // A type past the reader's table counts a byte a value.
+    const uint64_t length = static_cast<uint64_t>(tiff.U32(entry + 4)) * (type < 13 ? TiffReader::TypeSize(type) : 1);
     if (length > 4) reach(tiff.U32(entry + 8), length);
     const uint16_t tag = tiff.U16(entry);
     if (tag == 273 || tag == 324) offsets = entry;

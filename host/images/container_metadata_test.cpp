@@ -12,17 +12,17 @@
 #include "host/images/container.h"
 #include "host/images/metadata_embed.h"
 #include "tests/support/metadata_splice.h"
+#include "tests/support/test_bytes.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string Be32(uint32_t v) {
-  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
-}
-std::string Be16(uint32_t v) { return {static_cast<char>(v >> 8), static_cast<char>(v)}; }
-std::string Le16(uint32_t v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
-std::string Le32(uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
+using test_bytes::Be16;
+using test_bytes::Be32;
+using test_bytes::Le16;
+using test_bytes::Le32;
+
 std::string Z(const char* text, size_t length) { return std::string(text, length); }
 Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
 std::string S(const Bytes& b) { return std::string(b.begin(), b.end()); }
@@ -52,15 +52,11 @@ using Chunks = std::vector<std::pair<std::string, std::string>>;
 // A PNG of 2 × 2 pixels of `colourType` and `depth` with `chunks` between
 // IHDR and IDAT (whose content the scan does not read), then IEND.
 Bytes Png(const Chunks& chunks, int colourType = 2, int depth = 8) {
-  std::string png = "\x89PNG\r\n\x1a\n";
-  const auto chunk = [&](const std::string& type, const std::string& data) {
-    const std::string typed = type + data;
-    png += Be32(static_cast<uint32_t>(data.size())) + typed +
-           Be32(Crc32(reinterpret_cast<const uint8_t*>(typed.data()), typed.size()));
-  };
+  std::string png = test_bytes::kPngSignature;
+  const auto chunk = [&](const std::string& type, const std::string& data) { png += test_bytes::PngChunk(type, data); };
   chunk("IHDR", Be32(2) + Be32(2) + std::string{static_cast<char>(depth), static_cast<char>(colourType), 0, 0, 0});
   for (const auto& c : chunks) chunk(c.first, c.second);
-  chunk("IDAT", Z("\x78\x01\x01\x00\x00\xff\xff\x00\x00\x00\x01", 11));
+  chunk("IDAT", test_bytes::StoredZlib(""));
   chunk("IEND", "");
   return B(png);
 }

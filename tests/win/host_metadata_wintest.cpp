@@ -14,6 +14,7 @@
 
 #include "host/images/container.h"
 #include "host_support.h"
+#include "tests/support/test_bytes.h"
 
 namespace {
 
@@ -21,10 +22,10 @@ using Bytes = std::vector<uint8_t>;
 
 std::string Z(const char* text, size_t length) { return std::string(text, length); }
 std::string S(const Bytes& b) { return std::string(b.begin(), b.end()); }
-std::string Be16(uint32_t v) { return {static_cast<char>(v >> 8), static_cast<char>(v)}; }
-std::string Be32(uint32_t v) { return Be16(v >> 16) + Be16(v & 0xFFFF); }
-std::string Le16(uint32_t v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
-std::string Le32(uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
+using test_bytes::Be16;
+using test_bytes::Be32;
+using test_bytes::Le16;
+using test_bytes::Le32;
 
 std::string Deflate(const std::string& text) {
   uLongf size = compressBound(static_cast<uLong>(text.size()));
@@ -210,18 +211,22 @@ TEST(HostResolution, TheInputsOwnIsWrittenWhereTheEncoderTakesIt) {
   HostTestFolder folder;
   const std::wstring in = folder / L"300dpi.tif";
   ASSERT_TRUE(WriteBytes(in, RgbTiff({{282, 5, 1, Rational(300, 1)}, {283, 5, 1, Rational(150, 1)}, {296, 3, 1, Le16(2)}})));
-  const HostRun tif = RunHost({L"apply", in, L"-o", folder / L"out.tif", L"--dir", folder.path()});
-  ASSERT_EQ(tif.exitCode, 0u) << tif.err;
-  const Resolution t = ScanFile(folder / L"out.tif").resolution;
-  EXPECT_EQ(t.unit, Resolution::Unit::kPerInch);
-  EXPECT_NEAR(t.x, 300, 0.01);
-  EXPECT_NEAR(t.y, 150, 0.01);
-  const HostRun bmp = RunHost({L"apply", in, L"-o", folder / L"out.bmp", L"--dir", folder.path()});
-  ASSERT_EQ(bmp.exitCode, 0u) << bmp.err;
-  const Resolution b = ScanFile(folder / L"out.bmp").resolution;
-  EXPECT_EQ(b.unit, Resolution::Unit::kPerMetre);
-  EXPECT_NEAR(b.x, 11811, 1);
-  EXPECT_NEAR(b.y, 5906, 1);
+  const struct {
+    const wchar_t* output;
+    Resolution::Unit unit;
+    double x, y, within;
+  } cases[] = {
+      {L"out.tif", Resolution::Unit::kPerInch, 300, 150, 0.01},
+      {L"out.bmp", Resolution::Unit::kPerMetre, 11811, 5906, 1},
+  };
+  for (const auto& c : cases) {
+    const HostRun run = RunHost({L"apply", in, L"-o", folder / c.output, L"--dir", folder.path()});
+    ASSERT_EQ(run.exitCode, 0u) << c.output << ": " << run.err;
+    const Resolution r = ScanFile(folder / c.output).resolution;
+    EXPECT_EQ(r.unit, c.unit) << c.output;
+    EXPECT_NEAR(r.x, c.x, c.within) << c.output;
+    EXPECT_NEAR(r.y, c.y, c.within) << c.output;
+  }
 }
 
 TEST(HostHostileFiles, CompressedMetadataBombsAreRefusedBeforeAnyDecoderInflatesThem) {
