@@ -76,7 +76,6 @@ struct ContainerInfo {
   Soundness soundness = Soundness::kWhole;
   std::string problem;  // why it is not whole, in words ("the file is truncated")
   Resolution resolution;  // as the file states it, where the scan reads it
-  int orientation = 1;    // EXIF orientation 1..8 (1: as stored)
   Metadata metadata;
 };
 

@@ -13,6 +13,7 @@
 #include "host/images/metadata_embed.h"
 #include "tests/support/metadata_splice.h"
 #include "tests/support/test_bytes.h"
+#include "tests/support/test_zlib.h"
 
 namespace {
 
@@ -27,14 +28,7 @@ std::string Z(const char* text, size_t length) { return std::string(text, length
 Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
 std::string S(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
-std::string Deflate(const std::string& text) {
-  uLongf size = compressBound(static_cast<uLong>(text.size()));
-  std::string out(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(text.data()),
-            static_cast<uLong>(text.size()), 9);
-  out.resize(size);
-  return out;
-}
+using test_zlib::Deflate;
 
 std::string Inflate(const std::string& data) {
   std::string out(1 << 20, '\0');

@@ -15,6 +15,7 @@
 #include "host/images/container.h"
 #include "host_support.h"
 #include "tests/support/test_bytes.h"
+#include "tests/support/test_zlib.h"
 
 namespace {
 
@@ -27,14 +28,7 @@ using test_bytes::Be32;
 using test_bytes::Le16;
 using test_bytes::Le32;
 
-std::string Deflate(const std::string& text) {
-  uLongf size = compressBound(static_cast<uLong>(text.size()));
-  std::string out(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(text.data()),
-            static_cast<uLong>(text.size()), 9);
-  out.resize(size);
-  return out;
-}
+using test_zlib::Deflate;
 
 uint32_t Opaque(int x, int y) { return 0xFF000000u | static_cast<uint32_t>(x * 9) << 16 | static_cast<uint32_t>(y * 7) << 8 | 90u; }
 
