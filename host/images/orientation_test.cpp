@@ -81,6 +81,8 @@ TEST(Orientation, HostileOrOddStructuresGiveNoOrientation) {
       {"directory at the last byte", pointsAtEnd},
       {"more entries than bytes", manyEntries},
       {"entry cut short", cutEntry},
+      {"a count and 0 of its entry's 12 bytes", Bytes{'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0}},
+      {"a count and 1 of its entry's 12 bytes", Bytes{'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01}},
       {"no orientation entry", Exif(true, {kMake, kXResolution})},
       {"a LONG instead of a SHORT", Exif(false, {{0x0112, 4, 1, 6}})},
       {"count 0", Exif(false, {{0x0112, 3, 0, 6}})},
@@ -95,6 +97,16 @@ TEST(Orientation, HostileOrOddStructuresGiveNoOrientation) {
     EXPECT_FALSE(MarkExifUpright(&copy)) << c.name;
     EXPECT_EQ(copy, c.exif) << c.name << ": nothing may change";
   }
+}
+
+// The scan keeps a file's last EXIF in the vector that held the one before:
+// a 10-byte EXIF after a longer one whose bytes 10 to 21 are an
+// orientation-6 entry is no orientation, and nothing is marked.
+TEST(Orientation, OnlyTheBytesGivenAreReadEvenWhereTheVectorHoldsMore) {
+  Bytes exif = Exif(false, {{0x0112, 3, 1, 6}, kMake});
+  exif.resize(10);  // the capacity, and the entry's bytes in it, stay
+  EXPECT_FALSE(FindExifOrientation(exif).found);
+  EXPECT_FALSE(MarkExifUpright(&exif));
 }
 
 TEST(Orientation, MarkingUprightChangesTheTwoBytesOfTheValueOnly) {
