@@ -159,41 +159,56 @@ void SetDimension(const Structure& tiff, Edit* edit, uint64_t entry, uint32_t va
   edit->Put32(entry + 8, value);
 }
 
-// The end of the directory at `ifd` (entries and link) and of every value
-// it keeps outside its entries; false when an entry's type is unknown, so
-// that what it points to cannot be told.
-bool Reach(const Structure& tiff, uint64_t ifd, uint64_t* end) {
+// Byte ranges of the structure: where each starts, and where it ends.
+using Spans = std::vector<std::pair<uint64_t, uint64_t>>;
+
+// The directory at `ifd` (entries and link) and every value it keeps
+// outside its entries; false when an entry's type is unknown, so that what
+// it points to cannot be told.
+bool AddDirectory(const Structure& tiff, uint64_t ifd, Spans* spans) {
   if (!tiff.Directory(ifd)) return true;
-  *end = std::max<uint64_t>(*end, ifd + 2 + kEntrySize * tiff.U16(ifd) + 4);
+  spans->push_back({ifd, ifd + 2 + kEntrySize * tiff.U16(ifd) + 4});
   for (const uint64_t entry : tiff.Entries(ifd)) {
     const uint64_t length = tiff.ValuesLength(entry);
     if (length == 0 && tiff.Count(entry) != 0) return false;
-    if (length > 4) *end = std::max<uint64_t>(*end, tiff.ValuesAt(entry) + length);
+    if (length > 4) spans->push_back({tiff.ValuesAt(entry), tiff.ValuesAt(entry) + length});
   }
   return true;
 }
 
-// The end of what the thumbnail's directory accounts for: itself, its
-// values and the thumbnail's bytes (a JPEG, or strips); 0 when it cannot be
-// told.
-uint64_t ThumbnailEnd(const Structure& tiff, uint64_t ifd) {
-  uint64_t end = 0;
-  if (!Reach(tiff, ifd, &end)) return 0;
+// The thumbnail's bytes (a JPEG, or strips) that its directory at `ifd`
+// names.
+void AddThumbnail(const Structure& tiff, uint64_t ifd, Spans* spans) {
   const auto pieces = [&](uint32_t offsetTag, uint32_t lengthTag) {
     const uint64_t offsets = FindEntry(tiff, ifd, offsetTag), lengths = FindEntry(tiff, ifd, lengthTag);
     uint32_t offset = 0, length = 0;
     for (uint32_t i = 0; offsets && lengths && tiff.Number(offsets, i, &offset) && tiff.Number(lengths, i, &length); ++i) {
-      end = std::max<uint64_t>(end, static_cast<uint64_t>(offset) + length);
+      spans->push_back({offset, static_cast<uint64_t>(offset) + length});
     }
   };
   pieces(kThumbnailOffsetTag, kThumbnailLengthTag);
   pieces(kStripOffsetsTag, kStripByteCountsTag);
-  return end;
 }
 
-// The thumbnail's directory unlinked from the first; its bytes cut off
-// where they end the structure past all else it keeps. False when there
-// was no thumbnail's directory.
+// Whether `spans` cover every byte from `from` to `to`, but for the byte or
+// so of word alignment that writers leave between values.
+bool Cover(Spans spans, uint64_t from, uint64_t to) {
+  constexpr uint64_t kAlignment = 3;
+  std::sort(spans.begin(), spans.end());
+  uint64_t covered = from;
+  for (const auto& span : spans) {
+    if (span.second <= covered) continue;
+    if (span.first > covered + kAlignment) break;
+    covered = span.second;
+  }
+  return covered + kAlignment >= to;
+}
+
+// The thumbnail's directory unlinked from the first, and its bytes cut off
+// where they end the structure: when all it keeps (the first directory, the
+// EXIF, GPS and interoperability directories and their values) lies before
+// them, and the thumbnail's directory, values and bytes fill all that
+// follows. False when there was no thumbnail's directory.
 bool DropThumbnail(const Structure& tiff, Edit* edit, uint64_t first) {
   const uint64_t link = tiff.NextLink(first);
   if (link == 0) return false;
@@ -201,13 +216,17 @@ bool DropThumbnail(const Structure& tiff, Edit* edit, uint64_t first) {
   if (!tiff.Directory(thumbnail)) return false;
   edit->Put32(link, 0);
   const uint64_t exifIfd = SubDirectory(tiff, first, kExifDirectoryTag);
-  uint64_t kept = 8;
+  Spans kept, dropped;
   for (const uint64_t ifd : {first, exifIfd, SubDirectory(tiff, first, kGpsDirectoryTag),
                              SubDirectory(tiff, exifIfd, kInteroperabilityTag)}) {
-    if (!Reach(tiff, ifd, &kept)) return true;
+    if (!AddDirectory(tiff, ifd, &kept)) return true;
   }
-  // Word alignment may leave a byte or so after the last value.
-  if (thumbnail >= kept && ThumbnailEnd(tiff, thumbnail) + 4 > tiff.size()) edit->Cut(thumbnail);
+  for (const auto& span : kept) {
+    if (span.second > thumbnail) return true;
+  }
+  if (!AddDirectory(tiff, thumbnail, &dropped)) return true;
+  AddThumbnail(tiff, thumbnail, &dropped);
+  if (Cover(dropped, thumbnail, tiff.size())) edit->Cut(thumbnail);
   return true;
 }
 

@@ -42,7 +42,8 @@ struct ExifUpright {
 // type, count and value, so that each keeps its place in the tag order); the
 // thumbnail (the second directory, stored as the picture was) dropped: the
 // first directory's link to it cleared, and its bytes cut off too when they
-// end the structure past everything the first directory, the EXIF, GPS and
-// interoperability directories point to. Every other byte stays. Nothing
-// changes when the structure has no orientation of 2 to 8.
+// end the structure: when its directory, values and bytes fill all that
+// follows its directory, and all that the first directory, the EXIF, GPS and
+// interoperability directories hold lies before it. Every other byte stays.
+// Nothing changes when the structure has no orientation of 2 to 8.
 ExifUpright ExifForUpright(std::vector<uint8_t>* exif, uint32_t width, uint32_t height);

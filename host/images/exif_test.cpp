@@ -233,6 +233,11 @@ TEST(ExifUpright, TheThumbnailIsCutOffOnlyWhereNothingElseIsAmongItsBytes) {
   trailing.bytes.insert(trailing.bytes.end(), 16, 'x');  // something after the thumbnail
   Built padded = b.Build(first, exif, {{0x0103, kShort, 1, b.U16(6)}}, jpeg);
   padded.bytes.push_back(0);
+  // The thumbnail's bytes said to start 8 bytes later: 8 bytes that nothing
+  // known names lie between its directory and them.
+  Built gap = b.Build(first, exif, {{0x0103, kShort, 1, b.U16(6)}}, jpeg);
+  gap.bytes[gap.thumbnail[1] + 8] += 8;
+  gap.bytes[gap.thumbnail[2] + 8] -= 8;
   const struct {
     const char* name;
     Built built;
@@ -242,6 +247,8 @@ TEST(ExifUpright, TheThumbnailIsCutOffOnlyWhereNothingElseIsAmongItsBytes) {
       {"a type whose size is unknown", unknownType, false},
       {"bytes after the thumbnail", trailing, false},
       {"a byte of padding after the thumbnail", padded, true},
+      {"bytes between the thumbnail's directory and its bytes", gap, false},
+      {"nothing among them", b.Build(first, exif, {{0x0103, kShort, 1, b.U16(6)}}, jpeg), true},
   };
   for (const auto& c : cases) {
     Bytes bytes = c.built.bytes;
