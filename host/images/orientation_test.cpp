@@ -204,4 +204,30 @@ TEST(Orientation, TurningUprightSwapsTheResolutionAndMarksTheMetadata) {
   EXPECT_EQ(r.x, 300);
 }
 
+// The EXIF that goes with the turned picture: its size, and the thumbnail
+// (stored as the picture was) left out, which the note says.
+TEST(Orientation, TurningUprightGivesTheExifTheTurnedSizeAndDropsTheThumbnail) {
+  for (bool big : {false, true}) {
+    Image image;
+    ResizeImage(&image, 4, 2);
+    Resolution resolution{Resolution::Unit::kPerInch, 300, 72};
+    Metadata metadata;
+    // The EXIF directory at 8 + 2 + 2 × 12 + 4 = 38, with the stored size;
+    // the thumbnail's directory after it, at 38 + 2 + 2 × 12 + 4 = 68.
+    metadata.exif = Exif(big, {{0x0112, 3, 1, 6}, {0x8769, 4, 1, 38}},
+                         Exif(big, {{0xA002, 3, 1, 4}, {0xA003, 4, 1, 2}}, Exif(big, {{0x0103, 3, 1, 6}})));
+    metadata.exif.erase(metadata.exif.begin() + 38, metadata.exif.begin() + 38 + 8);  // the tail's own headers
+    metadata.exif.erase(metadata.exif.begin() + 68, metadata.exif.begin() + 68 + 8);
+    metadata.exif[big ? 37 : 34] = 68;                                                  // the link to the thumbnail
+    EXPECT_EQ(TurnUpright(&image, &resolution, &metadata),
+              "turned upright (EXIF orientation 6); its EXIF thumbnail left out");
+    const Bytes want = Exif(big, {{0x0112, 3, 1, 1}, {0x8769, 4, 1, 38}},
+                            Exif(big, {{0xA002, 3, 1, 2}, {0xA003, 4, 1, 4}}));
+    Bytes wantWithoutHeader = want;
+    wantWithoutHeader.erase(wantWithoutHeader.begin() + 38, wantWithoutHeader.begin() + 38 + 8);
+    EXPECT_EQ(metadata.exif, wantWithoutHeader) << big << ": orientation 1, 2 × 4, no thumbnail";
+  }
+}
+
 }  // namespace
+
