@@ -4,7 +4,8 @@
 # nothing else. "Nothing else" is shown by a PATH that holds only the few
 # programs run's help needs: a verb that went on to install, build or pack
 # would call dpkg-query, cmake, git or python3, find none, and fail or say
-# so. Usage: run_verbs_test.sh CHECKOUT
+# so. apply's and options' help run qrlhost under Wine, with the DISPLAY
+# given (see run_apply_test.sh). Usage: run_verbs_test.sh CHECKOUT
 set -euo pipefail
 ROOT="$1"
 WORK="$(mktemp -d)"
@@ -18,7 +19,7 @@ for tool in dirname nproc cat sed tr; do ln -s "$(command -v "$tool")" "$WORK/bi
 # ./run ARGS... with the narrow PATH; its stdout, stderr and status.
 narrow() {
   status=0
-  env -i HOME="$WORK" PATH="$WORK/bin" /bin/bash "$ROOT/run" "$@" >"$WORK/out" 2>"$WORK/err" || status=$?
+  env -i HOME="$WORK" PATH="$WORK/bin" ${DISPLAY:+DISPLAY="$DISPLAY"} /bin/bash "$ROOT/run" "$@" >"$WORK/out" 2>"$WORK/err" || status=$?
 }
 
 narrow bogus
