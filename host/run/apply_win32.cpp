@@ -2,11 +2,12 @@
 
 #include "host/plugin_link/plugin_folder_win32.h"
 #include "host/plugin_link/plugin_paths_win32.h"
-#include "host/run/executor_win32.h"
+#include "host/run/executor.h"
 #include "host/run/grid_settings_win32.h"
 #include "host/run/grid_source.h"
 #include "host/run/interrupt_win32.h"
 #include "host/run/plan.h"
+#include "host/run/platform_win32.h"
 #include "host/run/survey_win32.h"
 #include "host/system/text_win32.h"
 
@@ -45,9 +46,12 @@ int Execute(const Command& command, const Plan& plan, Reporter* reporter) {
   if (!settingsFolder.Create(grid.settings, &why)) return reporter->Fail("cannot hand the settings to the plug-in: " + why);
   Plugin plugin;
   if (!LoadPluginFor(command, &plugin, &why)) return reporter->Fail(why);
+  WindowsFiles files;
   std::vector<Job> jobs;
-  for (const PlannedJob& job : plan.jobs) jobs.push_back(JobFor(job.input, job.output, job.format));
-  RunJobs(request, plugin, settingsFolder.ansi(), jobs, reporter);
+  for (const PlannedJob& job : plan.jobs) jobs.push_back(JobFor(files, job.input, job.output, job.format));
+  WindowsCodecs codecs;
+  PluginFilter filter(plugin, settingsFolder.ansi());
+  RunJobs(request, {&codecs, &filter, &files}, jobs, reporter);
   return reporter->End();
 }
 
@@ -67,13 +71,15 @@ int RunApply(const Command& command) {
     PrintErr("qrlhost: " + plan.usageError + "\nsee 'qrlhost help apply'\n");
     return 2;
   }
-  Reporter reporter(command.filter, !command.filter.outDir.empty(), plan.jobs.size(), plan.failures);
+  StderrConsole console;
+  Reporter reporter(&console, command.filter, !command.filter.outDir.empty(), plan.jobs.size(), plan.failures);
   return Run(command, plan, &reporter);
 }
 
 int RunDemo(const Command& command) {
   Plan plan;
   plan.jobs.push_back({"", command.filter.output, command.filter.format});
-  Reporter reporter(command.filter, false, 1, {});
+  StderrConsole console;
+  Reporter reporter(&console, command.filter, false, 1, {});
   return Run(command, plan, &reporter);
 }

@@ -1,17 +1,25 @@
 // Running the jobs of a plan, one or many, the same way: worker threads
-// decode and encode, each with its own imaging component, and hand each
-// image whole to the thread that loaded the plug-in (the caller's).
+// decode and encode, each with its own codec, and hand each image whole to
+// the thread that loaded the plug-in (the caller's).
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "host/cli/command_line.h"
-#include "host/plugin_link/plugin_loader_win32.h"
-#include "host/run/report_win32.h"
-#include "host/run/steps_win32.h"
+#include "host/run/codec.h"
+#include "host/run/file_system.h"
+#include "host/run/filter.h"
+#include "host/run/report.h"
+#include "host/run/steps.h"
 
-// Runs every job and tells `reporter` how each ended. `folder` is the
-// plug-in's settings folder string.
-void RunJobs(const FilterRequest& request, const Plugin& plugin, const std::string& folder, const std::vector<Job>& jobs,
-             Reporter* reporter);
+// What a run works with: the platform's codecs, the plug-in (called on the
+// caller's thread only) and the file system.
+struct RunTools {
+  Codecs* codecs;
+  Filter* filter;
+  FileSystem* files;
+};
+
+// Runs every job and tells `reporter` how each ended.
+void RunJobs(const FilterRequest& request, const RunTools& tools, const std::vector<Job>& jobs, Reporter* reporter);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "host/cli/command_line.h"
-#include "host/run/steps_win32.h"
+#include "host/run/steps.h"
 
 struct GridChoice {
   FilterSettings settings = kDefaultSettings;

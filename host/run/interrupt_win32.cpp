@@ -6,7 +6,7 @@
 
 #include "host/plugin_link/plugin_folder_win32.h"
 #include "host/run/output_file_win32.h"
-#include "host/run/report_win32.h"
+#include "host/run/report.h"
 #include "host/system/text_win32.h"
 
 namespace {

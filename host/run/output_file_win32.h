@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-enum class WriteOutcome { kWritten, kExists, kFailed };
+#include "host/run/file_system.h"
 
 // Puts `bytes` under `path`: they go into a new temporary file in the same
 // folder, which is moved onto the name only when it is complete. An existing

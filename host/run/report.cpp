@@ -1,9 +1,8 @@
-#include "host/run/report_win32.h"
+#include "host/run/report.h"
 
 #include <cstdio>
 
 #include "host/run/paths.h"
-#include "host/system/text_win32.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -15,13 +14,15 @@ std::string SecondsText(double seconds) {
   return text;
 }
 
-Reporter::Reporter(const FilterRequest& request, bool many, size_t jobs, const std::vector<std::string>& refused)
-    : quiet_(request.quiet),
+Reporter::Reporter(Console* console, const FilterRequest& request, bool many, size_t jobs,
+                   const std::vector<std::string>& refused)
+    : console_(console),
+      quiet_(request.quiet),
       verbose_(request.verbose && !request.quiet),
       many_(many),
       forced_(request.progress),
-      console_(StderrIsConsole()),
-      redrawn_(many && !request.quiet && (request.progress || console_)),
+      terminal_(console->IsTerminal()),
+      redrawn_(many && !request.quiet && (request.progress || terminal_)),
       total_(jobs + refused.size()),
       refused_(refused.size()),
       failed_(refused.size()),
@@ -30,7 +31,9 @@ Reporter::Reporter(const FilterRequest& request, bool many, size_t jobs, const s
   done_ = refused.size();
 }
 
-void Reporter::Print(const std::string& line) { PrintErr("qrlhost: " + line + "\n"); }
+void Reporter::Print(const std::string& line) {
+  if (!interrupted_) console_->Line("qrlhost: " + line);
+}
 
 int Reporter::Fail(const std::string& message) {
   Print(message);
@@ -59,18 +62,20 @@ void Reporter::Filtering(const std::string& inputName) {
 }
 
 bool Reporter::WantsStageProgress(uint64_t pixels) const {
-  return !many_ && ShouldShowProgress(quiet_, forced_, console_, pixels);
+  return !many_ && ShouldShowProgress(quiet_, forced_, terminal_, pixels);
 }
 
 void Reporter::StageProgress(const std::string& name, Stage stage, int percent) {
-  ShowProgressLine(StageProgressText(name, stage, percent, SecondsSince(start_)));
+  if (!interrupted_) console_->ShowProgress(StageProgressText(name, stage, percent, SecondsSince(start_)));
 }
 
 void Reporter::GridRows(const std::string& name, int32_t rows, int32_t height) {
-  if (IsProgressStep(rows, height)) ShowProgressLine(ProgressText(name, rows, height));
+  if (IsProgressStep(rows, height) && !interrupted_) console_->ShowProgress(ProgressText(name, rows, height));
 }
 
-void Reporter::EndStage() { ClearProgressLine(); }
+void Reporter::EndStage() {
+  if (!interrupted_) console_->ClearProgress();
+}
 
 void Reporter::Finished(const Job& job, const JobReport& report) {
   std::lock_guard<std::mutex> guard(lock_);
@@ -100,24 +105,29 @@ void Reporter::Finished(const Job& job, const JobReport& report) {
 }
 
 void Reporter::Redraw() {
-  if (redrawn_) ShowProgressLine(BatchProgressText(done_, total_, done_ < total_ ? current_ : "", SecondsSince(start_)));
+  if (redrawn_ && !interrupted_) {
+    console_->ShowProgress(BatchProgressText(done_, total_, done_ < total_ ? current_ : "", SecondsSince(start_)));
+  }
 }
 
 int Reporter::End() {
   std::lock_guard<std::mutex> guard(lock_);
   ended_ = true;
-  ClearProgressLine();
+  if (!interrupted_) console_->ClearProgress();
   if (many_ && !quiet_) Print(BatchSummary(written_, failed_, skipped_));
+  if (interrupted_) return kInterruptedStatus;
   return failed_ || skipped_ ? 1 : 0;
 }
 
 int Reporter::Interrupted() {
   std::lock_guard<std::mutex> guard(lock_);
-  ClearProgressLine();
+  if (interrupted_) return kInterruptedStatus;
+  console_->ClearProgress();
   Print("interrupted");
   if (many_ && !quiet_ && !ended_) {
     const size_t finished = done_ - refused_, jobs = total_ - refused_;
     Print(BatchSummary(written_, failed_, skipped_, begun_ - finished, jobs - begun_));
   }
-  return 130;
+  interrupted_ = true;
+  return kInterruptedStatus;
 }

@@ -3,6 +3,7 @@
 // and the workers say what happened; only this prints it.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -11,7 +12,12 @@
 
 #include "host/cli/command_line.h"
 #include "host/cli/progress.h"
-#include "host/run/steps_win32.h"
+#include "host/run/console.h"
+#include "host/run/steps.h"
+
+// The exit status of a run stopped by Ctrl+C, as a shell reports a program
+// stopped so.
+constexpr int kInterruptedStatus = 130;
 
 // Seconds an image spent in each stage.
 struct StageSeconds {
@@ -29,8 +35,10 @@ struct JobReport {
 class Reporter {
  public:
   // `many`: a run with -d, which counts and sums up; `jobs` are the images
-  // planned, `refused` the inputs that failed before any work.
-  Reporter(const FilterRequest& request, bool many, size_t jobs, const std::vector<std::string>& refused);
+  // planned, `refused` the inputs that failed before any work. Every word
+  // goes to `console`.
+  Reporter(Console* console, const FilterRequest& request, bool many, size_t jobs,
+           const std::vector<std::string>& refused);
 
   // A failure that ends the run before any image (exit 1).
   int Fail(const std::string& message);
@@ -52,22 +60,26 @@ class Reporter {
   void Finished(const Job& job, const JobReport& report);
 
   // Clears the progress line; the summary of a run with -d unless -q.
-  // Returns the exit status.
+  // Returns the exit status (kInterruptedStatus after Interrupted).
   int End();
-  // After Ctrl+C: "interrupted", and what was and was not done. Returns 130.
+  // After Ctrl+C: "interrupted", and what was and was not done; the run's
+  // last words, after which nothing more is said. Returns
+  // kInterruptedStatus.
   int Interrupted();
 
  private:
   void Redraw();
   void Print(const std::string& line);
 
+  Console* const console_;
   std::mutex lock_;
-  const bool quiet_, verbose_, many_, forced_, console_;
+  const bool quiet_, verbose_, many_, forced_, terminal_;
   const bool redrawn_;  // a run with -d draws one line in place
   const size_t total_, refused_;
   size_t begun_ = 0, done_ = 0, written_ = 0, failed_, skipped_ = 0;
   std::string current_, grid_;
   bool ended_ = false;
+  std::atomic<bool> interrupted_{false};  // after which nothing is said
   const std::chrono::steady_clock::time_point start_;
 };
 

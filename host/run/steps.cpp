@@ -1,10 +1,7 @@
-#include "host/run/steps_win32.h"
+#include "host/run/steps.h"
 
 #include "host/images/gif_writer.h"
 #include "host/images/orientation.h"
-#include "host/run/output_file_win32.h"
-#include "host/system/files_win32.h"
-#include "host/system/text_win32.h"
 
 namespace {
 
@@ -15,23 +12,23 @@ void Tell(std::vector<Note>* notes, const std::string& text) { notes->push_back(
 
 StepResult Failed(const std::string& message) { return {Outcome::kFailed, message}; }
 
-Job JobFor(const std::string& inputName, const std::string& outputName, OutputFormat format) {
-  return {inputName, inputName.empty() ? std::wstring() : FullPathOf(Widen(inputName)), outputName,
-          FullPathOf(Widen(outputName)), format};
+Job JobFor(const FileSystem& files, const std::string& inputName, const std::string& outputName, OutputFormat format) {
+  return {inputName, inputName.empty() ? std::string() : files.FullPath(inputName), outputName,
+          files.FullPath(outputName), format};
 }
 
-StepResult CheckOutput(const FilterRequest& request, const Job& job) {
-  if (!job.input.empty() && SameFile(job.input, job.output)) {
+StepResult CheckOutput(const FileSystem& files, const FilterRequest& request, const Job& job) {
+  if (!job.input.empty() && files.SameFile(job.input, job.output)) {
     return Failed("will not write " + job.outputName + ": it is the input file itself");
   }
-  if (!request.overwrite && Exists(job.output)) return {Outcome::kSkipped, "will not overwrite " + job.outputName + " (use -y)"};
+  if (!request.overwrite && files.Exists(job.output)) return {Outcome::kSkipped, "will not overwrite " + job.outputName + " (use -y)"};
   return {};
 }
 
-StepResult Decode(const Imaging& imaging, const FilterRequest& request, const Job& job, DecodedImage* decoded,
+StepResult Decode(Codec* codec, const FilterRequest& request, const Job& job, DecodedImage* decoded,
                   std::vector<Note>* notes) {
   std::string why;
-  if (!DecodeImageFile(imaging, job.input, request.maxPixels, decoded, &why)) {
+  if (!codec->Decode(job.input, request.maxPixels, decoded, &why)) {
     return Failed("cannot read " + job.inputName + ": " + why);
   }
   if (decoded->frames > 1) {
@@ -62,13 +59,13 @@ DecodedImage DemoPicture() {
   return decoded;
 }
 
-StepResult Encode(const Imaging& imaging, const FilterRequest& request, const Job& job, const DecodedImage& decoded,
+StepResult Encode(Codec* codec, const FilterRequest& request, const Job& job, const DecodedImage& decoded,
                   std::vector<uint8_t>* bytes, std::vector<Note>* notes) {
   std::string why;
   EncodeOptions options = request.encode;
   options.format = job.format;
   const Metadata* metadata = request.strip || job.input.empty() ? nullptr : &decoded.container.metadata;
-  if (!EncodeImage(imaging, decoded.image, options, decoded.resolution, metadata, bytes, &why)) {
+  if (!codec->Encode(decoded.image, options, decoded.resolution, metadata, bytes, &why)) {
     return Failed("cannot write " + job.outputName + ": " + why);
   }
   if (job.format == OutputFormat::kTiff) ClearTiffPadding(bytes);
@@ -94,9 +91,9 @@ StepResult Encode(const Imaging& imaging, const FilterRequest& request, const Jo
   return {};
 }
 
-StepResult Write(const FilterRequest& request, const Job& job, const std::vector<uint8_t>& bytes) {
+StepResult Write(FileSystem* files, const FilterRequest& request, const Job& job, const std::vector<uint8_t>& bytes) {
   std::string why;
-  switch (WriteOutputFile(job.output, bytes, request.overwrite, &why)) {
+  switch (files->WriteOutput(job.output, bytes, request.overwrite, &why)) {
     case WriteOutcome::kWritten: return {};
     case WriteOutcome::kExists: return {Outcome::kSkipped, "will not overwrite " + job.outputName + " (use -y)"};
     case WriteOutcome::kFailed: break;

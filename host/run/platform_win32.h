@@ -1,0 +1,51 @@
+// The run's interfaces on Windows: the imaging component and the host's own
+// readers and writers as the codec, the loaded plug-in as the filter,
+// stderr as the console, and the output file's safe write.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/plugin_link/plugin_loader_win32.h"
+#include "host/run/codec.h"
+#include "host/run/console.h"
+#include "host/run/file_system.h"
+#include "host/run/filter.h"
+
+// A codec per worker, each with its own imaging component (COM is started
+// per thread).
+class WindowsCodecs : public Codecs {
+ public:
+  std::unique_ptr<Codec> ForThisThread(std::string* why) override;
+};
+
+// FilterProc of `plugin` with the settings in the folder string `folder`.
+class PluginFilter : public Filter {
+ public:
+  PluginFilter(const Plugin& plugin, const std::string& folder) : plugin_(plugin), folder_(folder) {}
+  bool Apply(Image* image, const RowsDone& rowsDone) override;
+
+ private:
+  const Plugin& plugin_;
+  std::string folder_;
+};
+
+// Standard error, through the host's printing calls.
+class StderrConsole : public Console {
+ public:
+  void Line(const std::string& text) override;
+  void ShowProgress(const std::string& text) override;
+  void ClearProgress() override;
+  bool IsTerminal() const override;
+};
+
+// Wide names for the system's calls; the output written by WriteOutputFile.
+class WindowsFiles : public FileSystem {
+ public:
+  std::string FullPath(const std::string& name) const override;
+  bool Exists(const std::string& path) const override;
+  bool SameFile(const std::string& a, const std::string& b) const override;
+  WriteOutcome WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes, bool overwrite,
+                           std::string* why) override;
+};
