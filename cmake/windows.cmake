@@ -150,6 +150,7 @@ wz_windows_test(host_output_wintest "24")
 # The output file's code itself, built with the test switches.
 target_sources(host_output_wintest PRIVATE host/run/output_file_win32.cpp host/system/text_win32.cpp)
 wz_windows_test(host_png_wintest "24")
+wz_windows_test(host_rerun_wintest "24")
 wz_windows_test(host_unicode_wintest "24")
 wz_windows_test(host_wintest "24")
 wz_windows_test(hostile_wintest "24")

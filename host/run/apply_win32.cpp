@@ -16,13 +16,13 @@ Plan PlanFor(const FilterRequest& request) {
   PlanRequest wanted;
   wanted.output = request.output;
   wanted.outDir = request.outDir;
-  if (request.formatGiven || !request.output.empty()) wanted.format = request.format;
+  if (request.formatGiven) wanted.format = request.format;
   wanted.suffix = request.suffix;
   wanted.recursive = request.recursive;
-  wanted.outputIsFolder = NamesFolder(request.output);
+  wanted.outputIsFolder = request.output != kStandardStream && NamesFolder(request.output);
   std::vector<InputListing> listings;
-  for (const std::string& input : request.inputs) listings.push_back(Survey(input, request.recursive));
-  return MakePlan(wanted, listings, FoldedName);
+  for (const std::string& input : request.inputs) listings.push_back(Survey(input, request.recursive, request.outDir));
+  return MakePlan(wanted, listings, FileSystemAnswersHere());
 }
 
 // Everything a run needs before its first image: the output folders, the
@@ -67,7 +67,11 @@ int RunApply(const Command& command) {
     PrintErr("qrlhost: " + plan.usageError + "\nsee 'qrlhost help apply'\n");
     return 2;
   }
-  Reporter reporter(command.filter, !command.filter.outDir.empty(), plan.jobs.size(), plan.failures);
+  std::vector<std::string> earlier;
+  for (const EarlierOutput& e : plan.earlierOutputs) {
+    earlier.push_back(e.input + " is left out: an earlier output, made from " + e.madeFrom);
+  }
+  Reporter reporter(command.filter, !command.filter.outDir.empty(), plan.jobs.size(), plan.failures, earlier);
   return Run(command, plan, &reporter);
 }
 
