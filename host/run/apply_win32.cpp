@@ -39,6 +39,7 @@ int Execute(const Command& command, const Plan& plan, Reporter* reporter) {
   GridChoice grid;
   const StepResult chosen = ChooseGrid(command, &grid);
   if (!chosen.ok()) return reporter->Fail(chosen.message);
+  for (const std::string& warning : grid.warnings) reporter->Warn(warning);
   reporter->SetGrid(DescribeGrid(grid.settings), grid.source);
   PrivateSettingsFolder settingsFolder;
   std::string why;
