@@ -110,12 +110,18 @@ Image Oriented(const Image& stored, int orientation) {
   // row of the turned one.
   const int64_t columnStep = m.ax + m.ay * w;
   const int64_t rowStep = m.bx + m.by * w;
-  const uint8_t* source = stored.bgra.data();
-  uint8_t* out = turned.bgra.data();
+  const bool alpha = !stored.alpha.empty();
+  if (alpha) turned.alpha.resize(turned.Pixels());
+  const uint8_t* source = stored.bgr.data();
+  uint8_t* out = turned.bgr.data();
+  uint8_t* outAlpha = turned.alpha.data();
   int64_t rowStart = m.cx + m.cy * w;
   for (int32_t y = 0; y < turned.height; ++y, rowStart += rowStep) {
     int64_t at = rowStart;
-    for (int32_t x = 0; x < turned.width; ++x, at += columnStep, out += 4) memcpy(out, source + 4 * at, 4);
+    for (int32_t x = 0; x < turned.width; ++x, at += columnStep, out += 3) {
+      memcpy(out, source + 3 * at, 3);
+      if (alpha) *outAlpha++ = stored.alpha[static_cast<size_t>(at)];
+    }
   }
   return turned;
 }

@@ -114,9 +114,10 @@ TEST(Orientation, MarkingUprightChangesTheTwoBytesOfTheValueOnly) {
 TEST(Orientation, AllEightTurnThePictureAsAViewerShowsIt) {
   Image stored;
   ResizeImage(&stored, 5, 3);
-  for (size_t i = 0; i < stored.bgra.size(); i += 4) {
-    stored.bgra[i] = static_cast<uint8_t>(i / 4);
-    stored.bgra[i + 3] = 255;
+  AddAlphaPlane(&stored);
+  for (size_t i = 0; i < stored.Pixels(); ++i) {
+    stored.bgr[3 * i] = static_cast<uint8_t>(i);
+    stored.alpha[i] = static_cast<uint8_t>(100 + i);  // turned with its pixel
   }
   enum Corner { kTopLeft, kTopRight, kBottomLeft, kBottomRight };
   const struct {
@@ -136,15 +137,17 @@ TEST(Orientation, AllEightTurnThePictureAsAViewerShowsIt) {
     const auto at = [&](Corner corner) {
       const int x = (corner == kTopRight || corner == kBottomRight) ? shown.width - 1 : 0;
       const int y = (corner == kBottomLeft || corner == kBottomRight) ? shown.height - 1 : 0;
-      return shown.bgra[4 * (static_cast<size_t>(y) * shown.width + x)];
+      return shown.bgr[3 * (static_cast<size_t>(y) * shown.width + x)];
     };
     EXPECT_EQ(at(c.topLeftGoes), 0) << "stored (0, 0)";
     EXPECT_EQ(at(c.topRightGoes), 4) << "stored (4, 0)";
     std::set<uint8_t> values;
     for (int y = 0; y < shown.height; ++y) {
       for (int x = 0; x < shown.width; ++x) {
-        const uint8_t v = shown.bgra[4 * (static_cast<size_t>(y) * shown.width + x)];
+        const size_t at = static_cast<size_t>(y) * shown.width + x;
+        const uint8_t v = shown.bgr[3 * at];
         values.insert(v);
+        EXPECT_EQ(shown.alpha[at], 100 + v) << "the alpha plane turns with the colours";
         int32_t sx, sy;
         OrientedSource(c.orientation, 5, 3, x, y, &sx, &sy);
         EXPECT_EQ(v, sy * 5 + sx) << "OrientedSource agrees at " << x << "," << y;
