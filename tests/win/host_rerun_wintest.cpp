@@ -144,4 +144,98 @@ TEST(HostRerun, ASecondRunTakesNoOutputOfTheFirstAsInput) {
   }
 }
 
+// Runs `command` in a POSIX shell in `folder`, where QRL stands for
+// qrlhost.exe under Wine in this test's prefix, as a user's pipes run it.
+// Returns its exit status.
+int ShellIn(const std::wstring& folder, std::string command) {
+  wchar_t prefix[1024] = {};
+  GetEnvironmentVariableW(L"WINEPREFIX", prefix, 1024);
+  const std::string qrl = "WINEDEBUG=-all LANG=ja_JP.UTF-8 WINEPREFIX=" + ShellQuote(Utf8(prefix)) + " " WZ_WINE_LOADER " " +
+                          ShellQuote(UnixPathOf(HostExePath()));
+  for (size_t at; (at = command.find("QRL")) != std::string::npos;) command.replace(at, 3, qrl);
+  return RunShell("cd " + ShellQuote(UnixPathOf(folder)) + " && " + command);
+}
+
+std::string TextOf(const std::wstring& path) {
+  std::vector<uint8_t> bytes;
+  ReadBytes(path, &bytes);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// "-" is standard input and output, in binary: the bytes that arrive are
+// those the same run writes to a file, and nothing else goes to stdout.
+TEST(HostPipes, StandardInputAndOutputCarryOneImageEachWay) {
+  HostTestFolder folder;
+  ASSERT_TRUE(WriteBytes(folder / L"in.jpg", EncodePicture(InputPicture(1), ImageKind::kJpeg, false)));
+  ASSERT_TRUE(WriteBytes(folder / L"in.png", InputPng(2)));
+  ASSERT_TRUE(WriteBytes(folder / L"-", InputPng(2)));
+  // What the same runs write from and to files.
+  for (const auto& reference : {std::make_pair(L"in.jpg", L"ref-jpg.png"), std::make_pair(L"in.png", L"ref-png.png"),
+                                std::make_pair(L"in.png", L"ref.bmp")}) {
+    const HostRun run = RunHost({L"apply", folder / reference.first, L"-o", folder / reference.second, L"--dir", folder.path()});
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+  }
+  const char* kEmpty = "";
+  const char* kAbsent = "(absent)";
+  const struct {
+    const char* name;
+    const char* command;
+    int exit;
+    const char* says;  // in stderr (err)
+    std::vector<std::pair<const char*, const char*>> files;  // name, the reference its bytes equal (or kEmpty, kAbsent)
+  } cases[] = {
+      {"a JPEG from standard input", "QRL apply - -o out1.png --dir . <in.jpg >stdout1 2>err", 0, "wrote out1.png",
+       {{"out1.png", "ref-jpg.png"}, {"stdout1", kEmpty}}},
+      {"to standard output", "QRL apply in.png -o - --format png --dir . >out2.png 2>err", 0, "wrote standard output",
+       {{"out2.png", "ref-png.png"}}},
+      {"... with -v and --progress, which stay on stderr",
+       "QRL apply in.png -o - --format png -v --progress --dir . >out3.png 2>err", 0, "in.png: grid 16",
+       {{"out3.png", "ref-png.png"}}},
+      {"from one pipe to the next",
+       "cat in.png | QRL apply - -o - --format png --dir . 2>err | QRL apply - -o out4.bmp --dir . 2>>err", 0,
+       "wrote out4.bmp", {{"out4.bmp", "ref.bmp"}}},
+      {"a file named - is ./-", "QRL apply ./- -o out5.png --dir . 2>err", 0, "wrote out5.png", {{"out5.png", "ref-png.png"}}},
+      {"... and .\\- as an output", "QRL apply in.png -o '.\\-' --format png -y --dir . >stdout6 2>err", 0, "wrote .\\-",
+       {{"-", "ref-png.png"}, {"stdout6", kEmpty}}},
+      {"-o - needs --format", "QRL apply in.png -o - --dir . >out7 2>err", 2, "-o - writes to standard output",
+       {{"out7", kEmpty}}},
+      {"standard input into a folder", "QRL apply - -d outdir --dir . <in.png 2>err", 2, "has no name to write under",
+       {{"outdir", kAbsent}}},
+      {"standard input that is no image", "echo hello | QRL apply - -o bad.png --dir . 2>err", 1,
+       "cannot read standard input: ", {{"bad.png", kAbsent}}},
+      {"empty standard input", "QRL apply - -o bad.png --dir . </dev/null 2>err", 1,
+       "cannot read standard input: it is empty", {{"bad.png", kAbsent}}},
+      {"a list on standard input", "printf 'in.png\\n\\nin.jpg\\n' | QRL apply --files-from - -d listed --dir . 2>err", 0,
+       "qrlhost: 2 written", {{"listed\\in.png", "ref-png.png"}, {"listed\\in.jpg", nullptr}}},
+      {"a list with CRLF", "printf 'in.png\\r\\n\\r\\n' >list.txt && QRL apply --files-from list.txt -d crlf --dir . 2>err",
+       0, "qrlhost: 1 written", {{"crlf\\in.png", "ref-png.png"}}},
+      {"a list naming - while on standard input", "echo - | QRL apply --files-from - -d x --dir . 2>err", 2,
+       "names - (standard input)", {{"x", kAbsent}}},
+  };
+  for (const auto& c : cases) {
+    const int status = ShellIn(folder.path(), c.command);
+    const std::string err = TextOf(folder / L"err");
+    EXPECT_EQ(status, c.exit) << c.name << ": " << err;
+    EXPECT_NE(err.find(c.says), std::string::npos) << c.name << ": " << err;
+    for (const auto& file : c.files) {
+      const std::wstring path = folder / Utf16(file.first);
+      const DWORD attributes = GetFileAttributesW(path.c_str());
+      if (file.second == kAbsent) {
+        EXPECT_EQ(attributes, INVALID_FILE_ATTRIBUTES) << c.name << ": " << file.first << " was made";
+        continue;
+      }
+      ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << c.name << ": no " << file.first << "; " << err;
+      const std::string bytes = TextOf(path);
+      if (file.second == nullptr) {
+        EXPECT_FALSE(bytes.empty()) << c.name << ": " << file.first;
+      } else if (file.second == kEmpty) {
+        EXPECT_TRUE(bytes.empty()) << c.name << ": " << file.first << " holds " << bytes.size() << " bytes";
+      } else {
+        EXPECT_TRUE(bytes == TextOf(folder / Utf16(file.second)))
+            << c.name << ": " << file.first << " (" << bytes.size() << " bytes) is not " << file.second;
+      }
+    }
+  }
+}
+
 }  // namespace
