@@ -507,7 +507,7 @@ CLI::App* AddApplyVerb(CLI::App* parent, Command& command, RawValues& raw) {
 // The verbs besides apply and help: demo, options and title.
 void AddOtherVerbs(CLI::App* app, Command& command, RawValues& raw) {
   CLI::App* demo = app->add_subcommand("demo", "filter the built-in colour gradient into OUTPUT");
-  demo->add_option("OUTPUT", raw.outputs, "the file to write");
+  demo->add_option("OUTPUT", raw.outputs, "the file to write (- for standard output, with --format)");
   AddFilterOptions(demo, &command, &raw);
   demo->footer(kDemoExamples);
 
