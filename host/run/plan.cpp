@@ -164,7 +164,7 @@ void PlanMany(const PlanRequest& request, const std::vector<InputListing>& listi
   }
   if (!ownInput.empty()) {
     plan->usageError = "-d " + request.outDir + " is the folder of the input " + ownInput +
-                       ", so each output there would replace its input; give --suffix (--suffix -grid writes "
+                       ", whose output there would replace it; give --suffix (--suffix -grid writes "
                        "a-grid.jpg beside a.jpg) or another -d";
     return;
   }

@@ -232,7 +232,7 @@ TEST(Plan, ARunAgainTakesNoOutputOfTheRunBeforeAsInput) {
       {"... however -d spells it", insideSpelled,
        {Listing("photos", Kind::kFolder, {"a.jpg", "out\\a.jpg"})}, {}, "photos\\a.jpg > Photos/OUT/a.jpg jpeg", "", ""},
       {"the input's own folder without --suffix", own, {Listing("in", Kind::kFolder, {"a.png", "b.png"})}, {}, "", "",
-       "-d in is the folder of the input in\\a.png, so each output there would replace its input; give --suffix"},
+       "-d in is the folder of the input in\\a.png, whose output there would replace it; give --suffix"},
       {"... through a pattern", own, {Listing("in\\*.png", Kind::kPattern, {"b.png"})}, {}, "", "",
        "the folder of the input in\\b.png"},
       {"... through a file, spelled otherwise", ownSlash,
