@@ -41,6 +41,7 @@ add_executable(core_tests
   host/images/image_test.cpp
   host/images/jpeg_check_test.cpp
   host/images/jpeg_writer_test.cpp
+  host/images/exif_test.cpp
   host/images/orientation_test.cpp
   host/images/png_writer_test.cpp
   host/plugin_link/folder_string_test.cpp
