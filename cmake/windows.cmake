@@ -147,6 +147,8 @@ wz_windows_test(host_output_wintest "24")
 # The output file's code itself, built with the test switches.
 target_sources(host_output_wintest PRIVATE host/run/output_file_win32.cpp host/system/text_win32.cpp)
 wz_windows_test(host_png_wintest "24")
+wz_windows_test(host_rerun_wintest "24")
+target_compile_definitions(host_rerun_wintest PRIVATE "WZ_WINE_LOADER=\"${WZ_WINE_LOADER}\"")
 wz_windows_test(host_unicode_wintest "24")
 wz_windows_test(host_wintest "24")
 wz_windows_test(hostile_wintest "24")
@@ -172,6 +174,10 @@ set_tests_properties(run_apply PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}"
 # display and lock of run_apply, for the same reason).
 add_test(NAME run_verbs COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/run_verbs_test.sh" "${CMAKE_SOURCE_DIR}")
 set_tests_properties(run_verbs PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 120)
+# The README's GNU parallel recipe, on this machine: one list in shares,
+# two ./run apply --files-from - at a time.
+add_test(NAME parallel_apply COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/parallel_apply_test.sh" "${CMAKE_SOURCE_DIR}")
+set_tests_properties(parallel_apply PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
 
 # FilterProc measured through the DLL as a host calls it (bench/run).
 add_executable(grid_dll_bench bench/grid_dll_bench_win32.cpp)

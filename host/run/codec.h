@@ -22,6 +22,10 @@ class Codec {
   // an error. `why` says what went wrong in words, without the file's name.
   virtual bool Decode(const std::string& path, uint64_t maxPixels, DecodedImage* decoded, std::string* why) = 0;
 
+  // The same for a file's bytes already in memory (standard input, say).
+  virtual bool DecodeBytes(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage* decoded,
+                           std::string* why) = 0;
+
   // Encodes `image` (with its alpha where the format keeps it); `metadata`,
   // when given, is carried over as far as the format allows.
   virtual bool Encode(const Image& image, const EncodeOptions& options, const Resolution& resolution,

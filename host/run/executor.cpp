@@ -85,11 +85,11 @@ void Process(Codec* codec, Shared* shared, const Job& job, JobReport* report) {
   {
     DecodedImage decoded;
     Clock::time_point start = Clock::now();
-    if (job.input.empty()) {
+    if (job.input.empty() && !job.standardInput) {
       decoded = DemoPicture();
     } else {
       StageLine line(&shared->reporter, job.inputName, Stage::kReading);
-      if (!(report->result = Decode(codec, request, job, &decoded, &report->notes)).ok()) return;
+      if (!(report->result = Decode(codec, files, request, job, &decoded, &report->notes)).ok()) return;
     }
     seconds.decode = SecondsSince(start);
     report->width = decoded.image.width;

@@ -72,6 +72,16 @@ class MemoryFiles : public FileSystem {
     return WriteOutcome::kWritten;
   }
 
+  bool ReadStandardInput(std::vector<uint8_t>* bytes, std::string*) override {
+    *bytes = standardInput;
+    return true;
+  }
+  bool WriteStandardOutput(const std::vector<uint8_t>& bytes, std::string*) override {
+    standardOutput.insert(standardOutput.end(), bytes.begin(), bytes.end());
+    return true;
+  }
+  std::vector<uint8_t> standardInput, standardOutput;
+
   // What Ctrl+C does first.
   void RemovePartials() {
     std::lock_guard<std::mutex> guard(lock_);
@@ -137,6 +147,15 @@ class MemoryCodec : public Codec {
     std::vector<uint8_t> bytes;
     if (!files_->Read(path, &bytes)) {
       *why = "there is no such file";
+      return false;
+    }
+    return DecodeBytes(bytes.data(), bytes.size(), 0, decoded, why);
+  }
+
+  bool DecodeBytes(const uint8_t* bytes, size_t size, uint64_t, DecodedImage* decoded, std::string* why) override {
+    EXPECT_EQ(thread_, std::this_thread::get_id());
+    if (size != 3) {
+      *why = "it is no picture";
       return false;
     }
     if (breakage_->Strikes(At::kDecode, bytes[2])) {
@@ -436,6 +455,23 @@ TEST(Run, ExitStatusOfEachEnding) {
   Reporter reporter(&console, FilterRequest(), true, 3, {});
   EXPECT_EQ(reporter.Fail("cannot make the output folder out: it is not a folder"), 1);
   EXPECT_EQ(console.lines, std::vector<std::string>{"qrlhost: cannot make the output folder out: it is not a folder"});
+}
+
+TEST(Run, StandardInputToStandardOutput) {
+  TestRun run(0, false, {});
+  run.files.standardInput = InputFile(7);
+  std::vector<Job> jobs = {JobFor(run.files, "-", "-", OutputFormat::kPng)};
+  Reporter reporter(&run.console, run.request, false, 1, {});
+  Breakage none;
+  MemoryCodecs codecs(&run.files, &none);
+  InvertingFilter filter(&none);
+  RunJobs(run.request, {&codecs, &filter, &run.files}, jobs, &reporter);
+  EXPECT_EQ(reporter.End(), 0);
+  ASSERT_EQ(run.files.standardOutput.size(), 2u + 45u);
+  EXPECT_EQ(run.files.standardOutput[2], 7) << "the picture of standard input";
+  EXPECT_EQ(run.files.standardOutput[3], static_cast<uint8_t>(~8)) << "filtered";
+  EXPECT_EQ(run.console.lines, std::vector<std::string>{"qrlhost: wrote standard output (5 \xC3\x97 3, png)"});
+  EXPECT_TRUE(Outputs(run.files).empty());
 }
 
 TEST(Run, ALongImageShowsItsRowsOnATerminalAndClearsThemBeforeItsLine) {

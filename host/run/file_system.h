@@ -25,4 +25,9 @@ class FileSystem {
   // cut short is never left under the name. On failure *why says why.
   virtual WriteOutcome WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes, bool overwrite,
                                    std::string* why) = 0;
+
+  // All of standard input, and `bytes` onto standard output, as binary;
+  // false with why.
+  virtual bool ReadStandardInput(std::vector<uint8_t>* bytes, std::string* why) = 0;
+  virtual bool WriteStandardOutput(const std::vector<uint8_t>& bytes, std::string* why) = 0;
 };

@@ -15,6 +15,11 @@ class WindowsCodec : public Codec {
     return DecodeImageFile(imaging_, Widen(path), maxPixels, decoded, why);
   }
 
+  bool DecodeBytes(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage* decoded,
+                   std::string* why) override {
+    return DecodeImageBytes(imaging_, data, size, maxPixels, decoded, why);
+  }
+
   bool Encode(const Image& image, const EncodeOptions& options, const Resolution& resolution, const Metadata* metadata,
               std::vector<uint8_t>* bytes, std::string* why) override {
     return EncodeImage(imaging_, image, options, resolution, metadata, bytes, why);
@@ -46,4 +51,18 @@ bool WindowsFiles::SameFile(const std::string& a, const std::string& b) const { 
 WriteOutcome WindowsFiles::WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes, bool overwrite,
                                        std::string* why) {
   return WriteOutputFile(Widen(path), bytes, overwrite, why);
+}
+
+bool WindowsFiles::ReadStandardInput(std::vector<uint8_t>* bytes, std::string* why) {
+  DWORD error = 0;
+  if (::ReadStandardInput(bytes, &error)) return true;
+  *why = ErrorText(error);
+  return false;
+}
+
+bool WindowsFiles::WriteStandardOutput(const std::vector<uint8_t>& bytes, std::string* why) {
+  DWORD error = 0;
+  if (::WriteStandardOutput(bytes, &error)) return true;
+  *why = ErrorText(error);
+  return false;
 }

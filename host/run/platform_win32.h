@@ -48,4 +48,6 @@ class WindowsFiles : public FileSystem {
   bool SameFile(const std::string& a, const std::string& b) const override;
   WriteOutcome WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes, bool overwrite,
                            std::string* why) override;
+  bool ReadStandardInput(std::vector<uint8_t>* bytes, std::string* why) override;
+  bool WriteStandardOutput(const std::vector<uint8_t>& bytes, std::string* why) override;
 };

@@ -15,7 +15,7 @@ std::string SecondsText(double seconds) {
 }
 
 Reporter::Reporter(Console* console, const FilterRequest& request, bool many, size_t jobs,
-                   const std::vector<std::string>& refused)
+                   const std::vector<std::string>& refused, const std::vector<std::string>& earlier)
     : console_(console),
       quiet_(request.quiet),
       verbose_(request.verbose && !request.quiet),
@@ -26,8 +26,12 @@ Reporter::Reporter(Console* console, const FilterRequest& request, bool many, si
       total_(jobs + refused.size()),
       refused_(refused.size()),
       failed_(refused.size()),
+      earlier_(earlier.size()),
       start_(Clock::now()) {
   for (const std::string& message : refused) Print(message);
+  if (verbose_) {
+    for (const std::string& message : earlier) Print("note: " + message);
+  }
   done_ = refused.size();
 }
 
@@ -114,7 +118,7 @@ int Reporter::End() {
   std::lock_guard<std::mutex> guard(lock_);
   ended_ = true;
   if (!interrupted_) console_->ClearProgress();
-  if (many_ && !quiet_) Print(BatchSummary(written_, failed_, skipped_));
+  if (many_ && !quiet_) Print(BatchSummary({written_, failed_, skipped_, earlier_}));
   if (interrupted_) return kInterruptedStatus;
   return failed_ || skipped_ ? 1 : 0;
 }
@@ -126,7 +130,7 @@ int Reporter::Interrupted() {
   Print("interrupted");
   if (many_ && !quiet_ && !ended_) {
     const size_t finished = done_ - refused_, jobs = total_ - refused_;
-    Print(BatchSummary(written_, failed_, skipped_, begun_ - finished, jobs - begun_));
+    Print(BatchSummary({written_, failed_, skipped_, earlier_, begun_ - finished, jobs - begun_}));
   }
   interrupted_ = true;
   return kInterruptedStatus;

@@ -13,11 +13,23 @@ void Tell(std::vector<Note>* notes, const std::string& text) { notes->push_back(
 StepResult Failed(const std::string& message) { return {Outcome::kFailed, message}; }
 
 Job JobFor(const FileSystem& files, const std::string& inputName, const std::string& outputName, OutputFormat format) {
-  return {inputName, inputName.empty() ? std::string() : files.FullPath(inputName), outputName,
+  Job job{inputName, inputName.empty() ? std::string() : files.FullPath(inputName), outputName,
           files.FullPath(outputName), format};
+  if (inputName == kStandardStream) {
+    job.standardInput = true;
+    job.inputName = "standard input";
+    job.input.clear();
+  }
+  if (outputName == kStandardStream) {
+    job.standardOutput = true;
+    job.outputName = "standard output";
+    job.output.clear();
+  }
+  return job;
 }
 
 StepResult CheckOutput(const FileSystem& files, const FilterRequest& request, const Job& job) {
+  if (job.standardOutput) return {};
   if (!job.input.empty() && files.SameFile(job.input, job.output)) {
     return Failed("will not write " + job.outputName + ": it is the input file itself");
   }
@@ -25,10 +37,17 @@ StepResult CheckOutput(const FileSystem& files, const FilterRequest& request, co
   return {};
 }
 
-StepResult Decode(Codec* codec, const FilterRequest& request, const Job& job, DecodedImage* decoded,
+StepResult Decode(Codec* codec, FileSystem* files, const FilterRequest& request, const Job& job, DecodedImage* decoded,
                   std::vector<Note>* notes) {
   std::string why;
-  if (!codec->Decode(job.input, request.maxPixels, decoded, &why)) {
+  if (job.standardInput) {
+    std::vector<uint8_t> bytes;
+    if (!files->ReadStandardInput(&bytes, &why)) return Failed("cannot read standard input: " + why);
+    if (bytes.empty()) return Failed("cannot read standard input: it is empty");
+    if (!codec->DecodeBytes(bytes.data(), bytes.size(), request.maxPixels, decoded, &why)) {
+      return Failed("cannot read standard input: " + why);
+    }
+  } else if (!codec->Decode(job.input, request.maxPixels, decoded, &why)) {
     return Failed("cannot read " + job.inputName + ": " + why);
   }
   if (decoded->frames > 1) {
@@ -64,7 +83,8 @@ StepResult Encode(Codec* codec, const FilterRequest& request, const Job& job, co
   std::string why;
   EncodeOptions options = request.encode;
   options.format = job.format;
-  const Metadata* metadata = request.strip || job.input.empty() ? nullptr : &decoded.container.metadata;
+  const bool demo = job.input.empty() && !job.standardInput;
+  const Metadata* metadata = request.strip || demo ? nullptr : &decoded.container.metadata;
   if (!codec->Encode(decoded.image, options, decoded.resolution, metadata, bytes, &why)) {
     return Failed("cannot write " + job.outputName + ": " + why);
   }
@@ -93,6 +113,10 @@ StepResult Encode(Codec* codec, const FilterRequest& request, const Job& job, co
 
 StepResult Write(FileSystem* files, const FilterRequest& request, const Job& job, const std::vector<uint8_t>& bytes) {
   std::string why;
+  if (job.standardOutput) {
+    if (!files->WriteStandardOutput(bytes, &why)) return Failed("cannot write standard output: " + why);
+    return {};
+  }
   switch (files->WriteOutput(job.output, bytes, request.overwrite, &why)) {
     case WriteOutcome::kWritten: return {};
     case WriteOutcome::kExists: return {Outcome::kSkipped, "will not overwrite " + job.outputName + " (use -y)"};

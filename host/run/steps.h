@@ -32,13 +32,16 @@ struct Note {
 };
 
 // One image's way through: where it comes from (empty for the built-in
-// picture) and where it goes, as the user named them and as full paths.
+// picture) and where it goes, as the user named them and as full paths, or
+// standard input and output ("-"), which messages call so.
 struct Job {
   std::string inputName;
   std::string input;
   std::string outputName;
   std::string output;
   OutputFormat format = OutputFormat::kPng;
+  bool standardInput = false;
+  bool standardOutput = false;
 };
 
 Job JobFor(const FileSystem& files, const std::string& inputName, const std::string& outputName, OutputFormat format);
@@ -50,7 +53,7 @@ StepResult CheckOutput(const FileSystem& files, const FilterRequest& request, co
 // Decodes the input and readies it for the plug-in: the words about frames
 // and depth, the picture turned upright by its EXIF orientation (unless
 // --keep-orientation), and the alpha that the output's format cannot keep.
-StepResult Decode(Codec* codec, const FilterRequest& request, const Job& job, DecodedImage* decoded,
+StepResult Decode(Codec* codec, FileSystem* files, const FilterRequest& request, const Job& job, DecodedImage* decoded,
                   std::vector<Note>* notes);
 
 // The built-in picture of `demo`, as a decoded image.

@@ -18,6 +18,13 @@ std::wstring Folded(std::wstring text) {
 
 std::string KeyOf(const std::string& path) { return Narrow(Folded(FullPathOf(Widen(path)))); }
 
+// A folder's key without the separator it may end in.
+std::string FolderKeyOf(const std::string& path) {
+  std::string key = KeyOf(path);
+  while (!key.empty() && (key.back() == '\\' || key.back() == '/')) key.pop_back();
+  return key;
+}
+
 // The entries of one folder, sub-folders and files, without hidden ones.
 // False with the system error when it cannot be listed.
 bool ListFolder(const std::string& folder, std::vector<std::wstring>* files, std::vector<std::wstring>* folders,
@@ -43,7 +50,8 @@ bool ListFolder(const std::string& folder, std::vector<std::wstring>* files, std
 
 // The image files under `folder`, each as a path from `top`; sub-folders
 // after the files beside them.
-bool WalkFolder(const std::string& top, const std::string& below, bool recursive, InputListing* listing, DWORD* error) {
+bool WalkFolder(const std::string& top, const std::string& below, bool recursive, const std::string& leaveOut,
+                InputListing* listing, DWORD* error) {
   std::vector<std::wstring> files, folders;
   if (!ListFolder(JoinPath(top, below), &files, &folders, error)) return false;
   for (const std::wstring& file : files) {
@@ -55,8 +63,10 @@ bool WalkFolder(const std::string& top, const std::string& below, bool recursive
     return true;
   }
   for (const std::wstring& sub : folders) {
+    const std::string next = below + Narrow(sub) + SeparatorFor(top);
+    if (!leaveOut.empty() && FolderKeyOf(JoinPath(top, next)) == leaveOut) continue;  // the run's output folder
     DWORD ignored = 0;
-    WalkFolder(top, below + Narrow(sub) + SeparatorFor(top), true, listing, &ignored);
+    WalkFolder(top, next, true, leaveOut, listing, &ignored);
   }
   return true;
 }
@@ -79,9 +89,13 @@ void SurveyPattern(const std::string& input, InputListing* listing) {
 
 std::string FoldedName(const std::string& name) { return Narrow(Folded(Widen(name))); }
 
-InputListing Survey(const std::string& input, bool recursive) {
+InputListing Survey(const std::string& input, bool recursive, const std::string& leaveOut) {
   InputListing listing;
   listing.input = input;
+  if (input == "-") {
+    listing.kind = InputListing::Kind::kStandardInput;
+    return listing;
+  }
   if (HasWildcard(input)) {
     listing.kind = InputListing::Kind::kPattern;
     SurveyPattern(input, &listing);
@@ -90,7 +104,7 @@ InputListing Survey(const std::string& input, bool recursive) {
   if (IsFolder(Widen(input))) {
     listing.kind = InputListing::Kind::kFolder;
     DWORD error = 0;
-    if (!WalkFolder(input, "", recursive, &listing, &error)) {
+    if (!WalkFolder(input, "", recursive, leaveOut.empty() ? "" : FolderKeyOf(leaveOut), &listing, &error)) {
       listing.kind = InputListing::Kind::kNotFound;
       listing.error = ErrorText(error);
     }
@@ -103,6 +117,10 @@ InputListing Survey(const std::string& input, bool recursive) {
   }
   listing.files.push_back({"", KeyOf(input)});
   return listing;
+}
+
+FileSystemAnswers FileSystemAnswersHere() {
+  return {KeyOf, [](const std::string& path) { return GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES; }};
 }
 
 bool NamesFolder(const std::string& path) { return !path.empty() && IsFolder(Widen(path)); }
