@@ -420,7 +420,7 @@ bool EncodeGif(const Image& image, const std::vector<std::string>& comments, std
                std::string* why) {
   if (image.width > kGifLargestSide || image.height > kGifLargestSide) {
     *why = "a GIF file holds at most " + std::to_string(kGifLargestSide) +
-           " pixels across and down, and this image is " + std::to_string(image.width) + " \xC3\x97 " + std::to_string(image.height);
+           " pixels across and down, and this image is " + SizeText(image.width, image.height);
     return false;
   }
   if (image.width < 1 || image.height < 1) {

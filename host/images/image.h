@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/cli/grid_options.h"
+#include "colour/rgb.h"
 
 // Top-down rows of 3-byte pixels, blue, green, red, each row 3 × width
 // bytes with no padding: the layout of the plug-in's own rows, so that a
@@ -59,8 +59,8 @@ void RowToBgra(const Image& image, int32_t row, uint8_t* bgra);
 // Throws std::bad_alloc.
 void RowFromBgra(Image* image, int32_t row, const uint8_t* bgra);
 
-// "W × H", as every message that gives a picture's size writes it.
-std::string SizeText(uint64_t width, uint64_t height);
+// "W × H", as every message that gives a size in pixels writes it.
+std::string SizeText(int64_t width, int64_t height);
 
 // The built-in picture of `qrlhost demo`: a 320 × 240 colour gradient on
 // which a grid of any colour is plain to see.

@@ -126,6 +126,5 @@ StepResult Write(FileSystem* files, const FilterRequest& request, const Job& job
 }
 
 std::string WrittenText(const Job& job, int32_t width, int32_t height) {
-  return "wrote " + job.outputName + " (" + std::to_string(width) + " \xC3\x97 " + std::to_string(height) + ", " +
-         FormatName(job.format) + ")";
+  return "wrote " + job.outputName + " (" + SizeText(width, height) + ", " + FormatName(job.format) + ")";
 }
