@@ -233,10 +233,6 @@ bool OutputDirectionsFit(const FilterRequest& filter, std::string* why) {
   if (output.empty() && filter.outDir.empty()) {
     return *why = "no output given: add -o OUTPUT (or -d DIR for several inputs)", false;
   }
-  if (!output.empty() && (output.back() == '\\' || output.back() == '/')) {
-    *why = output + " is a folder: -o names the file to write (for a folder of outputs, use -d DIR)";
-    return false;
-  }
   if (output == kStandardStream && !filter.formatGiven) {
     *why = "-o - writes to standard output, where no extension tells the format: give --format " + kFormatNames;
     return false;
