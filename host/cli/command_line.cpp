@@ -102,7 +102,7 @@ Command UsageError(const std::string& message, Verb verb) {
   command.action = Command::Action::kUsageError;
   command.verb = verb;
   const std::string topic = verb == Verb::kNone ? "" : std::string(" ") + VerbName(verb);
-  command.text = "qrlhost: " + message + "\nsee 'qrlhost help" + topic + "'\n";
+  command.text = message + "\nsee 'qrlhost help" + topic + "'\n";
   return command;
 }
 

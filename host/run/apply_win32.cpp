@@ -19,8 +19,15 @@ namespace {
 
 // A usage error: the message, where help is, exit 2.
 int UsageError(const std::string& message, const char* verb) {
-  PrintErr("qrlhost: " + message + "\nsee 'qrlhost help " + verb + "'\n");
-  return 2;
+  StderrConsole console;
+  return TellUsageError(&console, message, verb);
+}
+
+// A failure before the run: exit 1.
+int Fail(const std::string& message) {
+  StderrConsole console;
+  TellUser(&console, message);
+  return 1;
 }
 
 // Why the standard streams cannot carry what the command asks of them
@@ -49,31 +56,27 @@ int ReadInputList(FilterRequest* request) {
   if (list == kStandardStream) {
     std::vector<uint8_t> bytes;
     if (!ReadStandardInput(&bytes, &error)) {
-      PrintErr("qrlhost: cannot read the list of inputs from standard input: " + ErrorText(error) + "\n");
-      return 1;
+      return Fail("cannot read the list of inputs from standard input: " + ErrorText(error));
     }
     text.assign(bytes.begin(), bytes.end());
   } else {
     MappedFile file;
     if (!file.Open(Widen(list), &error)) {
-      PrintErr("qrlhost: cannot read the list of inputs " + list + ": " + ErrorText(error) + "\n");
-      return 1;
+      return Fail("cannot read the list of inputs " + list + ": " + ErrorText(error));
     }
     text.assign(reinterpret_cast<const char*>(file.data()), static_cast<size_t>(file.size()));
   }
   const std::string shown = list == kStandardStream ? "standard input" : list;
   std::vector<std::string> inputs;
   if (!ParseInputList(text, &inputs, &why)) {
-    PrintErr("qrlhost: cannot read the list of inputs " + shown + ": " + why + "\n");
-    return 1;
+    return Fail("cannot read the list of inputs " + shown + ": " + why);
   }
   if (list == kStandardStream && std::find(inputs.begin(), inputs.end(), kStandardStream) != inputs.end()) {
     return UsageError("the list on standard input names - (standard input) as an INPUT; a file named - is .\\-",
                       "apply");
   }
   if (!request->output.empty() && request->inputs.empty() && inputs.empty()) {
-    PrintErr("qrlhost: the list of inputs " + shown + " names none, and -o " + request->output + " wants one\n");
-    return 1;
+    return Fail("the list of inputs " + shown + " names none, and -o " + request->output + " wants one");
   }
   request->inputs.insert(request->inputs.end(), inputs.begin(), inputs.end());
   return 0;

@@ -35,8 +35,16 @@ Reporter::Reporter(Console* console, const FilterRequest& request, bool many, si
   done_ = refused.size();
 }
 
+void TellUser(Console* console, const std::string& message) { console->Line("qrlhost: " + message); }
+
+int TellUsageError(Console* console, const std::string& message, const std::string& verb) {
+  TellUser(console, message);
+  console->Line("see 'qrlhost help " + verb + "'");
+  return 2;
+}
+
 void Reporter::Print(const std::string& line) {
-  if (!interrupted_) console_->Line("qrlhost: " + line);
+  if (!interrupted_) TellUser(console_, line);
 }
 
 int Reporter::Fail(const std::string& message) {

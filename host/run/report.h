@@ -85,6 +85,12 @@ class Reporter {
   const std::chrono::steady_clock::time_point start_;
 };
 
+// Words of a run said before its reporter is made, or after it is gone,
+// worded as the reporter words them: a line, and a usage error with where
+// help on `verb` is (returns 2).
+void TellUser(Console* console, const std::string& message);
+int TellUsageError(Console* console, const std::string& message, const std::string& verb);
+
 // The seconds since `start`, and seconds as the run's lines show them
 // ("1.25 s").
 double SecondsSince(std::chrono::steady_clock::time_point start);
