@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 
 #include "host/images/jpeg_check.h"
 #include "host/images/jpeg_errors.h"
@@ -66,7 +67,11 @@ void MonitorProgress(j_common_ptr cinfo) {
     std::longjmp(reading->errors.exit, 1);
   }
   if (reading->scansFirst && d->output_scanline == 0 && d->src != nullptr) {
-    const uint64_t read = static_cast<uint64_t>(d->src->next_input_byte - reading->data);
+    // Where the memory source is in the file (past its end only in the two
+    // bytes of end-of-image marker it makes up when the data runs out).
+    const uintptr_t at = reinterpret_cast<uintptr_t>(d->src->next_input_byte);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(reading->data);
+    const uint64_t read = at >= start && at - start <= reading->size ? at - start : reading->size;
     ReportStageProgress(reading->pixels * kScansShare / 100 * read / std::max<uint64_t>(reading->size, 1),
                         reading->pixels);
   }
@@ -159,7 +164,7 @@ bool ReadJpeg(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
   const uint32_t width = cinfo.image_width, height = cinfo.image_height;
-  if (!CheckDecodedSize(width, height, maxPixels, why) || !AllocateDecoded(&decoded->image, width, height, false, why)) {
+  if (!CheckDecodedSize(width, height, maxPixels, why)) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
@@ -168,7 +173,13 @@ bool ReadJpeg(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage
   reading.pixels = static_cast<uint64_t>(width) * height;
   reading.scansFirst = jpeg_has_multiple_scans(&cinfo);
   ReportStageProgress(0, reading.pixels);
+  // The picture after libjpeg has set up (a colour space it cannot convert
+  // is refused there) and, for a progressive file, read every scan.
   jpeg_start_decompress(&cinfo);
+  if (!AllocateDecoded(&decoded->image, width, height, false, why)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
   ReadRows(&cinfo, &reading, cmyk, &decoded->image);
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);

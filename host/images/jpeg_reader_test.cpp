@@ -199,6 +199,8 @@ TEST(JpegReader, FilesThatCannotMakeTheirWholePictureAreRefusedInWords) {
       {"a restart marker out of turn", jpeg_test::RestartOutOfTurn(restarts),
        "the file is corrupt (a restart marker is out of turn)"},
       {"12 bits per sample", twelveBits, "the file is corrupt or uses a variant qrlhost cannot decode (Unsupported JPEG data precision 12)"},
+      {"two unnamed colour components", jpeg_test::Encode(photo, {Colours::kTwoUnnamed}),
+       "the file is corrupt or uses a variant qrlhost cannot decode (Unsupported color conversion request)"},
       {"one DC and 500 AC scans", jpeg_test::ProgressiveOfEobRuns(64, 500),
        "it has 501 scans, more than the 500 qrlhost reads (a progressive JPEG has about ten)"},
       {"4096 x 4096, one DC and 1800 AC scans", jpeg_test::ProgressiveOfEobRuns(4096, 1800), "it has 1801 scans"},

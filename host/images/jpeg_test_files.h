@@ -22,7 +22,7 @@ namespace jpeg_test {
 using test_jpeg::Bytes;
 using test_jpeg::ProgressiveOfEobRuns;
 
-enum class Colours { kYCbCr, kGrey, kRgb, kCmyk, kYcck };
+enum class Colours { kYCbCr, kGrey, kRgb, kCmyk, kYcck, kTwoUnnamed };
 
 struct Kind {
   Colours colours = Colours::kYCbCr;
@@ -35,7 +35,7 @@ struct Kind {
 
 // `image` encoded as `kind` says. Grey takes the green channel; CMYK and
 // YCCK take blue, green and red as cyan, magenta and yellow and a black that
-// rises from left to right.
+// rises from left to right; two unnamed components, blue and green.
 inline Bytes Encode(const Image& image, const Kind& kind) {
   Bytes bytes;
   JpegErrors errors;
@@ -54,8 +54,12 @@ inline Bytes Encode(const Image& image, const Kind& kind) {
   cinfo.image_width = static_cast<JDIMENSION>(image.width);
   cinfo.image_height = static_cast<JDIMENSION>(image.height);
   const bool cmyk = kind.colours == Colours::kCmyk || kind.colours == Colours::kYcck;
-  cinfo.input_components = kind.colours == Colours::kGrey ? 1 : cmyk ? 4 : 3;
-  cinfo.in_color_space = kind.colours == Colours::kGrey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_EXT_BGR;
+  const bool two = kind.colours == Colours::kTwoUnnamed;
+  cinfo.input_components = kind.colours == Colours::kGrey ? 1 : two ? 2 : cmyk ? 4 : 3;
+  cinfo.in_color_space = kind.colours == Colours::kGrey ? JCS_GRAYSCALE
+                         : two                          ? JCS_UNKNOWN
+                         : cmyk                         ? JCS_CMYK
+                                                        : JCS_EXT_BGR;
   jpeg_set_defaults(&cinfo);
   if (kind.colours == Colours::kRgb) jpeg_set_colorspace(&cinfo, JCS_RGB);
   if (kind.colours == Colours::kYcck) jpeg_set_colorspace(&cinfo, JCS_YCCK);
@@ -76,6 +80,8 @@ inline Bytes Encode(const Image& image, const Kind& kind) {
     for (int32_t x = 0; x < image.width; ++x) {
       if (kind.colours == Colours::kGrey) {
         row[x] = bgr[3 * x + 1];
+      } else if (two) {
+        for (int c = 0; c < 2; ++c) row[2 * x + c] = bgr[3 * x + c];
       } else if (cmyk) {
         for (int c = 0; c < 3; ++c) row[4 * x + c] = bgr[3 * x + c];
         row[4 * x + 3] = static_cast<uint8_t>(255 * x / std::max(1, image.width - 1));
