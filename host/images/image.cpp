@@ -33,6 +33,7 @@ void FillWithZeros(uint8_t* bytes, size_t size) {
   const size_t parts = std::min<size_t>({8, std::max(1u, std::thread::hardware_concurrency()), size / kLeastPart + 1});
   const size_t part = size / parts;
   std::vector<std::thread> helpers;
+  helpers.reserve(parts - 1);  // before any thread starts: a thread never outlives a throw
   for (size_t k = 1; k < parts; ++k) {
     uint8_t* const from = bytes + k * part;
     const size_t length = k + 1 == parts ? size - k * part : part;
