@@ -40,6 +40,7 @@ add_executable(core_tests
   host/images/gif_writer_test.cpp
   host/images/image_test.cpp
   host/images/jpeg_check_test.cpp
+  host/images/jpeg_reader_test.cpp
   host/images/jpeg_writer_test.cpp
   host/images/exif_test.cpp
   host/images/orientation_test.cpp
@@ -59,6 +60,11 @@ add_executable(core_tests
   plugin/grid_test.cpp
   settings/settings_test.cpp)
 target_link_libraries(core_tests PRIVATE host_jpeg host_core platform_posix core wz_warnings GTest::gtest GTest::gtest_main)
+# Independent decoders the JPEG reader's pictures are checked against:
+# libjpeg-turbo's own djpeg and ImageMagick.
+find_program(WZ_DJPEG djpeg REQUIRED)
+find_program(WZ_IMAGEMAGICK NAMES convert-im6.q16 convert PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+target_compile_definitions(core_tests PRIVATE "WZ_DJPEG=\"${WZ_DJPEG}\"" "WZ_IMAGEMAGICK=\"${WZ_IMAGEMAGICK}\"")
 gtest_discover_tests(core_tests
   PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 

@@ -310,11 +310,48 @@ def exif_upright():
     }
 
 
+def jpeg_read():
+    """Small JPEGs of every kind cjpeg (libjpeg-turbo-progs) writes, after two bytes of cut point, and a
+    hand-written progressive file of end-of-band runs."""
+    import subprocess
+    width, height = 40, 24
+    pixels = bytes((x * 6 + y * 3 + c * 50 + (x * y) % 7 * 9) % 256 for y in range(height) for x in range(width)
+                   for c in range(3))
+    ppm = b"P6\n%d %d\n255\n" % (width, height) + pixels
+
+    def cjpeg(*flags):
+        return subprocess.run(["cjpeg", *flags], input=ppm, stdout=subprocess.PIPE, check=True).stdout
+
+    def segment(marker, body):
+        return bytes([0xFF, marker]) + struct.pack(">H", len(body) + 2) + body
+
+    # 16 x 16 grey, every block flat: a DC scan of four 1-bit zeros, then
+    # three AC scans, each one end-of-band run of 4 blocks (symbol 2, 4 bits).
+    eob_runs = (b"\xff\xd8" + segment(0xDB, bytes(1) + bytes([1] * 64))
+                + segment(0xC2, bytes([8, 0, 16, 0, 16, 1, 1, 0x11, 0]))
+                + segment(0xC4, bytes([0x00, 1] + [0] * 15 + [0]))
+                + segment(0xC4, bytes([0x10, 0, 0, 0, 15] + [0] * 12) + bytes(r << 4 for r in range(15)))
+                + segment(0xDA, bytes([1, 1, 0, 0, 0, 0])) + b"\x0f"
+                + (segment(0xDA, bytes([1, 1, 0, 1, 63, 0])) + b"\x2f") * 3 + b"\xff\xd9")
+    whole, half = b"\0\0", struct.pack("<H", 500)
+    return {
+        "baseline_444": whole + cjpeg("-quality", "90", "-sample", "1x1"),
+        "baseline_420_cut": half + cjpeg("-quality", "75"),
+        "grey": whole + cjpeg("-grayscale"),
+        "progressive": half + cjpeg("-progressive"),
+        "arithmetic": whole + cjpeg("-arithmetic"),
+        "arithmetic_progressive": half + cjpeg("-arithmetic", "-progressive", "-sample", "1x1"),
+        "restart_markers": half + cjpeg("-restart", "1"),
+        "rgb": whole + cjpeg("-rgb"),
+        "eob_runs": whole + eob_runs,
+    }
+
+
 def main():
     for target, seeds in (("settings_grid", settings_grid()), ("bounded_int", bounded_int()),
                           ("pixel_pack", pixel_pack()), ("picker_math", picker_math()),
                           ("container_scan", container_scan()), ("png_writer", png_writer()),
-                          ("exif_upright", exif_upright())):
+                          ("exif_upright", exif_upright()), ("jpeg_read", jpeg_read())):
         folder = os.path.join(HERE, "corpus", target)
         os.makedirs(folder, exist_ok=True)
         for old in os.listdir(folder):
