@@ -27,9 +27,11 @@ class Codec {
                            std::string* why) = 0;
 
   // Encodes `image` (with its alpha where the format keeps it); `metadata`,
-  // when given, is carried over as far as the format allows.
+  // when given, is carried over as far as the format allows. *findings
+  // hears what the encoder found on the way.
   virtual bool Encode(const Image& image, const EncodeOptions& options, const Resolution& resolution,
-                      const Metadata* metadata, std::vector<uint8_t>* bytes, std::string* why) = 0;
+                      const Metadata* metadata, std::vector<uint8_t>* bytes, EncodeFindings* findings,
+                      std::string* why) = 0;
 };
 
 // Gives each worker its own codec.

@@ -168,7 +168,7 @@ class MemoryCodec : public Codec {
   }
 
   bool Encode(const Image& image, const EncodeOptions&, const Resolution&, const Metadata*, std::vector<uint8_t>* bytes,
-              std::string* why) override {
+              EncodeFindings*, std::string* why) override {
     EXPECT_EQ(thread_, std::this_thread::get_id());
     if (breakage_->Strikes(At::kEncode, image.bgr[0])) {
       *why = "the encoder gave up";

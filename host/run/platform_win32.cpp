@@ -21,8 +21,8 @@ class WindowsCodec : public Codec {
   }
 
   bool Encode(const Image& image, const EncodeOptions& options, const Resolution& resolution, const Metadata* metadata,
-              std::vector<uint8_t>* bytes, std::string* why) override {
-    return EncodeImage(imaging_, image, options, resolution, metadata, bytes, why);
+              std::vector<uint8_t>* bytes, EncodeFindings* findings, std::string* why) override {
+    return EncodeImage(imaging_, image, options, resolution, metadata, bytes, findings, why);
   }
 
  private:

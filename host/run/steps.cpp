@@ -85,12 +85,13 @@ StepResult Encode(Codec* codec, const FilterRequest& request, const Job& job, co
   options.format = job.format;
   const bool demo = job.input.empty() && !job.standardInput;
   const Metadata* metadata = request.strip || demo ? nullptr : &decoded.container.metadata;
-  if (!codec->Encode(decoded.image, options, decoded.resolution, metadata, bytes, &why)) {
+  EncodeFindings findings;
+  if (!codec->Encode(decoded.image, options, decoded.resolution, metadata, bytes, &findings, &why)) {
     return Failed("cannot write " + job.outputName + ": " + why);
   }
   if (job.format == OutputFormat::kTiff) ClearTiffPadding(bytes);
-  if (job.format == OutputFormat::kGif) {
-    for (const std::string& note : GifNotes(CountGifColours(decoded.image), job.outputName)) Tell(notes, note);
+  if (findings.gifColours) {
+    for (const std::string& note : GifNotes(*findings.gifColours, job.outputName)) Tell(notes, note);
   }
   if (metadata && metadata->kinds) {
     const unsigned kept = ScanContainer(bytes->data(), bytes->size()).metadata.kinds;
