@@ -145,7 +145,7 @@ wz_windows_test(host_metadata_wintest "24")
 wz_windows_test(host_orientation_wintest "24")
 wz_windows_test(host_output_wintest "24")
 # The output file's code itself, built with the test switches.
-target_sources(host_output_wintest PRIVATE host/run/output_file_win32.cpp host/system/text_win32.cpp)
+target_sources(host_output_wintest PRIVATE host/run/output_file_win32.cpp host/system/files_win32.cpp host/system/text_win32.cpp)
 wz_windows_test(host_png_wintest "24")
 wz_windows_test(host_rerun_wintest "24")
 target_compile_definitions(host_rerun_wintest PRIVATE "WZ_WINE_LOADER=\"${WZ_WINE_LOADER}\"")

@@ -9,6 +9,7 @@
 #include "host/run/grid_source.h"
 #include "host/run/input_list.h"
 #include "host/run/interrupt_win32.h"
+#include "host/run/output_file_win32.h"
 #include "host/run/plan.h"
 #include "host/run/platform_win32.h"
 #include "host/run/survey_win32.h"

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 
+#include "host/system/files_win32.h"
 #include "host/system/text_win32.h"
 
 namespace {
@@ -139,4 +140,24 @@ void RemovePartialOutputs() {
   g_closed = true;
   for (const std::wstring& name : g_partial) DeleteFileW(name.c_str());
   g_partial.clear();
+}
+
+bool MakeFolderTree(const std::string& folder, std::string* why) {
+  const std::wstring full = FullPathOf(Widen(folder));
+  if (IsFolder(full)) return true;
+  if (Exists(full)) {
+    *why = "it is not a folder";
+    return false;
+  }
+  std::wstring parent = full;
+  while (!parent.empty() && (parent.back() == L'\\' || parent.back() == L'/')) parent.pop_back();
+  const size_t split = parent.find_last_of(L"\\/");
+  if (split != std::wstring::npos && split > 0 && !IsFolder(parent.substr(0, split + 1))) {
+    if (!MakeFolderTree(Narrow(parent.substr(0, split + 1)), why)) return false;
+  }
+  if (!CreateDirectoryW(parent.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    *why = ErrorText(GetLastError());
+    return false;
+  }
+  return true;
 }
