@@ -46,7 +46,7 @@ add_executable(core_tests
   host/images/orientation_test.cpp
   host/images/png_writer_test.cpp
   host/plugin_link/folder_string_test.cpp
-  host/run/executor_test.cpp
+  host/run/run_test.cpp
   host/run/grid_source_test.cpp
   host/run/input_list_test.cpp
   host/run/naming_test.cpp

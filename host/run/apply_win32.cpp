@@ -2,14 +2,9 @@
 
 #include <algorithm>
 
-#include "host/plugin_link/plugin_folder_win32.h"
-#include "host/plugin_link/plugin_paths_win32.h"
-#include "host/run/executor.h"
-#include "host/run/grid_settings_win32.h"
-#include "host/run/grid_source.h"
+#include "host/run/apply.h"
 #include "host/run/input_list.h"
 #include "host/run/interrupt_win32.h"
-#include "host/run/output_file_win32.h"
 #include "host/run/plan.h"
 #include "host/run/platform_win32.h"
 #include "host/run/survey_win32.h"
@@ -96,40 +91,14 @@ Plan PlanFor(const FilterRequest& request) {
   return MakePlan(wanted, listings, FileSystemAnswersHere());
 }
 
-// Everything a run needs before its first image: the output folders, the
-// grid, the plug-in's private settings folder and the plug-in; then the
-// jobs.
-int Execute(const Command& command, const Plan& plan, Reporter* reporter) {
-  const FilterRequest& request = command.filter;
-  for (const std::string& warning : plan.warnings) reporter->Warn(warning);
-  if (plan.jobs.empty()) return reporter->End();
-  for (const std::string& folder : plan.folders) {
-    std::string why;
-    if (!MakeFolderTree(folder, &why)) return reporter->Fail("cannot make the output folder " + folder + ": " + why);
-  }
-  GridChoice grid;
-  const StepResult chosen = ChooseGrid(command, &grid);
-  if (!chosen.ok()) return reporter->Fail(chosen.message);
-  for (const std::string& warning : grid.warnings) reporter->Warn(warning);
-  reporter->SetGrid(DescribeGrid(grid.settings), grid.source);
-  PrivateSettingsFolder settingsFolder;
-  std::string why;
-  if (!settingsFolder.Create(grid.settings, &why)) return reporter->Fail("cannot hand the settings to the plug-in: " + why);
-  Plugin plugin;
-  if (!LoadPluginFor(command, &plugin, &why)) return reporter->Fail(why);
-  WindowsFiles files;
-  std::vector<Job> jobs;
-  for (const PlannedJob& job : plan.jobs) jobs.push_back(JobFor(files, job.input, job.output, job.format));
-  WindowsCodecs codecs;
-  PluginFilter filter(plugin, settingsFolder.ansi());
-  RunJobs(request, {&codecs, &filter, &files}, jobs, reporter);
-  return reporter->End();
-}
-
-// Execute, with an interruption told through `reporter`.
+// The plan run on this system, with an interruption told through
+// `reporter`.
 int Run(const Command& command, const Plan& plan, Reporter* reporter) {
+  WindowsPreparation preparation(command);
+  WindowsCodecs codecs;
+  WindowsFiles files;
   ReportInterruptionsTo(reporter);
-  const int status = Execute(command, plan, reporter);
+  const int status = ExecutePlan(command.filter, plan, &preparation, &codecs, &files, reporter);
   ReportInterruptionsTo(nullptr);
   return status;
 }

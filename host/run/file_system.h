@@ -26,6 +26,9 @@ class FileSystem {
   virtual WriteOutcome WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes, bool overwrite,
                                    std::string* why) = 0;
 
+  // Makes `folder` with every missing level above it; false with why.
+  virtual bool MakeFolderTree(const std::string& folder, std::string* why) = 0;
+
   // All of standard input, and `bytes` onto standard output, as binary;
   // false with why.
   virtual bool ReadStandardInput(std::vector<uint8_t>* bytes, std::string* why) = 0;

@@ -18,6 +18,13 @@
 FilterSettings MergeSettings(const GridFlags& flags, const std::vector<uint8_t>* settingsFile,
                              const std::vector<uint8_t>* folderFile);
 
+// The grid of a run, and what is said about it.
+struct GridChoice {
+  FilterSettings settings = kDefaultSettings;
+  std::string source;  // for -v: "--cell, then wz_qrl.dat in C:\editor\"
+  std::vector<std::string> warnings;  // what the settings files hold that the dialog would not have written
+};
+
 // "16 × 16, black, solid" / "8 × 20, #FF8000, dotted".
 std::string DescribeGrid(const FilterSettings& settings);
 

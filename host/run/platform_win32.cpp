@@ -1,6 +1,10 @@
 #include "host/run/platform_win32.h"
 
 #include "host/images/wic_win32.h"
+#include "host/plugin_link/plugin_folder_win32.h"
+#include "host/plugin_link/plugin_loader_win32.h"
+#include "host/plugin_link/plugin_paths_win32.h"
+#include "host/run/grid_settings_win32.h"
 #include "host/run/output_file_win32.h"
 #include "host/system/files_win32.h"
 #include "host/system/text_win32.h"
@@ -29,6 +33,16 @@ class WindowsCodec : public Codec {
   Imaging imaging_;
 };
 
+// FilterProc with the settings in a private folder of its own.
+class LoadedPlugin : public Filter {
+ public:
+  bool Apply(Image* image, const RowsDone& rowsDone) override {
+    return plugin.FilterImage(image, folder.ansi(), rowsDone);
+  }
+  PrivateSettingsFolder folder;
+  Plugin plugin;  // unloaded before its folder goes
+};
+
 }  // namespace
 
 std::unique_ptr<Codec> WindowsCodecs::ForThisThread(std::string* why) {
@@ -37,7 +51,18 @@ std::unique_ptr<Codec> WindowsCodecs::ForThisThread(std::string* why) {
   return codec;
 }
 
-bool PluginFilter::Apply(Image* image, const RowsDone& rowsDone) { return plugin_.FilterImage(image, folder_, rowsDone); }
+StepResult WindowsPreparation::ChooseGrid(GridChoice* choice) { return ::ChooseGrid(command_, choice); }
+
+std::unique_ptr<Filter> WindowsPreparation::StartFilter(const FilterSettings& settings, std::string* message) {
+  auto loaded = std::make_unique<LoadedPlugin>();
+  std::string why;
+  if (!loaded->folder.Create(settings, &why)) {
+    *message = "cannot hand the settings to the plug-in: " + why;
+    return nullptr;
+  }
+  if (!LoadPluginFor(command_, &loaded->plugin, message)) return nullptr;
+  return loaded;
+}
 
 void StderrConsole::Line(const std::string& text) { PrintErr(text + "\n"); }
 void StderrConsole::ShowProgress(const std::string& text) { ShowProgressLine(text); }
@@ -52,6 +77,8 @@ WriteOutcome WindowsFiles::WriteOutput(const std::string& path, const std::vecto
                                        std::string* why) {
   return WriteOutputFile(Widen(path), bytes, overwrite, why);
 }
+
+bool WindowsFiles::MakeFolderTree(const std::string& folder, std::string* why) { return ::MakeFolderTree(folder, why); }
 
 bool WindowsFiles::ReadStandardInput(std::vector<uint8_t>* bytes, std::string* why) {
   DWORD error = 0;

@@ -1,13 +1,15 @@
 // The run's interfaces on Windows: the imaging component and the host's own
-// readers and writers as the codec, the loaded plug-in as the filter,
-// stderr as the console, and the output file's safe write.
+// readers and writers as the codec, the settings files and the loaded
+// plug-in as the preparation and the filter, stderr as the console, and the
+// output file's safe write.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "host/plugin_link/plugin_loader_win32.h"
+#include "host/cli/command_line.h"
+#include "host/run/apply.h"
 #include "host/run/codec.h"
 #include "host/run/console.h"
 #include "host/run/file_system.h"
@@ -20,15 +22,16 @@ class WindowsCodecs : public Codecs {
   std::unique_ptr<Codec> ForThisThread(std::string* why) override;
 };
 
-// FilterProc of `plugin` with the settings in the folder string `folder`.
-class PluginFilter : public Filter {
+// The grid from the command's flags and settings files; the plug-in the
+// command names, handed the grid through a private settings folder.
+class WindowsPreparation : public Preparation {
  public:
-  PluginFilter(const Plugin& plugin, const std::string& folder) : plugin_(plugin), folder_(folder) {}
-  bool Apply(Image* image, const RowsDone& rowsDone) override;
+  explicit WindowsPreparation(const Command& command) : command_(command) {}
+  StepResult ChooseGrid(GridChoice* choice) override;
+  std::unique_ptr<Filter> StartFilter(const FilterSettings& settings, std::string* message) override;
 
  private:
-  const Plugin& plugin_;
-  std::string folder_;
+  const Command& command_;
 };
 
 // Standard error, through the host's printing calls.
@@ -48,6 +51,7 @@ class WindowsFiles : public FileSystem {
   bool SameFile(const std::string& a, const std::string& b) const override;
   WriteOutcome WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes, bool overwrite,
                            std::string* why) override;
+  bool MakeFolderTree(const std::string& folder, std::string* why) override;
   bool ReadStandardInput(std::vector<uint8_t>* bytes, std::string* why) override;
   bool WriteStandardOutput(const std::vector<uint8_t>& bytes, std::string* why) override;
 };

@@ -1,8 +1,8 @@
-// The run as a whole, from the jobs to the exit status, with a codec, a
-// plug-in, a file system and a console that the test makes: the order of -j,
-// what is skipped and replaced, one image failing among many, memory running
-// out, and an interruption at each stage.
-#include "host/run/executor.h"
+// The run as a whole, from the plan to the exit status, with a codec, a
+// plug-in, a file system and a console that the test makes: what is readied
+// first, the order of -j, what is skipped and replaced, one image failing
+// among many, memory running out, and an interruption at each stage.
+#include "host/run/apply.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,8 @@
 #include <mutex>
 #include <new>
 #include <thread>
+
+#include "host/run/executor.h"
 
 namespace {
 
@@ -81,6 +83,17 @@ class MemoryFiles : public FileSystem {
     return true;
   }
   std::vector<uint8_t> standardInput, standardOutput;
+
+  bool MakeFolderTree(const std::string& folder, std::string* why) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (files_.count(FullPath(folder))) {
+      *why = "it is not a folder";
+      return false;
+    }
+    folders.push_back(folder);
+    return true;
+  }
+  std::vector<std::string> folders;  // made
 
   // What Ctrl+C does first.
   void RemovePartials() {
@@ -289,11 +302,12 @@ struct TestRun {
   RecordingConsole console;
 };
 
-// The outputs, each as its bytes.
+// The output pictures, each as its bytes.
 std::map<std::string, std::vector<uint8_t>> Outputs(const MemoryFiles& files) {
   std::map<std::string, std::vector<uint8_t>> outputs;
   for (const auto& [path, bytes] : files.all()) {
-    if (path.compare(0, 10, "/work/out/") == 0) outputs[path] = bytes;
+    const bool png = path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0;
+    if (path.compare(0, 10, "/work/out/") == 0 && png) outputs[path] = bytes;
   }
   return outputs;
 }
@@ -386,7 +400,8 @@ TEST(Run, AnExistingOutputIsSkippedWithoutYAndReplacedWithIt) {
       EXPECT_EQ(kept == std::vector<uint8_t>({'o', 'l', 'd'}), !overwrite);
       EXPECT_EQ(Outputs(run.files).size(), 4u);
       const auto& lines = run.console.lines;
-      EXPECT_EQ(std::count(lines.begin(), lines.end(), "qrlhost: will not overwrite out/a2.png (use -y)"), overwrite ? 0 : 1);
+      const std::string refusal = "qrlhost: will not overwrite out/a2.png (use -y)";
+      EXPECT_EQ(std::count(lines.begin(), lines.end(), refusal), overwrite ? 0 : 1);
       EXPECT_EQ(lines.back(), overwrite ? "qrlhost: 4 written" : "qrlhost: 3 written, 1 skipped (exists)");
     }
   }
@@ -403,7 +418,8 @@ TEST(Run, AnOutputThatIsTheInputIsNeverWritten) {
   run.request.overwrite = true;
   RunJobs(run.request, {&codecs, &filter, &run.files}, jobs, &reporter);
   EXPECT_EQ(reporter.End(), 1);
-  EXPECT_EQ(run.console.lines, std::vector<std::string>{"qrlhost: will not write in/a0.png: it is the input file itself"});
+  EXPECT_EQ(run.console.lines,
+            std::vector<std::string>{"qrlhost: will not write in/a0.png: it is the input file itself"});
   EXPECT_EQ(run.files.all().at("/work/in/a0.png"), InputFile(0));
 }
 
@@ -472,6 +488,80 @@ TEST(Run, StandardInputToStandardOutput) {
   EXPECT_EQ(run.files.standardOutput[3], static_cast<uint8_t>(~8)) << "filtered";
   EXPECT_EQ(run.console.lines, std::vector<std::string>{"qrlhost: wrote standard output (5 \xC3\x97 3, png)"});
   EXPECT_TRUE(Outputs(run.files).empty());
+}
+
+// The grid and the plug-in as the test gives them, with what was asked.
+class TestPreparation : public Preparation {
+ public:
+  explicit TestPreparation(const Breakage* breakage) : breakage_(breakage) {}
+  StepResult ChooseGrid(GridChoice* choice) override {
+    asked += "grid; ";
+    if (!gridFailure.empty()) return Failed(gridFailure);
+    choice->warnings = {"--settings odd.dat is 30 bytes long; the dialog writes 24"};
+    return {};
+  }
+  std::unique_ptr<Filter> StartFilter(const FilterSettings&, std::string* message) override {
+    asked += "plug-in; ";
+    if (!filterFailure.empty()) {
+      *message = filterFailure;
+      return nullptr;
+    }
+    return std::make_unique<InvertingFilter>(breakage_);
+  }
+  std::string gridFailure, filterFailure;
+  std::string asked;
+
+ private:
+  const Breakage* breakage_;
+};
+
+TEST(Run, WhatIsReadiedBeforeTheFirstImageAndWhatEndsTheRunThere) {
+  enum class Ends { kWritten, kNoJobs, kFolderIsAFile, kGridUnread, kNoPlugin };
+  const std::string planWarning = "qrlhost: warning: a.png and A.PNG are the same file";
+  const std::string gridWarning = "qrlhost: warning: --settings odd.dat is 30 bytes long; the dialog writes 24";
+  const struct {
+    Ends ends;
+    int status;
+    const char* asked;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {Ends::kWritten, 0, "grid; plug-in; ",
+       {planWarning, gridWarning, "qrlhost: 1 / 2 wrote out/sub/a0.png (5 \xC3\x97 3, png)",
+        "qrlhost: 2 / 2 wrote out/sub/a1.png (5 \xC3\x97 3, png)", "qrlhost: 2 written"}},
+      {Ends::kNoJobs, 0, "", {planWarning, "qrlhost: 0 written"}},
+      {Ends::kFolderIsAFile, 1, "", {planWarning, "qrlhost: cannot make the output folder out/sub: it is not a folder"}},
+      {Ends::kGridUnread, 1, "grid; ",
+       {planWarning, "qrlhost: cannot read the settings file odd.dat: there is no such file"}},
+      {Ends::kNoPlugin, 1, "grid; plug-in; ",
+       {planWarning, gridWarning, "qrlhost: cannot load the plug-in WZ_QRL.dll: there is no such file"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines.back());
+    TestRun run(2, true, {});
+    Plan plan;
+    plan.warnings = {"a.png and A.PNG are the same file"};
+    plan.folders = {"out/sub"};
+    if (c.ends != Ends::kNoJobs) {
+      plan.jobs = {{"in/a0.png", "out/sub/a0.png", OutputFormat::kPng},
+                   {"in/a1.png", "out/sub/a1.png", OutputFormat::kPng}};
+    }
+    if (c.ends == Ends::kFolderIsAFile) run.files.Put("out/sub", {});
+    TestPreparation preparation(&run.breakage);
+    if (c.ends == Ends::kGridUnread) {
+      preparation.gridFailure = "cannot read the settings file odd.dat: there is no such file";
+    }
+    if (c.ends == Ends::kNoPlugin) {
+      preparation.filterFailure = "cannot load the plug-in WZ_QRL.dll: there is no such file";
+    }
+    Reporter reporter(&run.console, run.request, true, plan.jobs.size(), {});
+    MemoryCodecs codecs(&run.files, &run.breakage);
+    EXPECT_EQ(ExecutePlan(run.request, plan, &preparation, &codecs, &run.files, &reporter), c.status);
+    EXPECT_EQ(preparation.asked, c.asked);
+    EXPECT_EQ(run.console.lines, c.lines);
+    EXPECT_EQ(Outputs(run.files).size(), c.ends == Ends::kWritten ? 2u : 0u);
+    const bool madeFolder = c.ends != Ends::kNoJobs && c.ends != Ends::kFolderIsAFile;
+    EXPECT_EQ(run.files.folders, madeFolder ? std::vector<std::string>{"out/sub"} : std::vector<std::string>{});
+  }
 }
 
 TEST(Run, ALongImageShowsItsRowsOnATerminalAndClearsThemBeforeItsLine) {
