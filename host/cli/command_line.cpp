@@ -13,6 +13,7 @@ struct RawValues {
   std::string background;
   std::string format;
   std::string subsampling;
+  int quality = 0;  // 0: not given
   bool dotted = false;
   bool solid = false;
   std::vector<std::string> outputs;  // demo's positional OUTPUT
@@ -138,8 +139,9 @@ void AddFilterOptions(CLI::App* verb, Command* command, RawValues* raw) {
   verb->add_option("--format", raw->format, std::string("output format: ") + kFormatNames +
                                                 " (default: from the output's extension; with -d, each input's own)")
       ->type_name("FORMAT");
-  verb->add_option("--quality", filter.encode.jpegQuality,
-                   "JPEG quality (default " + std::to_string(kDefaultJpegQuality) + ")")
+  verb->add_option("--quality", raw->quality,
+                   "JPEG quality (default " + std::to_string(kDefaultJpegQuality) +
+                       "); WebP: lossy at this quality (default lossless)")
       ->type_name("1..100")
       ->check(WholeNumber(1, 100));
   verb->add_option("--png-level", filter.encode.pngLevel,
@@ -256,6 +258,10 @@ bool Finish(Verb verb, const RawValues& raw, Command* command, Command* error) {
     Rgb colour{};
     if (!ParseColour(raw.background, &colour, &why)) return *error = UsageError("--background: " + why, verb), false;
     filter.background = colour;
+  }
+  if (raw.quality != 0) {
+    filter.encode.jpegQuality = raw.quality;
+    filter.encode.qualityGiven = true;
   }
   if (!raw.subsampling.empty()) {
     static const std::pair<const char*, ChromaSubsampling> kSubsamplings[] = {
@@ -380,7 +386,7 @@ std::optional<Command> LeftOverError(const CLI::App& app) {
 CLI::App* AddApplyVerb(CLI::App* parent, Command& command, RawValues& raw) {
   CLI::App* apply = parent->add_subcommand("apply", "filter image files into new files");
   apply->add_option("INPUT", command.filter.inputs,
-                    "the images to filter (PNG, JPEG, GIF, BMP, TIFF, ...): files, folders or patterns with * and ?");
+                    "the images to filter (PNG, JPEG, WebP, GIF, BMP, TIFF, ...): files, folders or patterns with * and ?");
   apply->add_option("-o,--output", command.filter.output, "the file to write (one INPUT)")->type_name("OUTPUT");
   apply->add_option("-d,--out-dir", command.filter.outDir, "the folder to write into, under the inputs' names")
       ->type_name("DIR");

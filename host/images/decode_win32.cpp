@@ -6,6 +6,7 @@
 #include "host/images/decoded_image.h"
 #include "host/images/jpeg_check.h"
 #include "host/images/stage_progress.h"
+#include "host/images/webp_reader.h"
 #include "host/images/wic_win32.h"
 #include "host/system/files_win32.h"
 #include "host/system/text_win32.h"
@@ -177,6 +178,7 @@ bool DecodeWithImaging(const Imaging& imaging, const uint8_t* data, size_t size,
 bool DecodeImageBytes(const Imaging& imaging, const uint8_t* data, size_t size, uint64_t maxPixels,
                       DecodedImage* decoded, std::string* why) {
   if (!ScanFile(data, size, maxPixels, &decoded->container, why)) return false;
+  if (decoded->container.container == Container::kWebp) return ReadWebp(data, size, maxPixels, decoded, why);
   return DecodeWithImaging(imaging, data, size, maxPixels, decoded, why);
 }
 
