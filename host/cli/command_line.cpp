@@ -141,7 +141,7 @@ void AddFilterOptions(CLI::App* verb, Command* command, RawValues* raw) {
       ->type_name("FORMAT");
   verb->add_option("--quality", raw->quality,
                    "JPEG quality (default " + std::to_string(kDefaultJpegQuality) +
-                       "); WebP: lossy at this quality (default lossless)")
+                       "); WebP: near-lossless at this level (default lossless)")
       ->type_name("1..100")
       ->check(WholeNumber(1, 100));
   verb->add_option("--png-level", filter.encode.pngLevel,
@@ -150,7 +150,8 @@ void AddFilterOptions(CLI::App* verb, Command* command, RawValues* raw) {
       ->type_name("0..9")
       ->check(WholeNumber(0, 9));
   verb->add_option("--subsampling", raw->subsampling,
-                   "JPEG colour resolution: 444 full (default), 422 half across, 420 half across and down")
+                   "JPEG colour resolution: 444 full (default), 422 half across, 420 half across and down; "
+                   "WebP: 422 or 420 makes it lossy VP8, half across and down")
       ->type_name("444|422|420");
   verb->add_flag("--progressive", filter.encode.jpegProgressive, "write a progressive JPEG");
   verb->add_flag("-q,--quiet", filter.quiet, "no progress, notes, warnings or summary");
@@ -164,6 +165,7 @@ const char kApplyExamples[] =
     "  qrlhost apply photo.png -o gridded.png --cell 32 --colour white --dotted\n"
     "  qrlhost apply scan.tif -o scan-grid.tif --cell 10x20 --colour 255,0,0 -y\n"
     "  qrlhost apply logo.png -o logo.jpg --background white --quality 90\n"
+    "  qrlhost apply photo.webp -o gridded.webp --quality 90   (near-lossless; lossless without)\n"
     "  qrlhost apply photos\\*.jpg -d gridded\n"
     "  qrlhost apply photos -d gridded --format png -j 4\n"
     "  qrlhost apply photos -r -d gridded       (sub-folders too, mirrored in gridded)\n"
