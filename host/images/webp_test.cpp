@@ -116,6 +116,17 @@ TEST(WebpReader, PixelsAreDwebpsForLossyLosslessAndAlpha) {
     const Image picture = TestPicture(67, 45, c.alpha);
     const Bytes file = EncodeWithLibwebp(picture, c.lossless);
     ASSERT_FALSE(file.empty()) << c.name;
+    if (c.lossless && !c.alpha) {
+      // The same file with its header's alpha bit set: decoded with alpha,
+      // every pixel opaque, so the picture has no plane.
+      Bytes flagged = file;
+      flagged[12 + 8 + 4] |= 0x10;
+      DecodedImage decoded;
+      std::string why;
+      ASSERT_TRUE(Decode(flagged, &decoded, &why)) << why;
+      EXPECT_TRUE(decoded.image.alpha.empty()) << "flagged with alpha, every pixel opaque";
+      EXPECT_EQ(decoded.image.bgr, picture.bgr) << "flagged with alpha, every pixel opaque";
+    }
     DecodedImage decoded;
     std::string why;
     ASSERT_TRUE(Decode(file, &decoded, &why)) << c.name << ": " << why;
