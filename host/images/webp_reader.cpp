@@ -67,6 +67,8 @@ bool ReadFirstFrame(const WebPData& file, DecodedImage* decoded, std::string* wh
   }
   uint8_t* canvas = nullptr;
   int timestamp = 0;
+  const uint64_t pixels = static_cast<uint64_t>(info.canvas_width) * info.canvas_height;
+  ReportStageProgress(0, pixels);
   if (!WebPAnimDecoderGetNext(decoder.get(), &canvas, &timestamp)) {
     return *why = "the file is corrupt (its first frame cannot be decoded)", false;
   }
@@ -80,6 +82,7 @@ bool ReadFirstFrame(const WebPData& file, DecodedImage* decoded, std::string* wh
     return *why = "there is not enough memory for its " + SizeText(info.canvas_width, info.canvas_height) + " pixels",
            false;
   }
+  ReportStageProgress(pixels, pixels);
   return true;
 }
 
