@@ -655,15 +655,15 @@ void ScanWebp(const uint8_t* data, size_t size, ContainerInfo* info) {
     } else if (name == "ANMF") {
       if (length < 16) return Fault(info, Soundness::kCorrupt, "the file is corrupt (an animation frame is short)");
       ++frames;
-    } else if (name == "ICCP") {
+    } else if (name == "ICCP" && !(metadata.kinds & kColourProfile)) {  // the first of each, as libwebp takes it
       metadata.kinds |= kColourProfile;
       metadata.icc.assign(body, body + length);
-    } else if (name == "EXIF") {
+    } else if (name == "EXIF" && !(metadata.kinds & kExif)) {
       // Some writers keep the "Exif\0\0" of a JPEG's APP1 before the structure.
       const size_t skip = StartsWith(body, length, kExifHeader, 6) ? 6 : 0;
       metadata.kinds |= kExif;
       metadata.exif.assign(body + skip, body + length);
-    } else if (name == "XMP ") {
+    } else if (name == "XMP " && !(metadata.kinds & kXmp)) {
       metadata.kinds |= kXmp;
       metadata.xmp.assign(reinterpret_cast<const char*>(body), length);
     }

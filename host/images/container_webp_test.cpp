@@ -140,6 +140,9 @@ TEST(ScanWebp, ProfileExifAndXmpAreItsMetadataAndTheExifItsResolution) {
                                         Chunk("EXIF", exif) + Chunk("XMP ", xmp))},
       {"after a JPEG's \"Exif\\0\\0\"", Riff(Vp8x(0x2C, 8, 8) + Chunk("ICCP", "icc-bytes") + Vp8l(8, 8) +
                                              Chunk("EXIF", std::string("Exif\0\0", 6) + exif) + Chunk("XMP ", xmp))},
+      {"the first of each, as libwebp's demux takes it",
+       Riff(Vp8x(0x2C, 8, 8) + Chunk("ICCP", "icc-bytes") + Vp8l(8, 8) + Chunk("EXIF", exif) + Chunk("XMP ", xmp) +
+            Chunk("ICCP", "second") + Chunk("EXIF", "II*\0second") + Chunk("XMP ", "second"))},
   };
   for (const auto& c : cases) {
     const ContainerInfo info = Scan(c.file);
