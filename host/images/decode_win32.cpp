@@ -7,6 +7,7 @@
 #include "host/images/decoded_image.h"
 #include "host/images/jpeg_reader.h"
 #include "host/images/stage_progress.h"
+#include "host/images/webp_reader.h"
 #include "host/images/wic_win32.h"
 #include "host/system/files_win32.h"
 #include "host/system/text_win32.h"
@@ -178,6 +179,7 @@ bool DecodeImageBytes(const Imaging& imaging, const uint8_t* data, size_t size, 
                       DecodedImage* decoded, std::string* why) {
   if (!ScanFile(data, size, maxPixels, &decoded->container, why)) return false;
   if (decoded->container.container == Container::kJpeg) return ReadJpeg(data, size, maxPixels, decoded, why);
+  if (decoded->container.container == Container::kWebp) return ReadWebp(data, size, maxPixels, decoded, why);
   return DecodeWithImaging(imaging, data, size, maxPixels, decoded, why);
 }
 
