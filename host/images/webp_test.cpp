@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "host/images/jpeg_errors.h"
-#include "host/images/jpeg_test_pictures.h"
 #include "host/images/jpeg_writer.h"
 #include "host/images/webp_reader.h"
 #include "host/images/webp_writer.h"
 #include "tests/support/image_bgra.h"
+#include "tests/support/jpeg_test_pictures.h"
 
 namespace {
 
