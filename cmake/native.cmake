@@ -14,10 +14,16 @@ if(WZ_SANITIZE)
   # uniform_int_distribution does in the tests.
   target_compile_options(host_core PRIVATE -fsanitize=unsigned-integer-overflow)
   target_compile_options(host_jpeg PRIVATE -fsanitize=unsigned-integer-overflow)
+  target_compile_options(host_png PRIVATE -fsanitize=unsigned-integer-overflow)
 endif()
 
-# Debian's libjpeg-turbo (libjpeg62-turbo-dev).
+# Debian's libjpeg-turbo (libjpeg62-turbo-dev) and libspng (libspng-dev).
 find_package(JPEG REQUIRED)
+find_path(WZ_SPNG_INCLUDE_DIR spng.h REQUIRED)
+find_library(WZ_SPNG_LIBRARY spng REQUIRED)
+add_library(SPNG::SPNG UNKNOWN IMPORTED)
+set_target_properties(SPNG::SPNG PROPERTIES IMPORTED_LOCATION "${WZ_SPNG_LIBRARY}"
+  INTERFACE_INCLUDE_DIRECTORIES "${WZ_SPNG_INCLUDE_DIR}")
 
 # What the Windows layer does with files, done with POSIX calls, so that the
 # core's settings code can be tested here.
@@ -42,6 +48,7 @@ add_executable(core_tests
   host/images/jpeg_check_test.cpp
   host/images/jpeg_writer_test.cpp
   host/images/orientation_test.cpp
+  host/images/png_reader_test.cpp
   host/images/png_writer_test.cpp
   host/plugin_link/folder_string_test.cpp
   host/run/grid_source_test.cpp
@@ -55,7 +62,7 @@ add_executable(core_tests
   plugin/grid_equivalence_test.cpp
   plugin/grid_test.cpp
   settings/settings_test.cpp)
-target_link_libraries(core_tests PRIVATE host_jpeg host_core platform_posix core wz_warnings GTest::gtest GTest::gtest_main)
+target_link_libraries(core_tests PRIVATE host_png host_jpeg host_core platform_posix core wz_warnings GTest::gtest GTest::gtest_main)
 gtest_discover_tests(core_tests
   PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 

@@ -56,6 +56,15 @@ add_library(JPEG::JPEG STATIC IMPORTED)
 set_target_properties(JPEG::JPEG PROPERTIES IMPORTED_LOCATION "${WZ_JPEG_LIBRARY}"
   INTERFACE_INCLUDE_DIRECTORIES "${WZ_JPEG_INCLUDE_DIR}")
 
+# libspng, likewise: its one C file built by ./run setup over the MinGW zlib.
+set(WZ_SPNG_ROOT "${CMAKE_SOURCE_DIR}/build/deps/libspng" CACHE PATH "libspng for MinGW (./run setup builds it)")
+find_path(WZ_SPNG_INCLUDE_DIR spng.h PATHS "${WZ_SPNG_ROOT}/include" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+find_library(WZ_SPNG_LIBRARY NAMES libspng.a PATHS "${WZ_SPNG_ROOT}/lib" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+add_library(SPNG::SPNG STATIC IMPORTED)
+set_target_properties(SPNG::SPNG PROPERTIES IMPORTED_LOCATION "${WZ_SPNG_LIBRARY}"
+  INTERFACE_INCLUDE_DIRECTORIES "${WZ_SPNG_INCLUDE_DIR}" INTERFACE_COMPILE_DEFINITIONS SPNG_STATIC
+  INTERFACE_LINK_LIBRARIES ZLIB::ZLIB)
+
 # The stand-in host: its Windows layer over host_core.
 add_executable(qrlhost
   host/images/byte_stream_win32.cpp
@@ -77,7 +86,7 @@ add_executable(qrlhost
   host/run/survey_win32.cpp
   host/system/files_win32.cpp
   host/system/text_win32.cpp)
-target_link_libraries(qrlhost PRIVATE host_jpeg host_core core wz_warnings windowscodecs ole32 oleaut32 uuid user32 gdi32 kernel32)
+target_link_libraries(qrlhost PRIVATE host_png host_jpeg host_core core wz_warnings windowscodecs ole32 oleaut32 uuid user32 gdi32 kernel32)
 # wmain: the command line arrives as UTF-16.
 target_link_options(qrlhost PRIVATE -municode)
 add_dependencies(qrlhost WZ_QRL)

@@ -1,0 +1,394 @@
+#include "host/images/png_reader.h"
+
+#include <spng.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "host/images/stage_progress.h"
+
+namespace {
+
+constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr uint32_t kMaxChunkLength = 0x7FFFFFFFu;
+// What libspng may hold of the chunks it is shown (PLTE at most, since it
+// sees no ancillary chunk); the image data passes through row by row.
+constexpr size_t kChunkCacheLimit = size_t{1} << 20;
+
+// Adam7: where each pass's pixels start and how far apart they lie.
+constexpr uint32_t kPassXStart[7] = {0, 4, 0, 2, 0, 1, 0};
+constexpr uint32_t kPassYStart[7] = {0, 0, 4, 0, 2, 0, 1};
+constexpr uint32_t kPassXStep[7] = {8, 8, 4, 4, 2, 2, 1};
+constexpr uint32_t kPassYStep[7] = {8, 8, 8, 4, 4, 2, 2};
+
+uint32_t Be32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+bool ChunkCrcRight(const uint8_t* chunk, uint32_t length) {
+  const uLong crc = crc32(crc32(0L, Z_NULL, 0), chunk + 4, 4 + length);
+  return crc == Be32(chunk + 8 + length);
+}
+
+struct Piece {
+  const uint8_t* data;
+  size_t size;
+};
+
+// The bytes libspng reads: the signature and the critical chunks, in the
+// file's order, as one stream.
+struct Feed {
+  std::vector<Piece> pieces;
+  size_t index = 0;
+  size_t offset = 0;
+};
+
+int ReadFeed(spng_ctx*, void* user, void* dest, size_t length) {
+  Feed* feed = static_cast<Feed*>(user);
+  uint8_t* out = static_cast<uint8_t*>(dest);
+  while (length > 0) {
+    if (feed->index == feed->pieces.size()) return SPNG_IO_EOF;
+    const Piece& piece = feed->pieces[feed->index];
+    const size_t n = std::min(length, piece.size - feed->offset);
+    memcpy(out, piece.data + feed->offset, n);
+    out += n;
+    length -= n;
+    feed->offset += n;
+    if (feed->offset == piece.size) {
+      ++feed->index;
+      feed->offset = 0;
+    }
+  }
+  return 0;
+}
+
+// The walk over the chunks: what libspng is shown, and the tRNS chunk,
+// which is applied here (the first one before the image data, after the
+// palette of a palette image, and only when its CRC is right).
+struct Chunks {
+  Feed feed;
+  std::vector<uint8_t> trns;
+  bool hasTrns = false;
+};
+
+void WalkChunks(const uint8_t* data, size_t size, Chunks* chunks) {
+  chunks->feed.pieces.push_back({data, 8});
+  size_t at = 8;
+  uint8_t colourType = 0;
+  bool sawPalette = false, sawData = false, sawTrns = false, ended = false;
+  while (size - at >= 12) {
+    const uint32_t length = Be32(data + at);
+    if (length > kMaxChunkLength || size - at - 12 < length) break;
+    const uint8_t* chunk = data + at;
+    const uint8_t* body = chunk + 8;
+    const auto is = [&](const char* name) { return memcmp(chunk + 4, name, 4) == 0; };
+    if ((chunk[4] & 0x20) == 0) chunks->feed.pieces.push_back({chunk, 12 + static_cast<size_t>(length)});
+    if (is("IHDR") && length == 13) {
+      colourType = body[9];
+    } else if (is("PLTE")) {
+      sawPalette = true;
+    } else if (is("IDAT")) {
+      sawData = true;
+    } else if (is("tRNS") && !sawData && !sawTrns && (colourType != 3 || sawPalette)) {
+      sawTrns = true;
+      if (ChunkCrcRight(chunk, length)) {
+        chunks->hasTrns = true;
+        chunks->trns.assign(body, body + length);
+      }
+    } else if (is("IEND")) {
+      ended = true;
+      break;
+    }
+    at += 12 + static_cast<size_t>(length);
+  }
+  // A cut or broken chunk: libspng is shown the rest, and says what is wrong.
+  if (!ended && at < size) chunks->feed.pieces.push_back({data + at, size - at});
+}
+
+// The first critical chunk whose CRC is wrong, for the message.
+std::string ChunkWithWrongCrc(const Feed& feed) {
+  for (size_t i = 1; i < feed.pieces.size(); ++i) {
+    const Piece& piece = feed.pieces[i];
+    if (piece.size < 12) continue;
+    const uint32_t length = Be32(piece.data);
+    if (piece.size != 12 + static_cast<size_t>(length)) continue;
+    if (!ChunkCrcRight(piece.data, length)) return std::string(reinterpret_cast<const char*>(piece.data + 4), 4);
+  }
+  return "";
+}
+
+// The pixels' source: the file's samples as libspng gives them in its own
+// format (host-endian for 16 bits), and how they become BGR and alpha.
+struct Source {
+  uint8_t colourType = 0;
+  uint8_t depth = 8;
+  uint32_t channels = 1;
+  std::vector<uint8_t> palette;  // 4 bytes an entry: red, green, blue, alpha
+  uint32_t paletteCount = 0;
+  bool keyed = false;  // a tRNS colour key for grey or RGB
+  uint16_t key[3] = {0, 0, 0};
+  bool alpha = false;  // whether the picture gets an alpha plane
+};
+
+uint32_t Sample(const uint8_t* row, size_t index, uint8_t depth) {
+  if (depth == 8) return row[index];
+  if (depth == 16) {
+    uint16_t value;
+    memcpy(&value, row + 2 * index, 2);
+    return value;
+  }
+  const size_t bit = index * depth;
+  return (row[bit >> 3] >> (8 - depth - (bit & 7))) & ((1u << depth) - 1);
+}
+
+uint8_t To8(uint32_t value, uint8_t depth) {
+  if (depth == 16) return Round16To8(value);
+  if (depth == 8) return static_cast<uint8_t>(value);
+  return static_cast<uint8_t>(value * 255 / ((1u << depth) - 1));
+}
+
+// The pixels first, first + step, ... of the decoded row `row` into the
+// picture's row y. False, with `why`, at a palette index past the palette.
+bool ConvertRow(const Source& source, const uint8_t* row, uint32_t first, uint32_t step, Image* image, int32_t y,
+                std::string* why) {
+  const uint32_t width = static_cast<uint32_t>(image->width);
+  uint8_t* bgr = image->Row(y);
+  uint8_t* alpha = source.alpha ? image->alpha.data() + static_cast<size_t>(y) * width : nullptr;
+  const uint8_t depth = source.depth;
+  // The common pictures, a whole row at a time.
+  if (depth == 8 && step == 1 && source.colourType == 2 && !source.keyed) {
+    for (uint32_t x = 0; x < width; ++x, row += 3, bgr += 3) {
+      bgr[0] = row[2];
+      bgr[1] = row[1];
+      bgr[2] = row[0];
+    }
+    return true;
+  }
+  if (depth == 8 && step == 1 && source.colourType == 6) {
+    for (uint32_t x = 0; x < width; ++x, row += 4, bgr += 3) {
+      bgr[0] = row[2];
+      bgr[1] = row[1];
+      bgr[2] = row[0];
+      alpha[x] = row[3];
+    }
+    return true;
+  }
+  for (uint32_t x = first; x < width; x += step) {
+    const size_t s = static_cast<size_t>(x) * source.channels;
+    uint8_t* out = bgr + 3 * static_cast<size_t>(x);
+    uint8_t a = 255;
+    switch (source.colourType) {
+      case 0: {
+        const uint32_t v = Sample(row, s, depth);
+        out[0] = out[1] = out[2] = To8(v, depth);
+        if (source.keyed && v == source.key[0]) a = 0;
+        break;
+      }
+      case 2: {
+        const uint32_t r = Sample(row, s, depth), g = Sample(row, s + 1, depth), b = Sample(row, s + 2, depth);
+        out[0] = To8(b, depth);
+        out[1] = To8(g, depth);
+        out[2] = To8(r, depth);
+        if (source.keyed && r == source.key[0] && g == source.key[1] && b == source.key[2]) a = 0;
+        break;
+      }
+      case 3: {
+        const uint32_t index = Sample(row, s, depth);
+        if (index >= source.paletteCount) {
+          *why = "the file is corrupt (pixel " + std::to_string(x) + ", " + std::to_string(y) + " has palette index " +
+                 std::to_string(index) + ", past the end of its " + std::to_string(source.paletteCount) +
+                 "-entry palette)";
+          return false;
+        }
+        const uint8_t* entry = &source.palette[4 * static_cast<size_t>(index)];
+        out[0] = entry[2];
+        out[1] = entry[1];
+        out[2] = entry[0];
+        a = entry[3];
+        break;
+      }
+      case 4:
+        out[0] = out[1] = out[2] = To8(Sample(row, s, depth), depth);
+        a = To8(Sample(row, s + 1, depth), depth);
+        break;
+      default:  // 6
+        out[0] = To8(Sample(row, s + 2, depth), depth);
+        out[1] = To8(Sample(row, s + 1, depth), depth);
+        out[2] = To8(Sample(row, s, depth), depth);
+        a = To8(Sample(row, s + 3, depth), depth);
+        break;
+    }
+    if (alpha) alpha[x] = a;
+  }
+  return true;
+}
+
+std::string DecoderProblem(int result, const Feed& feed, const spng_ihdr* header) {
+  if (result == SPNG_EMEM && header) {
+    return "there is not enough memory for its " + SizeText(header->width, header->height) + " pixels";
+  }
+  if (result == SPNG_ECHUNK_CRC) {
+    const std::string chunk = ChunkWithWrongCrc(feed);
+    if (!chunk.empty()) return "the file is corrupt (the CRC of its " + chunk + " chunk is wrong)";
+  }
+  return std::string("the file is corrupt (") + spng_strerror(result) + ")";
+}
+
+// The palette and tRNS as the pixels need them. A tRNS that does not fit
+// the picture (a colour key of the wrong length, more alphas than palette
+// entries, any tRNS with an alpha channel) is left out, as libpng does.
+bool PrepareSource(spng_ctx* ctx, const spng_ihdr& header, const Chunks& chunks, Source* source, std::string* why) {
+  static const uint32_t kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+  source->colourType = header.color_type;
+  source->depth = header.bit_depth;
+  source->channels = kChannels[header.color_type];
+  const std::vector<uint8_t>& trns = chunks.trns;
+  if (header.color_type == 3) {
+    spng_plte plte;
+    const int result = spng_get_plte(ctx, &plte);
+    if (result != 0) {
+      *why = DecoderProblem(result, chunks.feed, &header);
+      return false;
+    }
+    source->paletteCount = plte.n_entries;
+    source->palette.assign(4 * static_cast<size_t>(plte.n_entries), 255);
+    const bool alphas = chunks.hasTrns && !trns.empty() && trns.size() <= plte.n_entries;
+    for (uint32_t i = 0; i < plte.n_entries; ++i) {
+      uint8_t* entry = &source->palette[4 * static_cast<size_t>(i)];
+      entry[0] = plte.entries[i].red;
+      entry[1] = plte.entries[i].green;
+      entry[2] = plte.entries[i].blue;
+      if (alphas && i < trns.size()) entry[3] = trns[i];
+    }
+    source->alpha = alphas;
+  } else if (header.color_type == 0 && chunks.hasTrns && trns.size() == 2) {
+    source->keyed = true;
+    source->key[0] = static_cast<uint16_t>(trns[0] << 8 | trns[1]);
+  } else if (header.color_type == 2 && chunks.hasTrns && trns.size() == 6) {
+    source->keyed = true;
+    for (int c = 0; c < 3; ++c) source->key[c] = static_cast<uint16_t>(trns[2 * c] << 8 | trns[2 * c + 1]);
+  }
+  source->alpha = source->alpha || source->keyed || header.color_type == 4 || header.color_type == 6;
+  return true;
+}
+
+// The scanlines libspng will give, over every pass, for the progress line.
+uint64_t Scanlines(const spng_ihdr& header) {
+  if (header.interlace_method == 0) return header.height;
+  uint64_t lines = 0;
+  for (int pass = 0; pass < 7; ++pass) {
+    if (header.width <= kPassXStart[pass] || header.height <= kPassYStart[pass]) continue;
+    lines += (header.height - kPassYStart[pass] + kPassYStep[pass] - 1) / kPassYStep[pass];
+  }
+  return lines;
+}
+
+struct ContextFree {
+  void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
+};
+
+bool DecodeRows(spng_ctx* ctx, const spng_ihdr& header, const Source& source, const Feed& feed, Image* image,
+                std::string* why) {
+  int result = spng_decode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE);
+  if (result != 0) {
+    *why = DecoderProblem(result, feed, &header);
+    return false;
+  }
+  const size_t rowBytes = (static_cast<size_t>(header.width) * source.channels * source.depth + 7) / 8;
+  std::vector<uint8_t> row;
+  try {
+    row.resize(rowBytes);
+  } catch (const std::bad_alloc&) {
+    *why = DecoderProblem(SPNG_EMEM, feed, &header);
+    return false;
+  }
+  const bool interlaced = header.interlace_method != 0;
+  const uint64_t pixels = static_cast<uint64_t>(header.width) * header.height;
+  const uint64_t lines = Scanlines(header);
+  const uint64_t every = std::max<uint64_t>(1, lines / 64);
+  ReportStageProgress(0, pixels);
+  for (uint64_t line = 1;; ++line) {
+    spng_row_info info;
+    result = spng_get_row_info(ctx, &info);
+    if (result == 0) {
+      // Sub-byte samples of a pass are put into the row by OR.
+      if (interlaced && source.depth < 8) std::fill(row.begin(), row.end(), 0);
+      result = spng_decode_row(ctx, row.data(), rowBytes);
+    } else if (result == SPNG_EOI) {
+      break;  // the last row gave 0, not SPNG_EOI (libspng 0.7.3 does so for a 1 × 1 Adam7 picture)
+    }
+    if (result != 0 && result != SPNG_EOI) {
+      *why = DecoderProblem(result, feed, &header);
+      return false;
+    }
+    const int pass = interlaced ? info.pass : 6;
+    if (info.row_num >= header.height || pass < 0 || pass > 6) {
+      *why = "the file is corrupt (a row past the image's end)";
+      return false;
+    }
+    if (!ConvertRow(source, row.data(), kPassXStart[pass], kPassXStep[pass], image, static_cast<int32_t>(info.row_num),
+                    why)) {
+      return false;
+    }
+    if (line % every == 0) ReportStageProgress(pixels * std::min(line, lines) / lines, pixels);
+    if (result == SPNG_EOI) break;
+  }
+  // The chunks after the image data, so that the last IDAT's CRC is checked
+  // too.
+  result = spng_decode_chunks(ctx);
+  if (result != 0) {
+    *why = DecoderProblem(result, feed, &header);
+    return false;
+  }
+  ReportStageProgress(pixels, pixels);
+  return true;
+}
+
+}  // namespace
+
+bool ReadPng(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage* decoded, std::string* why) {
+  why->clear();
+  if (size < 8 || memcmp(data, kSignature, 8) != 0) {
+    *why = "the file is corrupt (no PNG signature)";
+    return false;
+  }
+  Chunks chunks;
+  WalkChunks(data, size, &chunks);
+  std::unique_ptr<spng_ctx, ContextFree> ctx(spng_ctx_new(0));
+  if (!ctx) {
+    *why = "there is not enough memory to decode it";
+    return false;
+  }
+  spng_set_png_stream(ctx.get(), ReadFeed, &chunks.feed);
+  spng_set_image_limits(ctx.get(), kMaxDecodedSide, kMaxDecodedSide);
+  spng_set_chunk_limits(ctx.get(), kMaxChunkLength, kChunkCacheLimit);
+  spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
+  spng_ihdr header;
+  int result = spng_get_ihdr(ctx.get(), &header);
+  if (result != 0) {
+    *why = DecoderProblem(result, chunks.feed, nullptr);
+    return false;
+  }
+  if (!CheckDecodedSize(header.width, header.height, maxPixels, why)) return false;
+  if (header.width == 0 || header.height == 0) {
+    *why = "the image has no pixels";
+    return false;
+  }
+  Source source;
+  if (!PrepareSource(ctx.get(), header, chunks, &source, why)) return false;
+  Image& image = decoded->image;
+  if (!AllocateDecoded(&image, header.width, header.height, source.alpha, why)) return false;
+  if (!DecodeRows(ctx.get(), header, source, chunks.feed, &image, why)) {
+    image = Image();
+    return false;
+  }
+  // The plane stays only when a pixel is not opaque, as for every decoder.
+  if (!image.alpha.empty() && !HasTransparency(image)) std::vector<uint8_t>().swap(image.alpha);
+  decoded->resolution = decoded->container.resolution;
+  decoded->frames = std::max<uint32_t>(1, decoded->container.frames);
+  return true;
+}
