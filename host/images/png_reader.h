@@ -20,6 +20,3 @@
 // cannot be decoded or is larger than `maxPixels`. Reports progress through
 // ReportStageProgress.
 bool ReadPng(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage* decoded, std::string* why);
-
-// A 16-bit sample as the nearest 8-bit one: (v × 255 + 32767) / 65535.
-constexpr uint8_t Round16To8(uint32_t v) { return static_cast<uint8_t>((v * 255u + 32767u) / 65535u); }
