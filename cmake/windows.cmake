@@ -159,6 +159,9 @@ wz_windows_test(host_output_wintest "24")
 # The output file's code itself, built with the test switches.
 target_sources(host_output_wintest PRIVATE host/run/output_file_win32.cpp host/system/text_win32.cpp)
 wz_windows_test(host_png_wintest "24")
+wz_windows_test(host_png_read_wintest "24")
+# Its PNG files are deflated by zlib (tests/support/png_fixture.h).
+target_link_libraries(host_png_read_wintest PRIVATE ZLIB::ZLIB)
 wz_windows_test(host_unicode_wintest "24")
 wz_windows_test(host_wintest "24")
 wz_windows_test(hostile_wintest "24")
