@@ -11,6 +11,11 @@
 
 #include "host/images/stage_progress.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define WZ_PNG_SSSE3 1
+#endif
+
 namespace {
 
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -151,6 +156,74 @@ uint8_t To8(uint32_t value, uint8_t depth) {
   return static_cast<uint8_t>(value * 255 / ((1u << depth) - 1));
 }
 
+// 8-bit RGB to BGR and RGBA to BGR plus alpha, the rows of most PNG
+// files: with SSSE3's byte shuffle where the processor has it (5 and 4
+// pixels a step), one pixel at a time otherwise and for the rest.
+void RgbToBgrPlain(const uint8_t* rgb, uint8_t* bgr, size_t from, size_t pixels) {
+  for (size_t x = from; x < pixels; ++x) {
+    bgr[3 * x] = rgb[3 * x + 2];
+    bgr[3 * x + 1] = rgb[3 * x + 1];
+    bgr[3 * x + 2] = rgb[3 * x];
+  }
+}
+
+void RgbaToBgrAndAlphaPlain(const uint8_t* rgba, uint8_t* bgr, uint8_t* alpha, size_t from, size_t pixels) {
+  for (size_t x = from; x < pixels; ++x) {
+    bgr[3 * x] = rgba[4 * x + 2];
+    bgr[3 * x + 1] = rgba[4 * x + 1];
+    bgr[3 * x + 2] = rgba[4 * x];
+    alpha[x] = rgba[4 * x + 3];
+  }
+}
+
+#ifdef WZ_PNG_SSSE3
+// Each step reads and writes 16 bytes (5 pixels and the next one's first
+// byte, which the next step writes again), so it stops a pixel early.
+__attribute__((target("ssse3"))) void RgbToBgrSsse3(const uint8_t* rgb, uint8_t* bgr, size_t pixels) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+  size_t x = 0;
+  for (; x + 6 <= pixels; x += 5) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + 3 * x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bgr + 3 * x), _mm_shuffle_epi8(v, order));
+  }
+  RgbToBgrPlain(rgb, bgr, x, pixels);
+}
+
+// Four pixels a step: their 12 bytes of BGR (written as 16, the last 4
+// written again by the next step) and 4 alphas.
+__attribute__((target("ssse3"))) void RgbaToBgrAndAlphaSsse3(const uint8_t* rgba, uint8_t* bgr, uint8_t* alpha,
+                                                             size_t pixels) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, 3, 7, 11, 15);
+  size_t x = 0;
+  for (; x + 6 <= pixels; x += 4) {
+    const __m128i v = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rgba + 4 * x)), order);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bgr + 3 * x), v);
+    const int alphas = _mm_cvtsi128_si32(_mm_srli_si128(v, 12));
+    memcpy(alpha + x, &alphas, 4);
+  }
+  RgbaToBgrAndAlphaPlain(rgba, bgr, alpha, x, pixels);
+}
+
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+#endif
+
+void RgbToBgr(const uint8_t* rgb, uint8_t* bgr, size_t pixels) {
+#ifdef WZ_PNG_SSSE3
+  if (HasSsse3()) return RgbToBgrSsse3(rgb, bgr, pixels);
+#endif
+  RgbToBgrPlain(rgb, bgr, 0, pixels);
+}
+
+void RgbaToBgrAndAlpha(const uint8_t* rgba, uint8_t* bgr, uint8_t* alpha, size_t pixels) {
+#ifdef WZ_PNG_SSSE3
+  if (HasSsse3()) return RgbaToBgrAndAlphaSsse3(rgba, bgr, alpha, pixels);
+#endif
+  RgbaToBgrAndAlphaPlain(rgba, bgr, alpha, 0, pixels);
+}
+
 // The pixels first, first + step, ... of the decoded row `row` into the
 // picture's row y. False, with `why`, at a palette index past the palette.
 bool ConvertRow(const Source& source, const uint8_t* row, uint32_t first, uint32_t step, Image* image, int32_t y,
@@ -161,20 +234,11 @@ bool ConvertRow(const Source& source, const uint8_t* row, uint32_t first, uint32
   const uint8_t depth = source.depth;
   // The common pictures, a whole row at a time.
   if (depth == 8 && step == 1 && source.colourType == 2 && !source.keyed) {
-    for (uint32_t x = 0; x < width; ++x, row += 3, bgr += 3) {
-      bgr[0] = row[2];
-      bgr[1] = row[1];
-      bgr[2] = row[0];
-    }
+    RgbToBgr(row, bgr, width);
     return true;
   }
   if (depth == 8 && step == 1 && source.colourType == 6) {
-    for (uint32_t x = 0; x < width; ++x, row += 4, bgr += 3) {
-      bgr[0] = row[2];
-      bgr[1] = row[1];
-      bgr[2] = row[0];
-      alpha[x] = row[3];
-    }
+    RgbaToBgrAndAlpha(row, bgr, alpha, width);
     return true;
   }
   for (uint32_t x = first; x < width; x += step) {
