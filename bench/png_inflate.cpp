@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
   });
   printf("%s: %zu bytes of image data inflating to %zu, median of %d runs\n", argv[1], data.size(), filtered,
          repetitions);
-  printf("  zlib inflate %.3f s, libdeflate %.3f s (%.2f x zlib), host reader (scan + libspng) %.3f s (%.2f x zlib)\n",
+  printf("  zlib inflate %.3f s, libdeflate %.3f s (%.2f x zlib), host reader (scan and decode) %.3f s (%.2f x zlib)\n",
          zlibSeconds, deflateSeconds, deflateSeconds / zlibSeconds, readerSeconds, readerSeconds / zlibSeconds);
   printf("zlib_inflate_seconds %.3f\n", zlibSeconds);
   return 0;

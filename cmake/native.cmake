@@ -17,13 +17,19 @@ if(WZ_SANITIZE)
   target_compile_options(host_png PRIVATE -fsanitize=unsigned-integer-overflow)
 endif()
 
-# Debian's libjpeg-turbo (libjpeg62-turbo-dev) and libspng (libspng-dev).
+# Debian's libjpeg-turbo (libjpeg62-turbo-dev), libspng (libspng-dev) and
+# libdeflate (libdeflate-dev).
 find_package(JPEG REQUIRED)
 find_path(WZ_SPNG_INCLUDE_DIR spng.h REQUIRED)
 find_library(WZ_SPNG_LIBRARY spng REQUIRED)
 add_library(SPNG::SPNG UNKNOWN IMPORTED)
 set_target_properties(SPNG::SPNG PROPERTIES IMPORTED_LOCATION "${WZ_SPNG_LIBRARY}"
   INTERFACE_INCLUDE_DIRECTORIES "${WZ_SPNG_INCLUDE_DIR}")
+find_path(WZ_DEFLATE_INCLUDE_DIR libdeflate.h REQUIRED)
+find_library(WZ_DEFLATE_LIBRARY deflate REQUIRED)
+add_library(DEFLATE::DEFLATE UNKNOWN IMPORTED)
+set_target_properties(DEFLATE::DEFLATE PROPERTIES IMPORTED_LOCATION "${WZ_DEFLATE_LIBRARY}"
+  INTERFACE_INCLUDE_DIRECTORIES "${WZ_DEFLATE_INCLUDE_DIR}")
 
 # What the Windows layer does with files, done with POSIX calls, so that the
 # core's settings code can be tested here.

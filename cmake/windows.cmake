@@ -64,6 +64,13 @@ add_library(SPNG::SPNG STATIC IMPORTED)
 set_target_properties(SPNG::SPNG PROPERTIES IMPORTED_LOCATION "${WZ_SPNG_LIBRARY}"
   INTERFACE_INCLUDE_DIRECTORIES "${WZ_SPNG_INCLUDE_DIR}" INTERFACE_COMPILE_DEFINITIONS SPNG_STATIC
   INTERFACE_LINK_LIBRARIES ZLIB::ZLIB)
+# libdeflate, likewise: its static library, built by ./run setup with its Makefile.
+set(WZ_DEFLATE_ROOT "${CMAKE_SOURCE_DIR}/build/deps/libdeflate" CACHE PATH "libdeflate for MinGW (./run setup builds it)")
+find_path(WZ_DEFLATE_INCLUDE_DIR libdeflate.h PATHS "${WZ_DEFLATE_ROOT}/include" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+find_library(WZ_DEFLATE_LIBRARY NAMES libdeflate.a PATHS "${WZ_DEFLATE_ROOT}/lib" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+add_library(DEFLATE::DEFLATE STATIC IMPORTED)
+set_target_properties(DEFLATE::DEFLATE PROPERTIES IMPORTED_LOCATION "${WZ_DEFLATE_LIBRARY}"
+  INTERFACE_INCLUDE_DIRECTORIES "${WZ_DEFLATE_INCLUDE_DIR}")
 
 # The stand-in host: its Windows layer over host_core.
 add_executable(qrlhost

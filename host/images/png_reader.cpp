@@ -1,9 +1,10 @@
 #include "host/images/png_reader.h"
 
+#include <libdeflate.h>
 #include <spng.h>
-#include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -34,9 +35,10 @@ uint32_t Be32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
 
+// libdeflate's CRC-32 (carry-less multiplication where the processor has
+// it) is several times zlib's speed over the image data.
 bool ChunkCrcRight(const uint8_t* chunk, uint32_t length) {
-  const uLong crc = crc32(crc32(0L, Z_NULL, 0), chunk + 4, 4 + length);
-  return crc == Be32(chunk + 8 + length);
+  return libdeflate_crc32(0, chunk + 4, 4 + static_cast<size_t>(length)) == Be32(chunk + 8 + length);
 }
 
 struct Piece {
@@ -160,10 +162,11 @@ uint8_t To8(uint32_t value, uint8_t depth) {
 // files: with SSSE3's byte shuffle where the processor has it (5 and 4
 // pixels a step), one pixel at a time otherwise and for the rest.
 void RgbToBgrPlain(const uint8_t* rgb, uint8_t* bgr, size_t from, size_t pixels) {
-  for (size_t x = from; x < pixels; ++x) {
-    bgr[3 * x] = rgb[3 * x + 2];
-    bgr[3 * x + 1] = rgb[3 * x + 1];
-    bgr[3 * x + 2] = rgb[3 * x];
+  for (size_t x = from; x < pixels; ++x) {  // also in place (bgr == rgb)
+    const uint8_t red = rgb[3 * x], green = rgb[3 * x + 1], blue = rgb[3 * x + 2];
+    bgr[3 * x] = blue;
+    bgr[3 * x + 1] = green;
+    bgr[3 * x + 2] = red;
   }
 }
 
@@ -178,7 +181,8 @@ void RgbaToBgrAndAlphaPlain(const uint8_t* rgba, uint8_t* bgr, uint8_t* alpha, s
 
 #ifdef WZ_PNG_SSSE3
 // Each step reads and writes 16 bytes (5 pixels and the next one's first
-// byte, which the next step writes again), so it stops a pixel early.
+// byte as it was, which the next step reads again), so it stops a pixel
+// early; it works in place too.
 __attribute__((target("ssse3"))) void RgbToBgrSsse3(const uint8_t* rgb, uint8_t* bgr, size_t pixels) {
   const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
   size_t x = 0;
@@ -412,6 +416,138 @@ bool DecodeRows(spng_ctx* ctx, const spng_ihdr& header, const Source& source, co
   return true;
 }
 
+// 8-bit RGB without Adam7 or tRNS, the form of most photographs: the image
+// data joined and inflated at once by libdeflate straight into the
+// picture's buffer, which holds the filtered rows (3 × width + 1 bytes
+// each); the rows are then unfiltered in place, each moved up to its place
+// in the 3 × width rows, and turned to BGR. Every chunk's CRC is checked
+// first. Anything else, or anything wrong, is left to libspng, which then
+// also gives the words of a refusal.
+enum class Whole { kRead, kRefused, kLeftToLibspng };
+
+struct DecompressorFree {
+  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+int Paeth(int a, int b, int c) {
+  const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
+
+// One row's filter undone from `in` into `out`, which starts before `in`
+// (so each byte is read before it is overwritten), `prior` the row above
+// as unfiltered.
+bool UnfilterRgb8(uint8_t filter, const uint8_t* in, const uint8_t* prior, uint8_t* out, size_t length) {
+  switch (filter) {
+    case 0:
+      memmove(out, in, length);
+      return true;
+    case 1:
+      for (size_t i = 0; i < 3; ++i) out[i] = in[i];
+      for (size_t i = 3; i < length; ++i) out[i] = static_cast<uint8_t>(in[i] + out[i - 3]);
+      return true;
+    case 2:
+      for (size_t i = 0; i < length; ++i) out[i] = static_cast<uint8_t>(in[i] + prior[i]);
+      return true;
+    case 3:
+      for (size_t i = 0; i < 3; ++i) out[i] = static_cast<uint8_t>(in[i] + prior[i] / 2);
+      for (size_t i = 3; i < length; ++i) out[i] = static_cast<uint8_t>(in[i] + (out[i - 3] + prior[i]) / 2);
+      return true;
+    case 4:
+      for (size_t i = 0; i < 3; ++i) out[i] = static_cast<uint8_t>(in[i] + prior[i]);
+      for (size_t i = 3; i < length; ++i) {
+        out[i] = static_cast<uint8_t>(in[i] + Paeth(out[i - 3], prior[i], prior[i - 3]));
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+Whole ReadRgb8Whole(const Chunks& chunks, uint64_t maxPixels, Image* image, std::string* why) {
+  const std::vector<Piece>& pieces = chunks.feed.pieces;
+  if (chunks.hasTrns || pieces.size() < 4) return Whole::kLeftToLibspng;
+  // The chunks: whole, known, CRCs right, IHDR first, the IDAT chunks in
+  // one run, IEND last.
+  size_t dataBytes = 0, runs = 0;
+  const Piece* single = nullptr;
+  bool inData = false;
+  for (size_t i = 1; i < pieces.size(); ++i) {
+    const Piece& piece = pieces[i];
+    if (piece.size < 12 || piece.size != 12 + static_cast<size_t>(Be32(piece.data))) return Whole::kLeftToLibspng;
+    const uint32_t length = Be32(piece.data);
+    const uint8_t* type = piece.data + 4;
+    const bool idat = memcmp(type, "IDAT", 4) == 0;
+    if ((i == 1) != (memcmp(type, "IHDR", 4) == 0)) return Whole::kLeftToLibspng;
+    if ((i + 1 == pieces.size()) != (memcmp(type, "IEND", 4) == 0)) return Whole::kLeftToLibspng;
+    if (!idat && i != 1 && i + 1 != pieces.size()) return Whole::kLeftToLibspng;  // PLTE, unknown ones
+    if (!ChunkCrcRight(piece.data, length)) return Whole::kLeftToLibspng;
+    if (idat && !inData) ++runs;
+    inData = idat;
+    if (idat) {
+      dataBytes += length;
+      single = &piece;
+    }
+  }
+  const uint8_t* header = pieces[1].data + 8;
+  if (Be32(pieces[1].data) != 13 || header[8] != 8 || header[9] != 2 || header[10] != 0 || header[11] != 0 ||
+      header[12] != 0 || runs != 1) {
+    return Whole::kLeftToLibspng;
+  }
+  const uint32_t width = Be32(header), height = Be32(header + 4);
+  if (width == 0 || height == 0) return Whole::kLeftToLibspng;
+  if (!CheckDecodedSize(width, height, maxPixels, why)) return Whole::kRefused;
+  const size_t rowBytes = 3 * static_cast<size_t>(width);
+  const size_t filtered = (rowBytes + 1) * height;
+  std::vector<uint8_t> joined, zeros;
+  try {
+    image->width = static_cast<int32_t>(width);
+    image->height = static_cast<int32_t>(height);
+    image->alpha.clear();
+    image->bgr.resize(filtered);
+    zeros.resize(rowBytes);
+    if (dataBytes != Be32(single->data)) {
+      joined.reserve(dataBytes);
+      for (size_t i = 2; i + 1 < pieces.size(); ++i) {
+        joined.insert(joined.end(), pieces[i].data + 8, pieces[i].data + pieces[i].size - 4);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    *image = Image();
+    *why = "there is not enough memory for its " + SizeText(width, height) + " pixels";
+    return Whole::kRefused;
+  }
+  const uint64_t pixels = static_cast<uint64_t>(width) * height;
+  ReportStageProgress(0, pixels);
+  std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(libdeflate_alloc_decompressor());
+  const uint8_t* compressed = joined.empty() ? single->data + 8 : joined.data();
+  size_t got = 0;
+  if (!decompressor || libdeflate_zlib_decompress(decompressor.get(), compressed, dataBytes, image->bgr.data(),
+                                                  filtered, &got) != LIBDEFLATE_SUCCESS ||
+      got != filtered) {
+    *image = Image();
+    return Whole::kLeftToLibspng;
+  }
+  std::vector<uint8_t>().swap(joined);
+  const uint32_t every = std::max<uint32_t>(1, height / 64);
+  uint8_t* base = image->bgr.data();
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* in = base + static_cast<size_t>(y) * (rowBytes + 1);
+    uint8_t* out = base + static_cast<size_t>(y) * rowBytes;
+    if (!UnfilterRgb8(in[0], in + 1, y == 0 ? zeros.data() : out - rowBytes, out, rowBytes)) {
+      *image = Image();
+      return Whole::kLeftToLibspng;
+    }
+    // The row above as BGR, now that this one, which read it as RGB, is done.
+    if (y > 0) RgbToBgr(out - rowBytes, out - rowBytes, width);
+    if ((y + 1) % every == 0) ReportStageProgress(static_cast<uint64_t>(y + 1) * width, pixels);
+  }
+  RgbToBgr(base + (height - 1) * rowBytes, base + (height - 1) * rowBytes, width);
+  image->bgr.resize(rowBytes * height);
+  ReportStageProgress(pixels, pixels);
+  return Whole::kRead;
+}
+
 }  // namespace
 
 bool ReadPng(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage* decoded, std::string* why) {
@@ -422,6 +558,16 @@ bool ReadPng(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage*
   }
   Chunks chunks;
   WalkChunks(data, size, &chunks);
+  switch (ReadRgb8Whole(chunks, maxPixels, &decoded->image, why)) {
+    case Whole::kRead:
+      decoded->resolution = decoded->container.resolution;
+      decoded->frames = std::max<uint32_t>(1, decoded->container.frames);
+      return true;
+    case Whole::kRefused:
+      return false;
+    case Whole::kLeftToLibspng:
+      break;
+  }
   std::unique_ptr<spng_ctx, ContextFree> ctx(spng_ctx_new(0));
   if (!ctx) {
     *why = "there is not enough memory to decode it";

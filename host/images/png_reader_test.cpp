@@ -134,6 +134,9 @@ std::vector<Case> ComparedCases() {
   // Every 16-bit value once.
   cases.push_back({0, 16, false, 256, 256});
   cases.push_back({6, 8, false, 97, 61, Trns::kNone, 100});
+  // 8-bit RGB, inflated at once: one IDAT, and many joined.
+  cases.push_back({2, 8, false, 61, 37});
+  cases.push_back({2, 8, false, 61, 37, Trns::kNone, 200});
   return cases;
 }
 
@@ -231,9 +234,12 @@ TEST(PngReader, RefusesPaletteIndicesPastThePalette) {
   EXPECT_EQ(decoded.image.bgr[0], 0x60);
 }
 
+// On a palette picture (decoded by libspng row by row) and an 8-bit RGB one
+// (inflated at once).
 TEST(PngReader, RefusesBrokenCriticalChunksAndLeavesOutBrokenAncillaryOnes) {
-  Picture p = MakePicture({3, 8, false, 40, 30, Trns::kPaletteAlphas, 300}, 7);
-  const std::string png = png_fixture::Encode(p);
+  for (const Case& c : {Case{3, 8, false, 40, 30, Trns::kPaletteAlphas, 300}, Case{2, 8, false, 40, 30, Trns::kNone, 300}}) {
+  SCOPED_TRACE(Name(c));
+  const std::string png = png_fixture::Encode(MakePicture(c, 7));
   ASSERT_NE(png_fixture::FindChunk(png, "IDAT", 2), std::string::npos) << "the image data in several chunks";
   const size_t lastIdat = [&] {
     int n = 0;
@@ -263,7 +269,9 @@ TEST(PngReader, RefusesBrokenCriticalChunksAndLeavesOutBrokenAncillaryOnes) {
       {"the last IDAT's CRC", png_fixture::WithWrongCrc(png, "IDAT", static_cast<int>(lastIdat)),
        "the file is corrupt (the CRC of its IDAT chunk is wrong)"},
       {"IHDR's CRC", png_fixture::WithWrongCrc(png, "IHDR"), "the file is corrupt (the CRC of its IHDR chunk is wrong)"},
-      {"PLTE's CRC", png_fixture::WithWrongCrc(png, "PLTE"), "the file is corrupt (the CRC of its PLTE chunk is wrong)"},
+      {"PLTE's CRC", c.colourType == 3 ? png_fixture::WithWrongCrc(png, "PLTE") : png_fixture::WithWrongCrc(png, "IEND"),
+       c.colourType == 3 ? "the file is corrupt (the CRC of its PLTE chunk is wrong)"
+                         : "the file is corrupt (the CRC of its IEND chunk is wrong)"},
       {"the image data's Adler-32", cut, nullptr},
       {"an unknown critical chunk", unknownCritical, nullptr},
   };
@@ -281,12 +289,15 @@ TEST(PngReader, RefusesBrokenCriticalChunksAndLeavesOutBrokenAncillaryOnes) {
   // tRNS with a wrong CRC: the file is read, opaque; a text chunk's likewise.
   DecodedImage decoded;
   std::string why;
-  ASSERT_TRUE(Read(png_fixture::WithWrongCrc(png, "tRNS"), &decoded, &why)) << why;
-  EXPECT_TRUE(decoded.image.alpha.empty());
+  if (c.trns != Trns::kNone) {
+    ASSERT_TRUE(Read(png_fixture::WithWrongCrc(png, "tRNS"), &decoded, &why)) << why;
+    EXPECT_TRUE(decoded.image.alpha.empty());
+  }
   const size_t idat = png_fixture::FindChunk(png, "IDAT");
   std::string text = png.substr(0, idat) + test_bytes::PngChunk("tEXt", std::string("Comment\0hi", 10)) + png.substr(idat);
   ASSERT_TRUE(Read(png_fixture::WithWrongCrc(text, "tEXt"), &decoded, &why)) << why;
-  EXPECT_FALSE(decoded.image.alpha.empty());
+  EXPECT_EQ(decoded.image.alpha.empty(), c.trns == Trns::kNone);
+  }
 }
 
 TEST(PngReader, RefusesImageDataThatEndsEarlyAndSizesBeyondTheLimit) {
