@@ -77,7 +77,13 @@ if [ -z "$window" ]; then
   kill "$options_pid" 2>/dev/null || true
   fail "./run options --dir ../options: no dialog showed: $(cat "$WORK/options.err")"
 else
-  xdotool windowfocus --sync "$window" key Return
+  # Return to the focused dialog; a focus that never arrives (another
+  # program on the display) is tried again rather than waited for.
+  for _ in 1 2 3 4 5; do
+    timeout 5 xdotool windowfocus --sync "$window" key Return 2>/dev/null || true
+    for _ in $(seq 30); do kill -0 "$options_pid" 2>/dev/null || break 2; sleep 0.1; done
+  done
+  kill -0 "$options_pid" 2>/dev/null && kill "$options_pid"
   status=0
   wait "$options_pid" || status=$?
   if [ "$status" -ne 0 ] || [ "$(tail -n 1 "$WORK/options.out" | tr -d '\r')" != "saved ../options/wz_qrl.dat" ]; then
