@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 
+#include "host/images/jpeg_segments.h"
+
 namespace {
 
 uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
@@ -470,58 +472,32 @@ void ScanJpegApp(uint8_t marker, const uint8_t* body, size_t length, ContainerIn
   }
 }
 
-// Skips entropy-coded data from `at`; returns the position of the marker
-// that ends it, or `size` when the file ends first.
-size_t SkipEntropyData(const uint8_t* data, size_t size, size_t at) {
-  while (at < size) {
-    const void* ff = memchr(data + at, 0xFF, size - at);
-    if (ff == nullptr) return size;
-    at = static_cast<const uint8_t*>(ff) - data;
-    if (at + 1 >= size) return size;
-    const uint8_t next = data[at + 1];
-    if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
-      at += 2;  // a stuffed 0xFF or a restart marker: still scan data
-    } else if (next == 0xFF) {
-      at += 1;  // fill
-    } else {
-      return at;
-    }
-  }
-  return size;
-}
-
 void ScanJpeg(const uint8_t* data, size_t size, ContainerInfo* info) {
   std::map<int, std::vector<uint8_t>> iccPieces;
   Carried comments;
-  size_t at = 2;
   bool sawFrame = false, sawJfif = false;
-  while (true) {
-    if (at >= size) return Truncated(info);
-    if (data[at] != 0xFF) return Fault(info, Soundness::kCorrupt, "the file is corrupt (a JPEG marker is missing)");
-    while (at < size && data[at] == 0xFF) ++at;
-    if (at >= size) return Truncated(info);
-    const uint8_t marker = data[at++];
-    if (marker == 0xD9) {
+  JpegSegments segments(data, size, /*lenient=*/false);
+  JpegSegment segment;
+  while (segments.Next(&segment)) {
+    const uint8_t marker = segment.marker;
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame && segment.length >= 5) {
+      sawFrame = true;
+      info->bitsPerChannel = segment.body[0];
+      Claim(info, Be16(segment.body + 3), Be16(segment.body + 1));
+    } else if (marker >= 0xE0 || marker == 0xFE) {
+      ScanJpegApp(marker, segment.body, segment.length, info, &iccPieces, &comments, &sawJfif);
+    }
+  }
+  switch (segments.end()) {
+    case JpegWalkEnd::kCutShort: return Truncated(info);
+    case JpegWalkEnd::kMarkerMissing:
+      return Fault(info, Soundness::kCorrupt, "the file is corrupt (a JPEG marker is missing)");
+    case JpegWalkEnd::kImpossibleLength:
+      return Fault(info, Soundness::kCorrupt, "the file is corrupt (a segment length is impossible)");
+    case JpegWalkEnd::kEndOfImage:
       if (!sawFrame) Fault(info, Soundness::kCorrupt, "the file is corrupt (no image in it)");
       break;
-    }
-    if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) continue;
-    if (size - at < 2) return Truncated(info);
-    const size_t length = Be16(data + at);
-    if (length < 2) return Fault(info, Soundness::kCorrupt, "the file is corrupt (a segment length is impossible)");
-    if (size - at < length) return Truncated(info);
-    const uint8_t* body = data + at + 2;
-    const size_t bodyLength = length - 2;
-    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-    if (frame && bodyLength >= 5) {
-      sawFrame = true;
-      info->bitsPerChannel = body[0];
-      Claim(info, Be16(body + 3), Be16(body + 1));
-    } else if (marker >= 0xE0 || marker == 0xFE) {
-      ScanJpegApp(marker, body, bodyLength, info, &iccPieces, &comments, &sawJfif);
-    }
-    at += length;
-    if (marker == 0xDA) at = SkipEntropyData(data, size, at);
   }
   Metadata& metadata = info->metadata;
   for (const auto& piece : iccPieces) metadata.icc.insert(metadata.icc.end(), piece.second.begin(), piece.second.end());
