@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <numeric>
@@ -221,12 +222,30 @@ struct SymbolCounts {
   uint32_t ac[kTables][kSymbols] = {};
 };
 
+// What only the first strip's file carries, as the whole file's header.
+struct FileHeader {
+  JfifDensity density;
+  const std::vector<JpegSegmentData>* segments;
+  unsigned int restartInterval;
+};
+
+// The compressor of a strip's second pass, made in the first: its block
+// arrays take the first pass's blocks.
+struct StripEncoder {
+  JpegErrors errors;
+  jpeg_compress_struct cinfo = {};
+  VectorDestination destination = {};
+  jvirt_barray_ptr arrays[kComponents] = {};
+  JBLOCKARRAY rows[kComponents] = {};  // each array's block rows, all in memory
+  StripEncoder() = default;
+  StripEncoder(const StripEncoder&) = delete;
+  StripEncoder& operator=(const StripEncoder&) = delete;
+  ~StripEncoder() { jpeg_destroy_compress(&cinfo); }  // nothing when it was never created
+};
+
 struct Strip {
   uint32_t firstRow = 0, rows = 0;
-  // Each component's quantised blocks, row by row, 64 coefficients a block
-  // in natural order; let go once the second pass has them.
-  std::vector<JCOEF> blocks[kComponents];
-  JDIMENSION blocksAcross[kComponents] = {}, blocksDown[kComponents] = {};
+  std::unique_ptr<StripEncoder> encoder;  // from the first pass to the end of the second
   SymbolCounts counts;
   std::vector<uint8_t> encoded;  // the second pass's file of the strip
 };
@@ -258,8 +277,9 @@ void CountBlock(const JCOEF* block, int* lastDc, uint32_t* dc, uint32_t* ac) {
 }
 
 // The first pass's stand-in for libjpeg's entropy encoder: each MCU's
-// blocks counted (the blocks libjpeg adds past the picture's edges too, as
-// the second pass makes the same ones) and the real ones kept.
+// blocks counted and kept, those libjpeg adds past the picture's edges too
+// (the second pass makes the same ones, and the block arrays, whole MCUs,
+// have room for them).
 struct BlockCollector {
   jpeg_entropy_encoder methods;  // first, so that the compressor's pointer to it points to this
   Strip* strip;
@@ -278,20 +298,16 @@ boolean CollectMcu(j_compress_ptr cinfo, JBLOCKROW* mcu) {
   int n = 0;
   for (int k = 0; k < cinfo->comps_in_scan; ++k) {
     const jpeg_component_info* component = cinfo->cur_comp_info[k];
-    const int ci = component->component_index;
+    const JBLOCKARRAY rows = strip->encoder->rows[component->component_index];
     uint32_t* dc = strip->counts.dc[component->dc_tbl_no];
     uint32_t* ac = strip->counts.ac[component->ac_tbl_no];
     for (int y = 0; y < component->MCU_height; ++y) {
-      const JDIMENSION row = mcuRow * static_cast<JDIMENSION>(component->MCU_height) + static_cast<JDIMENSION>(y);
+      JBLOCKROW into = rows[mcuRow * static_cast<JDIMENSION>(component->MCU_height) + static_cast<JDIMENSION>(y)] +
+                       mcuColumn * static_cast<JDIMENSION>(component->MCU_width);
       for (int x = 0; x < component->MCU_width; ++x, ++n) {
         const JCOEF* block = mcu[n][0];
         CountBlock(block, &collector->lastDc[k], dc, ac);
-        const JDIMENSION column =
-            mcuColumn * static_cast<JDIMENSION>(component->MCU_width) + static_cast<JDIMENSION>(x);
-        if (column < strip->blocksAcross[ci] && row < strip->blocksDown[ci]) {
-          memcpy(&strip->blocks[ci][(static_cast<size_t>(row) * strip->blocksAcross[ci] + column) * DCTSIZE2], block,
-                 sizeof(JBLOCK));
-        }
+        memcpy(into[x], block, sizeof(JBLOCK));
       }
     }
   }
@@ -330,46 +346,71 @@ void SetUpStrip(jpeg_compress_struct* cinfo, const Image& image, uint32_t rows, 
   cinfo->optimize_coding = FALSE;
 }
 
+JDIMENSION RoundUp(JDIMENSION value, int multiple) {
+  const JDIMENSION m = static_cast<JDIMENSION>(multiple);
+  return (value + m - 1) / m * m;
+}
+
+// The strip's second-pass compressor, set up with the block arrays of the
+// first pass's geometry: whole MCUs of each component. The first strip's
+// writes the JFIF segment and the restart interval. Within the caller's
+// setjmp on its errors.
+void MakeEncoder(const Image& image, const EncodeOptions& options, const FileHeader* header,
+                 const jpeg_compress_struct& first, Strip* strip) {
+  StripEncoder* encoder = strip->encoder.get();
+  jpeg_compress_struct* cinfo = &encoder->cinfo;
+  SetUpStrip(cinfo, image, strip->rows, options, header ? header->density : JfifDensity{});
+  cinfo->write_JFIF_header = header != nullptr;
+  cinfo->restart_interval = header ? header->restartInterval : 0;
+  j_common_ptr common = reinterpret_cast<j_common_ptr>(cinfo);
+  JDIMENSION down[kComponents];
+  for (int ci = 0; ci < kComponents; ++ci) {
+    const jpeg_component_info& component = first.comp_info[ci];
+    down[ci] = RoundUp(component.height_in_blocks, component.v_samp_factor);
+    encoder->arrays[ci] = cinfo->mem->request_virt_barray(
+        common, JPOOL_IMAGE, FALSE, RoundUp(component.width_in_blocks, component.h_samp_factor), down[ci], down[ci]);
+  }
+  cinfo->mem->realize_virt_arrays(common);
+  for (int ci = 0; ci < kComponents; ++ci) {
+    encoder->rows[ci] = cinfo->mem->access_virt_barray(common, encoder->arrays[ci], 0, down[ci], TRUE);
+  }
+}
+
 // First pass: the strip's rows through libjpeg's colour conversion,
-// downsampling, DCT and quantisation, the blocks kept and their symbols
-// counted.
-bool CollectStrip(const Image& image, const EncodeOptions& options, Strip* strip, std::string* why) {
+// downsampling, DCT and quantisation, the blocks kept in the second pass's
+// arrays and their symbols counted.
+bool CollectStrip(const Image& image, const EncodeOptions& options, const FileHeader* header, Strip* strip,
+                  std::string* why) {
   std::vector<JSAMPROW> rows(strip->rows);
   for (uint32_t r = 0; r < strip->rows; ++r) {
     rows[r] = const_cast<uint8_t*>(image.Row(static_cast<int32_t>(strip->firstRow + r)));  // libjpeg only reads them
   }
+  strip->encoder.reset(new StripEncoder);
+  StripEncoder* encoder = strip->encoder.get();
   DiscardDestination discard;
   discard.manager.init_destination = DiscardFrom;
   discard.manager.empty_output_buffer = DiscardFull;
   discard.manager.term_destination = DiscardEnd;
   BlockCollector collector = {{CollectNothing, CollectMcu, FinishNothing}, strip, 0, {}};
   JpegErrors errors;
-  jpeg_compress_struct cinfo;
+  jpeg_compress_struct cinfo = {};
   cinfo.err = UseJpegErrors(&errors);
+  encoder->cinfo.err = UseJpegErrors(&encoder->errors);
   if (setjmp(errors.exit)) {
     jpeg_destroy_compress(&cinfo);
     *why = "cannot encode the pixels as JPEG: " + JpegErrorText(errors);
+    return false;
+  }
+  if (setjmp(encoder->errors.exit)) {
+    jpeg_destroy_compress(&cinfo);
+    *why = "cannot encode the pixels as JPEG: " + JpegErrorText(encoder->errors);
     return false;
   }
   SetUpStrip(&cinfo, image, strip->rows, options, {});
   cinfo.dest = &discard.manager;
   cinfo.write_JFIF_header = FALSE;
   jpeg_start_compress(&cinfo, TRUE);
-  bool kept = true;
-  try {
-    for (int ci = 0; ci < kComponents; ++ci) {
-      strip->blocksAcross[ci] = cinfo.comp_info[ci].width_in_blocks;
-      strip->blocksDown[ci] = cinfo.comp_info[ci].height_in_blocks;
-      strip->blocks[ci].resize(static_cast<size_t>(strip->blocksAcross[ci]) * strip->blocksDown[ci] * DCTSIZE2);
-    }
-  } catch (const std::bad_alloc&) {
-    kept = false;
-  }
-  if (!kept) {
-    jpeg_destroy_compress(&cinfo);
-    *why = kNoMemory;
-    return false;
-  }
+  MakeEncoder(image, options, header, cinfo, strip);
   cinfo.entropy = &collector.methods;  // set up by jpeg_start_compress, called only from here on
   jpeg_write_scanlines(&cinfo, rows.data(), strip->rows);
   jpeg_destroy_compress(&cinfo);
@@ -427,72 +468,36 @@ void PutTable(const JHUFF_TBL& table, JHUFF_TBL* into) {
   memcpy(into->huffval, table.huffval, sizeof table.huffval);
 }
 
-// What only the first strip's file carries, as the whole file's header.
-struct FileHeader {
-  JfifDensity density;
-  const std::vector<JpegSegmentData>* segments;
-  unsigned int restartInterval;
-};
-
-JDIMENSION RoundUp(JDIMENSION value, int multiple) {
-  const JDIMENSION m = static_cast<JDIMENSION>(multiple);
-  return (value + m - 1) / m * m;
-}
-
 // Second pass: the strip's blocks encoded with the picture's tables into a
 // file of their own; the first strip's with the whole file's header (the
 // JFIF segment, the metadata, the tables, the restart interval), the others
 // with none of those.
-bool EncodeStrip(const Image& image, const EncodeOptions& options, const Tables& tables, const FileHeader* header,
-                 Strip* strip, std::string* why) {
-  VectorDestination destination = {{}, &strip->encoded};
-  destination.manager.init_destination = StartOutput;
-  destination.manager.empty_output_buffer = OutputFull;
-  destination.manager.term_destination = EndOutput;
-  JpegErrors errors;
-  jpeg_compress_struct cinfo;
-  cinfo.err = UseJpegErrors(&errors);
-  if (setjmp(errors.exit)) {
-    jpeg_destroy_compress(&cinfo);
-    *why = "cannot encode the pixels as JPEG: " + JpegErrorText(errors);
+bool EncodeStrip(const Tables& tables, const FileHeader* header, Strip* strip, std::string* why) {
+  StripEncoder* encoder = strip->encoder.get();
+  jpeg_compress_struct* cinfo = &encoder->cinfo;
+  encoder->destination = {{}, &strip->encoded};
+  encoder->destination.manager.init_destination = StartOutput;
+  encoder->destination.manager.empty_output_buffer = OutputFull;
+  encoder->destination.manager.term_destination = EndOutput;
+  if (setjmp(encoder->errors.exit)) {
+    *why = "cannot encode the pixels as JPEG: " + JpegErrorText(encoder->errors);
     return false;
   }
-  SetUpStrip(&cinfo, image, strip->rows, options, header ? header->density : JfifDensity{});
-  cinfo.dest = &destination.manager;
-  cinfo.write_JFIF_header = header != nullptr;
-  cinfo.restart_interval = header ? header->restartInterval : 0;
+  cinfo->dest = &encoder->destination.manager;
   for (int t = 0; t < kTables; ++t) {
-    PutTable(tables.dc[t], cinfo.dc_huff_tbl_ptrs[t]);
-    PutTable(tables.ac[t], cinfo.ac_huff_tbl_ptrs[t]);
+    PutTable(tables.dc[t], cinfo->dc_huff_tbl_ptrs[t]);
+    PutTable(tables.ac[t], cinfo->ac_huff_tbl_ptrs[t]);
   }
-  jvirt_barray_ptr arrays[kComponents];
-  j_common_ptr common = reinterpret_cast<j_common_ptr>(&cinfo);
-  for (int ci = 0; ci < kComponents; ++ci) {
-    const jpeg_component_info& component = cinfo.comp_info[ci];
-    arrays[ci] = cinfo.mem->request_virt_barray(common, JPOOL_IMAGE, TRUE,
-                                                RoundUp(strip->blocksAcross[ci], component.h_samp_factor),
-                                                RoundUp(strip->blocksDown[ci], component.v_samp_factor),
-                                                static_cast<JDIMENSION>(component.v_samp_factor));
-  }
-  cinfo.mem->realize_virt_arrays(common);
-  for (int ci = 0; ci < kComponents; ++ci) {
-    const size_t rowCoefficients = static_cast<size_t>(strip->blocksAcross[ci]) * DCTSIZE2;
-    for (JDIMENSION row = 0; row < strip->blocksDown[ci]; ++row) {
-      JBLOCKARRAY at = cinfo.mem->access_virt_barray(common, arrays[ci], row, 1, TRUE);
-      memcpy(at[0], &strip->blocks[ci][row * rowCoefficients], rowCoefficients * sizeof(JCOEF));
-    }
-    std::vector<JCOEF>().swap(strip->blocks[ci]);
-  }
-  jpeg_write_coefficients(&cinfo, arrays);
+  jpeg_write_coefficients(cinfo, encoder->arrays);
   if (header) {
     for (const JpegSegmentData& segment : *header->segments) {
-      jpeg_write_marker(&cinfo, segment.marker, segment.data.data(), static_cast<unsigned int>(segment.data.size()));
+      jpeg_write_marker(cinfo, segment.marker, segment.data.data(), static_cast<unsigned int>(segment.data.size()));
     }
   } else {
-    jpeg_suppress_tables(&cinfo, TRUE);  // the first strip's file has them
+    jpeg_suppress_tables(cinfo, TRUE);  // the first strip's file has them
   }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
+  jpeg_finish_compress(cinfo);
+  strip->encoder.reset();  // its blocks too
   return true;
 }
 
@@ -584,17 +589,19 @@ bool WriteInStrips(const Image& image, const EncodeOptions& options, uint32_t mc
   std::atomic<uint64_t> done{0};
   const uint64_t width = static_cast<uint64_t>(image.width), total = 2 * static_cast<uint64_t>(height);
 
+  const FileHeader header = {density, &segments, mcuRows * mcusAcross};
   if (!ForEveryStrip(&strips, threads,
-                     [&](size_t i, std::string* reason) { return CollectStrip(image, options, &strips[i], reason); },
+                     [&](size_t i, std::string* reason) {
+                       return CollectStrip(image, options, i == 0 ? &header : nullptr, &strips[i], reason);
+                     },
                      &done, width, total, why)) {
     return false;
   }
   Tables tables;
   if (!MakeTables(strips, &tables, why)) return false;
-  const FileHeader header = {density, &segments, mcuRows * mcusAcross};
   if (!ForEveryStrip(&strips, threads,
                      [&](size_t i, std::string* reason) {
-                       return EncodeStrip(image, options, tables, i == 0 ? &header : nullptr, &strips[i], reason);
+                       return EncodeStrip(tables, i == 0 ? &header : nullptr, &strips[i], reason);
                      },
                      &done, width, total, why)) {
     return false;
