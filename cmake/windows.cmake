@@ -190,6 +190,8 @@ target_link_libraries(host_gif_wintest PRIVATE host_core)
 target_link_libraries(host_metadata_wintest PRIVATE host_core)
 target_link_libraries(host_webp_wintest PRIVATE host_core WebP::WebP)
 target_link_libraries(host_orientation_wintest PRIVATE host_core)
+# The JPEG test compares qrlhost's strips with the writer's own encodes.
+target_link_libraries(host_jpeg_wintest PRIVATE host_jpeg)
 wz_windows_test(picker_depthtest "24 16")
 wz_windows_test(picker_failure_depthtest "24 16")
 wz_windows_test(row_surface_depthtest "24 16")

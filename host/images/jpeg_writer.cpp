@@ -1,14 +1,37 @@
 #include "host/images/jpeg_writer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <numeric>
+#include <thread>
 
 #include "host/images/jpeg_errors.h"
 #include "host/images/stage_progress.h"
 
 #include <jerror.h>
+
+// libjpeg's entropy encoder as its compressor calls it (declared in
+// jpegint.h, which not every build of the library installs; the same three
+// methods since libjpeg 6). The strips' first pass puts one of its own in
+// the compressor's place, to be handed the quantised blocks.
+struct jpeg_entropy_encoder {
+  void (*start_pass)(j_compress_ptr cinfo, boolean gather_statistics);
+  boolean (*encode_mcu)(j_compress_ptr cinfo, JBLOCKROW* MCU_data);
+  void (*finish_pass)(j_compress_ptr cinfo);
+};
+
+// libjpeg's Huffman table from symbol counts, as its own optimising pass
+// makes it (the procedure of Annex K.2: code lengths limited to 16, the
+// all-ones code left unused). Exported by the library, declared in its
+// internal jchuff.h.
+extern "C" void jpeg_gen_optimal_table(j_compress_ptr cinfo, JHUFF_TBL* htbl, long freq[]);
 
 namespace {
 
@@ -129,18 +152,13 @@ void WriteRows(jpeg_compress_struct* c, const Image& image) {
 
 }  // namespace
 
-bool WriteJpeg(const Image& image, const EncodeOptions& options, const Resolution& resolution,
-               const std::vector<JpegSegmentData>& segments, std::vector<uint8_t>* bytes, std::string* why) {
-  if (image.width <= 0 || image.height <= 0 ||
-      image.bgr.size() != 3 * image.Pixels()) {
-    *why = "the image has no pixels";
-    return false;
-  }
-  if (image.width > kJpegMaxSide || image.height > kJpegMaxSide) {
-    *why = "it is " + SizeText(image.width, image.height) + " pixels, and a JPEG file holds at most " + std::to_string(kJpegMaxSide) + " across and down";
-    return false;
-  }
-  const JfifDensity density = JfifDensityOf(resolution);
+
+namespace {
+
+// The picture in one piece, as libjpeg encodes it: optimised tables from a
+// first pass over its coefficients, progressive when asked.
+bool WriteWhole(const Image& image, const EncodeOptions& options, const JfifDensity& density,
+                const std::vector<JpegSegmentData>& segments, std::vector<uint8_t>* bytes, std::string* why) {
   JpegErrors errors;
   VectorDestination destination = {{}, bytes};
   destination.manager.init_destination = StartOutput;
@@ -171,4 +189,483 @@ bool WriteJpeg(const Image& image, const EncodeOptions& options, const Resolutio
   jpeg_finish_compress(&cinfo);
   jpeg_destroy_compress(&cinfo);
   return true;
+}
+
+// ---- The picture in strips ----
+//
+// The strips are whole MCU rows (the last may be shorter), so that each
+// strip, encoded as a picture of its own rows, has exactly the coefficients
+// the whole picture would have there: colour conversion, downsampling and
+// the DCT never reach across an MCU row, and only the picture's last row is
+// padded. A first pass over each strip takes its quantised blocks from
+// libjpeg and counts the Huffman symbols they will need; the counts of all
+// strips make one set of tables; a second pass encodes each strip's blocks
+// with those tables (jpeg_write_coefficients). Each strip's data then ends
+// a restart interval: the file's DRI is one strip's MCUs, and RSTn markers
+// join the strips, which resets the DC predictions exactly where each
+// strip's own encoding started them at zero. Both passes run on several
+// threads at once.
+
+constexpr int kComponents = 3;  // Y, Cb, Cr
+constexpr int kTables = 2;      // luma and chroma, as jpeg_set_defaults assigns them
+constexpr int kSymbols = 256;
+
+// The zig-zag order of a block's coefficients, as natural (row-major)
+// indices.
+constexpr uint8_t kZigzag[DCTSIZE2] = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+struct SymbolCounts {
+  uint32_t dc[kTables][kSymbols] = {};
+  uint32_t ac[kTables][kSymbols] = {};
+};
+
+// What only the first strip's file carries, as the whole file's header.
+struct FileHeader {
+  JfifDensity density;
+  const std::vector<JpegSegmentData>* segments;
+  unsigned int restartInterval;
+};
+
+// The compressor of a strip's second pass, made in the first: its block
+// arrays take the first pass's blocks.
+struct StripEncoder {
+  JpegErrors errors;
+  jpeg_compress_struct cinfo = {};
+  VectorDestination destination = {};
+  jvirt_barray_ptr arrays[kComponents] = {};
+  JBLOCKARRAY rows[kComponents] = {};  // each array's block rows, all in memory
+  StripEncoder() = default;
+  StripEncoder(const StripEncoder&) = delete;
+  StripEncoder& operator=(const StripEncoder&) = delete;
+  ~StripEncoder() { jpeg_destroy_compress(&cinfo); }  // nothing when it was never created
+};
+
+struct Strip {
+  uint32_t firstRow = 0, rows = 0;
+  std::unique_ptr<StripEncoder> encoder;  // from the first pass to the end of the second
+  SymbolCounts counts;
+  std::vector<uint8_t> encoded;  // the second pass's file of the strip
+};
+
+int BitLength(int value) {
+  const unsigned magnitude = static_cast<unsigned>(value < 0 ? -value : value);
+  return magnitude ? 32 - __builtin_clz(magnitude) : 0;
+}
+
+// The symbols of one block as a baseline Huffman encoder codes it (the DC
+// difference's size; each non-zero AC coefficient's run of zeros before it
+// and its size, a ZRL for every 16 zeros of a longer run, an EOB when zeros
+// end the block).
+void CountBlock(const JCOEF* block, int* lastDc, uint32_t* dc, uint32_t* ac) {
+  ++dc[BitLength(block[0] - *lastDc)];
+  *lastDc = block[0];
+  uint64_t nonZero = 0;
+  for (int k = 1; k < DCTSIZE2; ++k) nonZero |= static_cast<uint64_t>(block[kZigzag[k]] != 0) << k;
+  int previous = 0;
+  while (nonZero) {
+    const int k = __builtin_ctzll(nonZero);
+    nonZero &= nonZero - 1;
+    int run = k - previous - 1;
+    for (; run > 15; run -= 16) ++ac[0xF0];
+    ++ac[(run << 4) + BitLength(block[kZigzag[k]])];
+    previous = k;
+  }
+  if (previous < DCTSIZE2 - 1) ++ac[0x00];
+}
+
+// The first pass's stand-in for libjpeg's entropy encoder: each MCU's
+// blocks counted and kept, those libjpeg adds past the picture's edges too
+// (the second pass makes the same ones, and the block arrays, whole MCUs,
+// have room for them).
+struct BlockCollector {
+  jpeg_entropy_encoder methods;  // first, so that the compressor's pointer to it points to this
+  Strip* strip;
+  JDIMENSION mcus;
+  int lastDc[kComponents];
+};
+
+void CollectNothing(j_compress_ptr, boolean) {}
+void FinishNothing(j_compress_ptr) {}
+
+boolean CollectMcu(j_compress_ptr cinfo, JBLOCKROW* mcu) {
+  BlockCollector* collector = reinterpret_cast<BlockCollector*>(cinfo->entropy);
+  Strip* strip = collector->strip;
+  const JDIMENSION mcuColumn = collector->mcus % cinfo->MCUs_per_row, mcuRow = collector->mcus / cinfo->MCUs_per_row;
+  ++collector->mcus;
+  int n = 0;
+  for (int k = 0; k < cinfo->comps_in_scan; ++k) {
+    const jpeg_component_info* component = cinfo->cur_comp_info[k];
+    const JBLOCKARRAY rows = strip->encoder->rows[component->component_index];
+    uint32_t* dc = strip->counts.dc[component->dc_tbl_no];
+    uint32_t* ac = strip->counts.ac[component->ac_tbl_no];
+    for (int y = 0; y < component->MCU_height; ++y) {
+      JBLOCKROW into = rows[mcuRow * static_cast<JDIMENSION>(component->MCU_height) + static_cast<JDIMENSION>(y)] +
+                       mcuColumn * static_cast<JDIMENSION>(component->MCU_width);
+      for (int x = 0; x < component->MCU_width; ++x, ++n) {
+        const JCOEF* block = mcu[n][0];
+        CountBlock(block, &collector->lastDc[k], dc, ac);
+        memcpy(into[x], block, sizeof(JBLOCK));
+      }
+    }
+  }
+  return TRUE;
+}
+
+// The first pass's output, the headers of a file nobody reads.
+struct DiscardDestination {
+  jpeg_destination_mgr manager;  // first, as in VectorDestination
+  JOCTET buffer[512];
+};
+
+void DiscardFrom(j_compress_ptr cinfo) {
+  DiscardDestination* destination = reinterpret_cast<DiscardDestination*>(cinfo->dest);
+  destination->manager.next_output_byte = destination->buffer;
+  destination->manager.free_in_buffer = sizeof destination->buffer;
+}
+boolean DiscardFull(j_compress_ptr cinfo) {
+  DiscardFrom(cinfo);
+  return TRUE;
+}
+void DiscardEnd(j_compress_ptr) {}
+
+const std::string kNoMemory = "cannot encode the pixels as JPEG: there is not enough memory";
+
+// A compressor for `rows` rows of the picture with the choices of `options`
+// and single-pass Huffman coding. Within the caller's setjmp.
+void SetUpStrip(jpeg_compress_struct* cinfo, const Image& image, uint32_t rows, const EncodeOptions& options,
+                const JfifDensity& density) {
+  jpeg_create_compress(cinfo);
+  cinfo->image_width = static_cast<JDIMENSION>(image.width);
+  cinfo->image_height = rows;
+  cinfo->input_components = 3;
+  cinfo->in_color_space = JCS_EXT_BGR;
+  ChooseCompression(cinfo, options, density);
+  cinfo->optimize_coding = FALSE;
+}
+
+JDIMENSION RoundUp(JDIMENSION value, int multiple) {
+  const JDIMENSION m = static_cast<JDIMENSION>(multiple);
+  return (value + m - 1) / m * m;
+}
+
+// The strip's second-pass compressor, set up with the block arrays of the
+// first pass's geometry: whole MCUs of each component. The first strip's
+// writes the JFIF segment and the restart interval. Within the caller's
+// setjmp on its errors.
+void MakeEncoder(const Image& image, const EncodeOptions& options, const FileHeader* header,
+                 const jpeg_compress_struct& first, Strip* strip) {
+  StripEncoder* encoder = strip->encoder.get();
+  jpeg_compress_struct* cinfo = &encoder->cinfo;
+  SetUpStrip(cinfo, image, strip->rows, options, header ? header->density : JfifDensity{});
+  cinfo->write_JFIF_header = header != nullptr;
+  cinfo->restart_interval = header ? header->restartInterval : 0;
+  j_common_ptr common = reinterpret_cast<j_common_ptr>(cinfo);
+  JDIMENSION down[kComponents];
+  for (int ci = 0; ci < kComponents; ++ci) {
+    const jpeg_component_info& component = first.comp_info[ci];
+    down[ci] = RoundUp(component.height_in_blocks, component.v_samp_factor);
+    encoder->arrays[ci] = cinfo->mem->request_virt_barray(
+        common, JPOOL_IMAGE, FALSE, RoundUp(component.width_in_blocks, component.h_samp_factor), down[ci], down[ci]);
+  }
+  cinfo->mem->realize_virt_arrays(common);
+  for (int ci = 0; ci < kComponents; ++ci) {
+    encoder->rows[ci] = cinfo->mem->access_virt_barray(common, encoder->arrays[ci], 0, down[ci], TRUE);
+  }
+}
+
+// First pass: the strip's rows through libjpeg's colour conversion,
+// downsampling, DCT and quantisation, the blocks kept in the second pass's
+// arrays and their symbols counted.
+bool CollectStrip(const Image& image, const EncodeOptions& options, const FileHeader* header, Strip* strip,
+                  std::string* why) {
+  std::vector<JSAMPROW> rows(strip->rows);
+  for (uint32_t r = 0; r < strip->rows; ++r) {
+    rows[r] = const_cast<uint8_t*>(image.Row(static_cast<int32_t>(strip->firstRow + r)));  // libjpeg only reads them
+  }
+  strip->encoder.reset(new StripEncoder);
+  StripEncoder* encoder = strip->encoder.get();
+  DiscardDestination discard;
+  discard.manager.init_destination = DiscardFrom;
+  discard.manager.empty_output_buffer = DiscardFull;
+  discard.manager.term_destination = DiscardEnd;
+  BlockCollector collector = {{CollectNothing, CollectMcu, FinishNothing}, strip, 0, {}};
+  JpegErrors errors;
+  jpeg_compress_struct cinfo = {};
+  cinfo.err = UseJpegErrors(&errors);
+  encoder->cinfo.err = UseJpegErrors(&encoder->errors);
+  if (setjmp(errors.exit)) {
+    jpeg_destroy_compress(&cinfo);
+    *why = "cannot encode the pixels as JPEG: " + JpegErrorText(errors);
+    return false;
+  }
+  if (setjmp(encoder->errors.exit)) {
+    jpeg_destroy_compress(&cinfo);
+    *why = "cannot encode the pixels as JPEG: " + JpegErrorText(encoder->errors);
+    return false;
+  }
+  SetUpStrip(&cinfo, image, strip->rows, options, {});
+  cinfo.dest = &discard.manager;
+  cinfo.write_JFIF_header = FALSE;
+  jpeg_start_compress(&cinfo, TRUE);
+  MakeEncoder(image, options, header, cinfo, strip);
+  cinfo.entropy = &collector.methods;  // set up by jpeg_start_compress, called only from here on
+  jpeg_write_scanlines(&cinfo, rows.data(), strip->rows);
+  jpeg_destroy_compress(&cinfo);
+  return true;
+}
+
+// The Huffman tables of the whole picture.
+struct Tables {
+  JHUFF_TBL dc[kTables], ac[kTables];
+};
+
+// One table from the counts of every strip, scaled down where their sum
+// would be too large for libjpeg's counters (a symbol that occurs keeps a
+// count).
+void MakeTable(j_compress_ptr cinfo, const uint64_t* counts, JHUFF_TBL* table) {
+  uint64_t total = 0;
+  for (int s = 0; s < kSymbols; ++s) total += counts[s];
+  constexpr uint64_t kLargest = uint64_t{1} << 30;
+  const uint64_t divisor = total > kLargest ? (total + kLargest - 1) / kLargest : 1;
+  long frequencies[kSymbols + 1] = {};
+  for (int s = 0; s < kSymbols; ++s) frequencies[s] = static_cast<long>((counts[s] + divisor - 1) / divisor);
+  memset(table, 0, sizeof *table);
+  jpeg_gen_optimal_table(cinfo, table, frequencies);
+}
+
+bool MakeTables(const std::vector<Strip>& strips, Tables* tables, std::string* why) {
+  std::vector<uint64_t> sums(2 * kTables * kSymbols, 0);
+  for (const Strip& strip : strips) {
+    for (int t = 0; t < kTables; ++t) {
+      for (int s = 0; s < kSymbols; ++s) {
+        sums[(2 * t) * kSymbols + s] += strip.counts.dc[t][s];
+        sums[(2 * t + 1) * kSymbols + s] += strip.counts.ac[t][s];
+      }
+    }
+  }
+  JpegErrors errors;
+  jpeg_compress_struct cinfo;
+  cinfo.err = UseJpegErrors(&errors);
+  if (setjmp(errors.exit)) {
+    jpeg_destroy_compress(&cinfo);
+    *why = "cannot encode the pixels as JPEG: " + JpegErrorText(errors);
+    return false;
+  }
+  jpeg_create_compress(&cinfo);
+  for (int t = 0; t < kTables; ++t) {
+    MakeTable(&cinfo, &sums[(2 * t) * kSymbols], &tables->dc[t]);
+    MakeTable(&cinfo, &sums[(2 * t + 1) * kSymbols], &tables->ac[t]);
+  }
+  jpeg_destroy_compress(&cinfo);
+  return true;
+}
+
+void PutTable(const JHUFF_TBL& table, JHUFF_TBL* into) {
+  memcpy(into->bits, table.bits, sizeof table.bits);
+  memcpy(into->huffval, table.huffval, sizeof table.huffval);
+}
+
+// Second pass: the strip's blocks encoded with the picture's tables into a
+// file of their own; the first strip's with the whole file's header (the
+// JFIF segment, the metadata, the tables, the restart interval), the others
+// with none of those.
+bool EncodeStrip(const Tables& tables, const FileHeader* header, Strip* strip, std::string* why) {
+  StripEncoder* encoder = strip->encoder.get();
+  jpeg_compress_struct* cinfo = &encoder->cinfo;
+  encoder->destination = {{}, &strip->encoded};
+  encoder->destination.manager.init_destination = StartOutput;
+  encoder->destination.manager.empty_output_buffer = OutputFull;
+  encoder->destination.manager.term_destination = EndOutput;
+  if (setjmp(encoder->errors.exit)) {
+    *why = "cannot encode the pixels as JPEG: " + JpegErrorText(encoder->errors);
+    return false;
+  }
+  cinfo->dest = &encoder->destination.manager;
+  for (int t = 0; t < kTables; ++t) {
+    PutTable(tables.dc[t], cinfo->dc_huff_tbl_ptrs[t]);
+    PutTable(tables.ac[t], cinfo->ac_huff_tbl_ptrs[t]);
+  }
+  jpeg_write_coefficients(cinfo, encoder->arrays);
+  if (header) {
+    for (const JpegSegmentData& segment : *header->segments) {
+      jpeg_write_marker(cinfo, segment.marker, segment.data.data(), static_cast<unsigned int>(segment.data.size()));
+    }
+  } else {
+    jpeg_suppress_tables(cinfo, TRUE);  // the first strip's file has them
+  }
+  jpeg_finish_compress(cinfo);
+  strip->encoder.reset();  // its blocks too
+  return true;
+}
+
+// Where the entropy-coded data of a file libjpeg wrote starts (after its
+// SOS segment), and where its frame header holds the height; false unless
+// the file is SOI, segments, SOS, data and EOI.
+bool FindScanData(const std::vector<uint8_t>& file, size_t* data, size_t* heightAt) {
+  *heightAt = 0;
+  if (file.size() < 4 || file[0] != 0xFF || file[1] != 0xD8) return false;
+  size_t at = 2;
+  while (at + 4 <= file.size() && file[at] == 0xFF) {
+    const uint8_t marker = file[at + 1];
+    const size_t length = static_cast<size_t>(file[at + 2]) << 8 | file[at + 3];
+    if (marker == 0xC0 && length >= 8) *heightAt = at + 5;
+    at += 2 + length;
+    if (marker == 0xDA) {
+      *data = at;
+      return at + 2 <= file.size() && file[file.size() - 2] == 0xFF && file[file.size() - 1] == 0xD9;
+    }
+  }
+  return false;
+}
+
+// Runs `work` on every strip, on up to `threads` threads (the calling
+// thread one of them, which moves the progress line); `done` counts the
+// rows of both passes. False with the first failure's reason.
+bool ForEveryStrip(std::vector<Strip>* strips, unsigned threads, const std::function<bool(size_t, std::string*)>& work,
+                   std::atomic<uint64_t>* done, uint64_t width, uint64_t total, std::string* why) {
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false};
+  std::mutex failureLock;
+  std::string failure;
+  const auto run = [&](bool reports) {
+    std::string reason;
+    for (size_t i; !failed && (i = next.fetch_add(1)) < strips->size();) {
+      bool worked = false;
+      try {
+        worked = work(i, &reason);
+      } catch (const std::bad_alloc&) {
+        reason = kNoMemory;
+      }
+      if (!worked) {
+        std::lock_guard<std::mutex> hold(failureLock);
+        if (!failed.exchange(true)) failure = reason;
+        return;
+      }
+      const uint64_t rows = *done += (*strips)[i].rows;
+      if (reports) ReportStageProgress(rows * width, total * width);
+    }
+  };
+  std::vector<std::thread> helpers;
+  try {
+    for (unsigned k = 1; k < threads; ++k) helpers.emplace_back(run, false);
+  } catch (const std::exception&) {
+    // Fewer helpers than asked: the strips are shared by those that started.
+  }
+  run(true);
+  for (std::thread& helper : helpers) helper.join();
+  if (failed) *why = failure;
+  return !failed;
+}
+
+int McuWidth(ChromaSubsampling subsampling) { return subsampling == ChromaSubsampling::k444 ? 8 : 16; }
+int McuHeight(ChromaSubsampling subsampling) { return subsampling == ChromaSubsampling::k420 ? 16 : 8; }
+
+uint64_t McusAcross(int32_t width, ChromaSubsampling subsampling) {
+  const uint64_t mcuWidth = static_cast<uint64_t>(McuWidth(subsampling));
+  return (static_cast<uint64_t>(std::max(width, 1)) + mcuWidth - 1) / mcuWidth;
+}
+
+// The most MCU rows a strip may have: a restart interval holds at most
+// 65535 MCUs (at least one row: a JPEG is at most 8188 MCUs across).
+uint32_t MostMcuRows(int32_t width, ChromaSubsampling subsampling) {
+  return static_cast<uint32_t>(std::max<uint64_t>(1, kJpegMostRestartMcus / McusAcross(width, subsampling)));
+}
+
+bool WriteInStrips(const Image& image, const EncodeOptions& options, uint32_t mcuRows, const JfifDensity& density,
+                   const std::vector<JpegSegmentData>& segments, std::vector<uint8_t>* bytes, std::string* why) {
+  const uint32_t mcusAcross = static_cast<uint32_t>(McusAcross(image.width, options.jpegSubsampling));
+  const uint32_t stripRows = mcuRows * static_cast<uint32_t>(McuHeight(options.jpegSubsampling));
+  const uint32_t height = static_cast<uint32_t>(image.height);
+  std::vector<Strip> strips((height + stripRows - 1) / stripRows);
+  for (size_t i = 0; i < strips.size(); ++i) {
+    strips[i].firstRow = static_cast<uint32_t>(i) * stripRows;
+    strips[i].rows = std::min(stripRows, height - strips[i].firstRow);
+  }
+  unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+  threads = static_cast<unsigned>(std::min<size_t>(threads, strips.size()));
+  std::atomic<uint64_t> done{0};
+  const uint64_t width = static_cast<uint64_t>(image.width), total = 2 * static_cast<uint64_t>(height);
+
+  const FileHeader header = {density, &segments, mcuRows * mcusAcross};
+  if (!ForEveryStrip(&strips, threads,
+                     [&](size_t i, std::string* reason) {
+                       return CollectStrip(image, options, i == 0 ? &header : nullptr, &strips[i], reason);
+                     },
+                     &done, width, total, why)) {
+    return false;
+  }
+  Tables tables;
+  if (!MakeTables(strips, &tables, why)) return false;
+  if (!ForEveryStrip(&strips, threads,
+                     [&](size_t i, std::string* reason) {
+                       return EncodeStrip(tables, i == 0 ? &header : nullptr, &strips[i], reason);
+                     },
+                     &done, width, total, why)) {
+    return false;
+  }
+
+  // The first strip's file up to its EOI, with the whole picture's height;
+  // each other strip's data after a restart marker; the EOI.
+  std::vector<size_t> starts(strips.size());
+  size_t size = 2;
+  for (size_t i = 0; i < strips.size(); ++i) {
+    size_t heightAt;
+    if (!FindScanData(strips[i].encoded, &starts[i], &heightAt) || (i == 0 && heightAt == 0)) {
+      *why = "cannot encode the pixels as JPEG: libjpeg wrote a strip in an unexpected form";
+      return false;
+    }
+    if (i == 0) {
+      starts[0] = 0;
+      strips[0].encoded[heightAt] = static_cast<uint8_t>(height >> 8);
+      strips[0].encoded[heightAt + 1] = static_cast<uint8_t>(height);
+    }
+    size += strips[i].encoded.size() - 2 - starts[i] + (i ? 2 : 0);
+  }
+  bytes->clear();
+  bytes->reserve(size);
+  for (size_t i = 0; i < strips.size(); ++i) {
+    if (i) bytes->insert(bytes->end(), {0xFF, static_cast<uint8_t>(0xD0 + (i - 1) % 8)});
+    bytes->insert(bytes->end(), strips[i].encoded.begin() + static_cast<ptrdiff_t>(starts[i]), strips[i].encoded.end() - 2);
+    std::vector<uint8_t>().swap(strips[i].encoded);
+  }
+  bytes->insert(bytes->end(), {0xFF, 0xD9});
+  return true;
+}
+
+}  // namespace
+
+uint32_t JpegStripMcuRows(int32_t width, ChromaSubsampling subsampling) {
+  const uint64_t mcuPixels = static_cast<uint64_t>(McuWidth(subsampling)) * McuHeight(subsampling);
+  const uint64_t byPixels = kJpegStripPixels / (McusAcross(width, subsampling) * mcuPixels);
+  return static_cast<uint32_t>(std::clamp<uint64_t>(byPixels, 1, MostMcuRows(width, subsampling)));
+}
+
+bool WriteJpeg(const Image& image, const EncodeOptions& options, const Resolution& resolution,
+               const std::vector<JpegSegmentData>& segments, std::vector<uint8_t>* bytes, std::string* why,
+               uint32_t mcuRowsPerStrip) {
+  bytes->clear();
+  if (image.width <= 0 || image.height <= 0 ||
+      image.bgr.size() != 3 * image.Pixels()) {
+    *why = "the image has no pixels";
+    return false;
+  }
+  if (image.width > kJpegMaxSide || image.height > kJpegMaxSide) {
+    *why = "it is " + SizeText(image.width, image.height) + " pixels, and a JPEG file holds at most " +
+           std::to_string(kJpegMaxSide) + " across and down";
+    return false;
+  }
+  const JfifDensity density = JfifDensityOf(resolution);
+  const ChromaSubsampling subsampling = options.jpegSubsampling;
+  const uint32_t asked = mcuRowsPerStrip ? mcuRowsPerStrip : JpegStripMcuRows(image.width, subsampling);
+  if (options.jpegProgressive || static_cast<uint64_t>(asked) * McuHeight(subsampling) >= static_cast<uint64_t>(image.height)) {
+    return WriteWhole(image, options, density, segments, bytes, why);
+  }
+  const uint32_t mcuRows = std::min(asked, MostMcuRows(image.width, subsampling));
+  if (WriteInStrips(image, options, mcuRows, density, segments, bytes, why)) return true;
+  bytes->clear();
+  bytes->shrink_to_fit();
+  return false;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "host/images/jpeg_errors.h"
@@ -72,11 +73,38 @@ EncodeOptions Options(int quality, ChromaSubsampling subsampling = ChromaSubsamp
 }
 
 Bytes Write(const Image& image, const EncodeOptions& options, const Resolution& resolution = {},
-            const std::vector<JpegSegmentData>& segments = {}) {
+            const std::vector<JpegSegmentData>& segments = {}, uint32_t mcuRowsPerStrip = 0) {
   Bytes bytes;
   std::string why;
-  EXPECT_TRUE(WriteJpeg(image, options, resolution, segments, &bytes, &why)) << why;
+  EXPECT_TRUE(WriteJpeg(image, options, resolution, segments, &bytes, &why, mcuRowsPerStrip)) << why;
   return bytes;
+}
+
+// Strips as tall as any picture: the picture in one piece, as libjpeg
+// encodes it.
+constexpr uint32_t kOnePiece = UINT32_MAX;
+
+// A file's markers in order: each segment's marker and contents up to the
+// SOS, then the markers within and after the entropy-coded data (RSTn,
+// EOI) with no contents.
+std::vector<std::pair<int, Bytes>> Markers(const Bytes& jpeg) {
+  std::vector<std::pair<int, Bytes>> markers;
+  size_t at = 2;
+  bool inScan = false;
+  while (at + 1 < jpeg.size()) {
+    if (inScan) {
+      if (jpeg[at] == 0xFF && jpeg[at + 1] != 0x00) markers.push_back({jpeg[at + 1], {}}), ++at;
+      ++at;
+      continue;
+    }
+    if (jpeg[at] != 0xFF || at + 4 > jpeg.size()) break;
+    const size_t length = static_cast<size_t>(jpeg[at + 2]) << 8 | jpeg[at + 3];
+    markers.push_back({jpeg[at + 1], Bytes(jpeg.begin() + static_cast<ptrdiff_t>(at + 4),
+                                           jpeg.begin() + static_cast<ptrdiff_t>(std::min(jpeg.size(), at + 2 + length)))});
+    inScan = jpeg[at + 1] == 0xDA;
+    at += 2 + length;
+  }
+  return markers;
 }
 
 TEST(JpegWriter, QualitySubsamplingAndProgressionAreWhatWasAsked) {
@@ -162,6 +190,157 @@ TEST(JpegWriter, AOnePixelGridKeepsItsColourAtTheDefaultQuality) {
   }
 }
 
+// Strips against the picture in one piece: the same pixels through
+// libjpeg, for pictures whose heights are and are not whole strips, whole
+// MCU rows and multiples of 8 and 16, widths likewise, in every
+// subsampling; and the file as a decoder expects it: a baseline frame of the
+// whole height, the restart interval of one strip's MCUs, RST0 to RST7 in
+// turn between the strips.
+TEST(JpegWriter, StripsDecodeToThePixelsOfThePictureInOnePiece) {
+  const struct {
+    int32_t width, height;
+    uint32_t mcuRows;
+  } sizes[] = {
+      {1, 1, 1},     {1, 40, 1},   {9, 8, 1},     {9, 16, 1},    {17, 17, 1},   {16, 33, 2},  {33, 48, 1},
+      {40, 47, 3},   {7, 100, 1},  {100, 7, 1},   {64, 64, 2},   {65, 95, 2},   {130, 64, 4}, {8, 200, 5},
+      {301, 123, 3}, {48, 129, 1}, {257, 255, 2}, {640, 17, 1},  {31, 31, 1},
+  };
+  for (const ChromaSubsampling subsampling :
+       {ChromaSubsampling::k444, ChromaSubsampling::k422, ChromaSubsampling::k420}) {
+    const int mcuWidth = subsampling == ChromaSubsampling::k444 ? 8 : 16;
+    const int mcuHeight = subsampling == ChromaSubsampling::k420 ? 16 : 8;
+    for (const auto& size : sizes) {
+      const std::string shown = std::to_string(size.width) + "x" + std::to_string(size.height) + " subsampling " +
+                                std::to_string(static_cast<int>(subsampling)) + " strips of " +
+                                std::to_string(size.mcuRows) + " MCU rows";
+      Image picture = PhotographLike(size.width, size.height);
+      DrawGrid(&picture, 5, 255, 0, 255);
+      const EncodeOptions options = Options(90, subsampling);
+      const Bytes whole = Write(picture, options, {}, {}, kOnePiece);
+      const Bytes strips = Write(picture, options, {}, {}, size.mcuRows);
+      ReadBack fromWhole, fromStrips;
+      std::string error;
+      ASSERT_TRUE(Read(whole, &fromWhole, &error)) << shown << ": " << error;
+      ASSERT_TRUE(Read(strips, &fromStrips, &error)) << shown << ": " << error;
+      EXPECT_EQ(fromStrips.warnings, 0) << shown;
+      EXPECT_EQ(fromStrips.width, size.width) << shown;
+      EXPECT_EQ(fromStrips.height, size.height) << shown;
+      EXPECT_EQ(fromStrips.factors, fromWhole.factors) << shown;
+      EXPECT_TRUE(fromStrips.rgb == fromWhole.rgb) << shown;
+
+      const int stripHeight = static_cast<int>(size.mcuRows) * mcuHeight;
+      const int stripCount = (size.height + stripHeight - 1) / stripHeight;
+      const std::vector<std::pair<int, Bytes>> markers = Markers(strips);
+      std::vector<int> restarts;
+      int interval = -1, frames = 0;
+      for (const auto& [marker, contents] : markers) {
+        if (marker >= 0xD0 && marker <= 0xD7) restarts.push_back(marker - 0xD0);
+        if (marker == 0xDD && contents.size() == 2) interval = contents[0] << 8 | contents[1];
+        if (marker == 0xC0) {
+          ++frames;
+          ASSERT_GE(contents.size(), 5u) << shown;
+          EXPECT_EQ(contents[1] << 8 | contents[2], size.height) << shown;
+          EXPECT_EQ(contents[3] << 8 | contents[4], size.width) << shown;
+        }
+      }
+      EXPECT_EQ(frames, 1) << shown;
+      ASSERT_EQ(restarts.size(), static_cast<size_t>(stripCount - 1)) << shown;
+      for (size_t k = 0; k < restarts.size(); ++k) EXPECT_EQ(restarts[k], static_cast<int>(k % 8)) << shown;
+      if (stripCount > 1) {
+        EXPECT_EQ(interval, static_cast<int>(size.mcuRows) * ((size.width + mcuWidth - 1) / mcuWidth)) << shown;
+      } else {
+        EXPECT_TRUE(strips == whole) << shown << ": one strip is the picture in one piece";
+      }
+      EXPECT_EQ(markers.back().first, 0xD9) << shown;
+    }
+  }
+}
+
+// The strips' bytes depend on the picture alone: any number of threads
+// writes the same file. The strips chosen for a photograph keep the file
+// within 1 % of the one-piece encode's size (the markers and the DC
+// predictions started again at each strip).
+TEST(JpegWriter, AnyNumberOfThreadsWritesTheSameFileAsLargeAsOnePiece) {
+  const Image photo = PhotographLike(1500, 1100);
+  ASSERT_GT(1100u, JpegStripMcuRows(1500, ChromaSubsampling::k444) * 8 * 4) << "the picture should be several strips";
+  for (const ChromaSubsampling subsampling :
+       {ChromaSubsampling::k444, ChromaSubsampling::k422, ChromaSubsampling::k420}) {
+    EncodeOptions options = Options(95, subsampling);
+    options.threads = 1;
+    const Bytes one = Write(photo, options);
+    for (const unsigned threads : {2u, 7u, 0u}) {
+      options.threads = threads;
+      EXPECT_TRUE(Write(photo, options) == one) << threads << " threads, subsampling " << static_cast<int>(subsampling);
+    }
+    const Bytes whole = Write(photo, options, {}, {}, kOnePiece);
+    EXPECT_LE(static_cast<double>(one.size()), 1.01 * static_cast<double>(whole.size()))
+        << "subsampling " << static_cast<int>(subsampling);
+    EXPECT_FALSE(one == whole);
+  }
+}
+
+// Strips of whole MCU rows of about kJpegStripPixels, never more MCUs than
+// a restart interval holds, up to the widest JPEG; and a picture that
+// wide, in strips of the most MCU rows allowed, decodes as the whole does.
+TEST(JpegWriter, AStripIsARestartIntervalEvenAtTheWidestPictures) {
+  const struct {
+    ChromaSubsampling subsampling;
+    int mcuWidth, mcuHeight;
+  } kinds[] = {{ChromaSubsampling::k444, 8, 8}, {ChromaSubsampling::k422, 16, 8}, {ChromaSubsampling::k420, 16, 16}};
+  for (const auto& kind : kinds) {
+    for (const int32_t width : {1, 100, 1920, 8000, 20000, 65500}) {
+      const uint64_t mcusAcross = static_cast<uint64_t>(width + kind.mcuWidth - 1) / kind.mcuWidth;
+      const uint64_t rows = JpegStripMcuRows(width, kind.subsampling);
+      EXPECT_GE(rows, 1u) << width;
+      EXPECT_LE(rows * mcusAcross, kJpegMostRestartMcus) << width;
+      if (rows > 1) EXPECT_LE(rows * mcusAcross * kind.mcuWidth * kind.mcuHeight, kJpegStripPixels) << width;
+      EXPECT_GE((rows + 1) * mcusAcross * kind.mcuWidth * kind.mcuHeight, kJpegStripPixels) << width;
+    }
+  }
+  Image wide = PhotographLike(kJpegMaxSide, 36);
+  ResizeImage(&wide, kJpegMaxSide, 288);
+  for (int32_t y = 36; y < 288; ++y) memcpy(wide.Row(y), wide.Row(y - 36), 3 * static_cast<size_t>(kJpegMaxSide));
+  for (const auto& kind : kinds) {
+    const EncodeOptions options = Options(75, kind.subsampling);
+    const Bytes strips = Write(wide, options, {}, {}, 17);  // more than a restart interval holds
+    ReadBack fromStrips, fromWhole;
+    std::string error;
+    ASSERT_TRUE(Read(strips, &fromStrips, &error)) << error;
+    ASSERT_TRUE(Read(Write(wide, options, {}, {}, kOnePiece), &fromWhole, &error)) << error;
+    EXPECT_EQ(fromStrips.warnings, 0);
+    EXPECT_TRUE(fromStrips.rgb == fromWhole.rgb) << static_cast<int>(kind.subsampling);
+    int interval = -1;
+    for (const auto& [marker, contents] : Markers(strips)) {
+      if (marker == 0xDD) interval = contents[0] << 8 | contents[1];
+    }
+    const int mcusAcross = (kJpegMaxSide + kind.mcuWidth - 1) / kind.mcuWidth;
+    EXPECT_EQ(interval, 65535 / mcusAcross * mcusAcross) << static_cast<int>(kind.subsampling);
+  }
+}
+
+// Baseline frames and 8-bit quantisation tables at every quality, the
+// lowest too, in one piece and in strips, so that a decoder of baseline
+// files alone reads every file.
+TEST(JpegWriter, EveryQualityWritesABaselineFrameWithEightBitTables) {
+  const Image photo = PhotographLike(64, 64);
+  for (const int quality : {1, 5, 24, 25, 50, 95, 100}) {
+    for (const uint32_t mcuRows : {kOnePiece, 1u}) {
+      int frames = 0, tables = 0;
+      for (const auto& [marker, contents] : Markers(Write(photo, Options(quality), {}, {}, mcuRows))) {
+        EXPECT_TRUE(marker != 0xC1 && marker != 0xC2) << "quality " << quality << ": frame " << marker;
+        if (marker == 0xC0) ++frames;
+        if (marker != 0xDB) continue;
+        for (size_t at = 0; at < contents.size(); at += 65) {  // Pq and Tq, then 64 entries of 8 bits
+          EXPECT_EQ(contents[at] >> 4, 0) << "quality " << quality << ": a table of 16-bit entries";
+          ++tables;
+        }
+      }
+      EXPECT_EQ(frames, 1) << "quality " << quality;
+      EXPECT_EQ(tables, 2) << "quality " << quality;
+    }
+  }
+}
+
 TEST(JpegWriter, EveryMarkerArrivesAfterTheJfifSegmentByteForByte) {
   Metadata metadata;
   for (size_t i = 0; i < 70000; ++i) metadata.icc.push_back(static_cast<uint8_t>(i * 7 + i / 251));  // two APP2 pieces
@@ -175,7 +354,9 @@ TEST(JpegWriter, EveryMarkerArrivesAfterTheJfifSegmentByteForByte) {
   segments.push_back({0xED, Bytes(photoshop.begin(), photoshop.end())});
   ASSERT_GE(segments.size(), 6u);
 
-  const Bytes jpeg = Write(PhotographLike(64, 48), EncodeOptions{}, {}, segments);
+  for (const uint32_t mcuRows : {kOnePiece, 1u}) {
+  SCOPED_TRACE(mcuRows == kOnePiece ? "in one piece" : "in strips");
+  const Bytes jpeg = Write(PhotographLike(64, 48), EncodeOptions{}, {}, segments, mcuRows);
   ReadBack back;
   std::string error;
   ASSERT_TRUE(Read(jpeg, &back, &error)) << error;
@@ -194,6 +375,7 @@ TEST(JpegWriter, EveryMarkerArrivesAfterTheJfifSegmentByteForByte) {
   EXPECT_TRUE(scanned.metadata.exif == metadata.exif);
   EXPECT_EQ(scanned.metadata.xmp, metadata.xmp);
   EXPECT_EQ(scanned.metadata.comments, metadata.comments);
+  }
 }
 
 TEST(JpegWriter, DensityIsTheResolutionExactly) {
@@ -241,19 +423,22 @@ TEST(JpegWriter, WhatAJpegCannotHoldIsRefusedInWords) {
     const char* name;
     const Image* image;
     const std::vector<JpegSegmentData>* segments;
+    uint32_t mcuRows;
     const char* says;
   } cases[] = {
-      {"65501 across", &wide, nullptr, "at most 65500"},
-      {"no pixels", &empty, nullptr, "no pixels"},
-      {"a segment too long", &photo, &oversize, "cannot encode the pixels as JPEG: "},
+      {"65501 across", &wide, nullptr, 0, "at most 65500"},
+      {"no pixels", &empty, nullptr, 0, "no pixels"},
+      {"a segment too long", &photo, &oversize, 0, "cannot encode the pixels as JPEG: "},
+      {"a segment too long, in strips", &photo, &oversize, 1, "cannot encode the pixels as JPEG: "},
   };
   for (const auto& c : cases) {
     Bytes bytes = {1, 2, 3};
     std::string why;
     EXPECT_FALSE(WriteJpeg(*c.image, EncodeOptions{}, {}, c.segments ? *c.segments : std::vector<JpegSegmentData>{},
-                           &bytes, &why))
+                           &bytes, &why, c.mcuRows))
         << c.name;
     EXPECT_NE(why.find(c.says), std::string::npos) << c.name << ": " << why;
+    EXPECT_TRUE(bytes.empty()) << c.name;
   }
 }
 

@@ -163,6 +163,23 @@ def png_writer():
     }
 
 
+def jpeg_writer():
+    def seed(width, height, mcu_rows=1, quality=90, subsampling=0, threads=1, mode=0, noise=1, tail=b""):
+        flags = subsampling | (threads - 1) << 2 | mode << 4
+        return u16(width - 1, height - 1) + bytes([mcu_rows - 1, quality - 1, flags]) + i32(noise) + tail
+
+    return {
+        "one_pixel": seed(1, 1),
+        "one_mcu_row_420": seed(40, 16, subsampling=2),
+        "column_422_threads_4": seed(1, 700, mcu_rows=3, subsampling=1, threads=4, mode=1),
+        "row": seed(1200, 9, mode=2),
+        "odd_noise_444": seed(333, 77, mcu_rows=2, threads=3, quality=95),
+        "smooth_420_quality_1": seed(250, 250, mcu_rows=5, quality=1, subsampling=2, mode=1),
+        "flat_blocks_quality_100": seed(129, 200, mcu_rows=8, quality=100, mode=2, threads=2),
+        "tail_pixels_422": seed(64, 64, subsampling=1, mode=3, tail=b"\x10\x20\x30\xff" * 50),
+    }
+
+
 def container_scan():
     """Small image files of each format the scan reads, with its metadata."""
     def chunk(kind, data):
@@ -451,7 +468,8 @@ def main():
                           ("pixel_pack", pixel_pack()), ("picker_math", picker_math()),
                           ("container_scan", container_scan()), ("png_writer", png_writer()),
                           ("exif_upright", exif_upright()), ("jpeg_read", jpeg_read()),
-                          ("webp_reader", webp_reader()), ("png_reader", png_reader())):
+                          ("webp_reader", webp_reader()), ("png_reader", png_reader()),
+                          ("jpeg_writer", jpeg_writer())):
         folder = os.path.join(HERE, "corpus", target)
         os.makedirs(folder, exist_ok=True)
         for old in os.listdir(folder):

@@ -1,17 +1,21 @@
 // qrlhost's JPEG files under Wine: written by its own encoder, so that the
 // quality, the subsampling and progression are what was asked and one-pixel
-// lines keep their colour; the same bytes whatever the worker count; and
-// JPEG inputs whose data cannot cover their picture, or that hold more
-// scans than any encoder writes, refused before decoding.
+// lines keep their colour; the same bytes whatever the worker count; a
+// picture encoded in strips decoded by the system to the pixels of the
+// picture in one piece; and JPEG inputs whose data cannot cover their
+// picture, or that hold more scans than any encoder writes, refused before
+// decoding.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "host/images/jpeg_writer.h"
 #include "host_support.h"
 #include "tests/support/test_jpeg.h"
 
@@ -153,6 +157,95 @@ TEST(HostJpeg, OneWorkerAndSeveralWriteTheSameJpegBytes) {
       EXPECT_TRUE(x == y) << Utf8(name) << " differs between -j 1 and -j 6 (" << flags.size() << " flags)";
     }
   }
+}
+
+size_t ScanDataStart(const std::vector<uint8_t>& jpeg);
+
+Image ImageOf(const Picture& picture) {
+  Image image;
+  ResizeImage(&image, picture.width, picture.height);
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) memcpy(image.Row(y) + 3 * static_cast<size_t>(x), picture.At(x, y), 3);
+  }
+  return image;
+}
+
+// The system's pixels of a JPEG file, blue, green, red.
+std::vector<uint8_t> SystemPixels(const std::wstring& path, const std::vector<uint8_t>& jpeg, const std::string& name) {
+  if (!WriteBytes(path, jpeg)) return {};
+  const Picture picture = ReadPicture(path);
+  EXPECT_TRUE(picture.ok) << name << ": the system must read it";
+  std::vector<uint8_t> bgr;
+  for (size_t i = 0; i < picture.bgra.size(); i += 4) bgr.insert(bgr.end(), &picture.bgra[i], &picture.bgra[i] + 3);
+  return bgr;
+}
+
+// The writer's strips as the system decodes them: the pixels of the picture
+// in one piece, for sizes that are and are not whole strips and whole MCU
+// rows, in every subsampling.
+TEST(HostJpeg, TheSystemDecodesStripsToThePixelsOfOnePiece) {
+  HostTestFolder folder;
+  const struct {
+    int width, height;
+    uint32_t mcuRows;
+  } sizes[] = {{1, 1, 1}, {9, 16, 1}, {17, 33, 1}, {40, 47, 3}, {100, 7, 1}, {301, 123, 3}, {257, 255, 2}};
+  for (const ChromaSubsampling subsampling :
+       {ChromaSubsampling::k444, ChromaSubsampling::k422, ChromaSubsampling::k420}) {
+    for (const auto& size : sizes) {
+      const std::string name = std::to_string(size.width) + "x" + std::to_string(size.height) + " subsampling " +
+                               std::to_string(static_cast<int>(subsampling));
+      const Image image = ImageOf(MakePicture(size.width, size.height, PhotographLike));
+      EncodeOptions options;
+      options.format = OutputFormat::kJpeg;
+      options.jpegSubsampling = subsampling;
+      std::vector<uint8_t> whole, strips;
+      std::string why;
+      ASSERT_TRUE(WriteJpeg(image, options, {}, {}, &whole, &why, UINT32_MAX)) << name << ": " << why;
+      ASSERT_TRUE(WriteJpeg(image, options, {}, {}, &strips, &why, size.mcuRows)) << name << ": " << why;
+      const std::vector<uint8_t> fromWhole = SystemPixels(folder / L"whole.jpg", whole, name);
+      EXPECT_EQ(fromWhole.size(), 3 * image.Pixels()) << name;
+      EXPECT_TRUE(SystemPixels(folder / L"strips.jpg", strips, name) == fromWhole) << name;
+    }
+  }
+}
+
+// qrlhost's own JPEG of a picture of several strips, on every processor and
+// with one worker of a batch: the same bytes, which the system decodes to
+// the pixels of qrlhost's lossless output encoded in one piece.
+TEST(HostJpeg, ALargePictureIsWrittenInStripsAsInOnePiece) {
+  HostTestFolder folder;
+  const int width = 1500, height = 1100;
+  ASSERT_LT(JpegStripMcuRows(width, ChromaSubsampling::k444) * 8 * 3, static_cast<uint32_t>(height));
+  const std::wstring in = folder / L"photo.png";
+  ASSERT_TRUE(WriteBytes(in, EncodePicture(MakePicture(width, height, PhotographLike), ImageKind::kPng, false)));
+  ASSERT_TRUE(CopyFileW(in.c_str(), (folder / L"copy.png").c_str(), TRUE));
+  const std::wstring lossless = folder / L"lossless.png", single = folder / L"single.jpg", batch = folder / L"batch";
+  for (const auto& arguments : std::vector<std::vector<std::wstring>>{
+           {L"apply", in, L"-o", lossless, L"--dir", folder.path()},
+           {L"apply", in, L"-o", single, L"--dir", folder.path()},
+           {L"apply", in, folder / L"copy.png", L"-d", batch, L"--format", L"jpeg", L"-j", L"2", L"--dir", folder.path()}}) {
+    const HostRun run = RunHost(arguments);
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+  }
+  std::vector<uint8_t> fromSingle, fromBatch;
+  ASSERT_TRUE(ReadBytes(single, &fromSingle));
+  ASSERT_TRUE(ReadBytes(batch + L"\\photo.jpg", &fromBatch));
+  EXPECT_TRUE(fromSingle == fromBatch) << "every processor and a batch worker's share write different bytes";
+  int restarts = 0;
+  for (size_t at = ScanDataStart(fromSingle); at + 1 < fromSingle.size(); ++at) {
+    restarts += fromSingle[at] == 0xFF && fromSingle[at + 1] >= 0xD0 && fromSingle[at + 1] <= 0xD7;
+  }
+  EXPECT_GE(restarts, 3) << "not written in strips";
+
+  const Picture filtered = ReadPicture(lossless);
+  ASSERT_TRUE(filtered.ok && filtered.width == width && filtered.height == height);
+  EncodeOptions options;
+  options.format = OutputFormat::kJpeg;
+  std::vector<uint8_t> whole;
+  std::string why;
+  ASSERT_TRUE(WriteJpeg(ImageOf(filtered), options, {}, {}, &whole, &why, UINT32_MAX)) << why;
+  EXPECT_TRUE(SystemPixels(folder / L"single-again.jpg", fromSingle, "qrlhost's") ==
+              SystemPixels(folder / L"whole.jpg", whole, "one piece"));
 }
 
 // The file cut at `at` and closed with an end-of-image marker: whole as a
