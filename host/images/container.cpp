@@ -590,12 +590,24 @@ void ScanGif(const uint8_t* data, size_t size, ContainerInfo* info) {
   info->frames = frames;
 }
 
+// A palette index the decoder would look up past the palette's end: the
+// system's decoders then give whatever memory lies there, so such a file is
+// refused. False once the fault is recorded.
+bool IndexInPalette(uint32_t index, uint32_t colours, ContainerInfo* info) {
+  if (index < colours) return true;
+  Fault(info, Soundness::kCorrupt,
+        "the file is corrupt (pixel index " + std::to_string(index) + " lies past the " + std::to_string(colours) +
+            "-colour palette)");
+  return false;
+}
+
 // Walks the codes of an RLE8 or RLE4 bitmap from `at`: every row must be
-// reached before the end-of-bitmap code, and no run or jump may leave the
-// image. Cheap (one step per code), and it catches a short file claiming a
-// large image before anything is allocated for it.
+// reached before the end-of-bitmap code, no run or jump may leave the
+// image, and every index must lie in the palette of `colours` entries.
+// Cheap (one step per code), and it catches a short file claiming a large
+// image before anything is allocated for it.
 void ScanBmpRle(const uint8_t* data, size_t size, size_t at, uint64_t width, uint64_t height, bool fourBits,
-                ContainerInfo* info) {
+                uint32_t colours, ContainerInfo* info) {
   const char* outside = "the file is corrupt (its compressed rows reach outside the image)";
   uint64_t x = 0, y = 0;  // y counts rows from the first one stored
   while (true) {
@@ -604,6 +616,10 @@ void ScanBmpRle(const uint8_t* data, size_t size, size_t at, uint64_t width, uin
     at += 2;
     if (count > 0) {  // a run of one value (RLE4: two alternating)
       if (y >= height || x + count > width) return Fault(info, Soundness::kCorrupt, outside);
+      if (!fourBits && !IndexInPalette(code, colours, info)) return;
+      if (fourBits && (!IndexInPalette(code >> 4, colours, info) || (count > 1 && !IndexInPalette(code & 15, colours, info)))) {
+        return;
+      }
       x += count;
     } else if (code == 0) {  // end of the row
       x = 0;
@@ -622,8 +638,35 @@ void ScanBmpRle(const uint8_t* data, size_t size, size_t at, uint64_t width, uin
       bytes += bytes & 1;
       if (y >= height || x + code > width) return Fault(info, Soundness::kCorrupt, outside);
       if (size - at < bytes) return Truncated(info);
+      for (uint32_t i = 0; i < code; ++i) {
+        const uint8_t byte = data[at + (fourBits ? i / 2 : i)];
+        if (!IndexInPalette(fourBits ? (i % 2 ? byte & 15 : byte >> 4) : byte, colours, info)) return;
+      }
       x += code;
       at += bytes;
+    }
+  }
+}
+
+// The entries of a BMP's palette as the system's decoders count them: the
+// header's count of colours used, when it gives one below the depth's
+// 2^bits, or else 2^bits (an OS/2 header has no count).
+uint32_t BmpPaletteColours(uint32_t header, uint32_t bits, uint32_t used) {
+  if (bits > 8) return 0;
+  const uint32_t full = 1u << bits;
+  return header == 12 || used == 0 || used > full ? full : used;
+}
+
+// Checks every pixel of uncompressed rows of 1, 2, 4 or 8 bits against a
+// palette of `colours` entries (fewer than the depth can index).
+void ScanBmpIndices(const uint8_t* rows, uint64_t stride, uint64_t width, uint64_t height, uint32_t bits,
+                    uint32_t colours, ContainerInfo* info) {
+  const uint32_t perByte = 8 / bits, mask = (1u << bits) - 1;
+  for (uint64_t y = 0; y < height; ++y) {
+    const uint8_t* row = rows + y * stride;
+    for (uint64_t x = 0; x < width; ++x) {
+      const uint32_t shift = 8 - bits * (1 + static_cast<uint32_t>(x % perByte));
+      if (!IndexInPalette(row[x / perByte] >> shift & mask, colours, info)) return;
     }
   }
 }
@@ -657,10 +700,14 @@ void ScanBmp(const uint8_t* data, size_t size, ContainerInfo* info) {
   // height may not, so the rows are compared by division.
   const uint64_t stride = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
   if (uncompressed && (offset > size || stride > (size - offset) / static_cast<uint64_t>(height))) return Truncated(info);
+  const uint32_t colours = BmpPaletteColours(header, bits, header == 12 ? 0 : Le32(data + 46));
   if ((compression == 1 && bits == 8) || (compression == 2 && bits == 4)) {
     if (offset > size) return Truncated(info);
     ScanBmpRle(data, size, static_cast<size_t>(offset), static_cast<uint64_t>(width), static_cast<uint64_t>(height),
-               compression == 2, info);
+               compression == 2, colours, info);
+  } else if (compression == 0 && (bits == 1 || bits == 2 || bits == 4 || bits == 8) && colours < (1u << bits)) {
+    ScanBmpIndices(data + offset, stride, static_cast<uint64_t>(width), static_cast<uint64_t>(height), bits, colours,
+                   info);
   }
 }
 
