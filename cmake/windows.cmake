@@ -70,6 +70,7 @@ add_executable(qrlhost
   host/run/executor_win32.cpp
   host/run/grid_settings_win32.cpp
   host/run/interrupt_win32.cpp
+  host/run/leftovers_win32.cpp
   host/run/output_file_win32.cpp
   host/run/plugin_desk_win32.cpp
   host/run/report_win32.cpp
@@ -149,6 +150,7 @@ wz_windows_test(host_orientation_wintest "24")
 wz_windows_test(host_output_wintest "24")
 # The output file's code itself, built with the test switches.
 target_sources(host_output_wintest PRIVATE host/run/output_file_win32.cpp host/system/text_win32.cpp)
+target_link_libraries(host_output_wintest PRIVATE host_core)
 wz_windows_test(host_png_wintest "24")
 wz_windows_test(host_unicode_wintest "24")
 wz_windows_test(host_wintest "24")
