@@ -63,6 +63,9 @@ void PlanMany(const PlanRequest& request, const std::vector<InputListing>& listi
       continue;
     }
     if (listing.files.empty()) plan->failures.push_back(NothingIn(listing, request.recursive));
+    for (const std::string& loop : listing.loops) {
+      plan->warnings.push_back(JoinPath(listing.input, loop) + " leads back to a folder it lies in; not searched again");
+    }
     for (const FoundFile& file : listing.files) {
       // The same file through two inputs (a folder and a pattern) is done once.
       if (!inputKeys.insert(file.key).second) continue;
