@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <set>
@@ -829,19 +830,80 @@ bool TiffPiecesInside(const TiffReader& tiff, uint64_t offsets, uint64_t counts)
   return true;
 }
 
+// The bytes of a TIFF's strips or tiles that `counts` gives, in all (as a
+// double: many counts of up to 2^32 each).
+double TiffDataBytes(const TiffReader& tiff, uint64_t counts) {
+  double sum = 0;
+  const uint32_t pieces = tiff.U32(counts + 4);
+  for (uint32_t i = 0; i < pieces; ++i) {
+    uint32_t count = 0;
+    if (tiff.Value(counts, i, &count)) sum += count;
+  }
+  return sum;
+}
+
+// The least data, in bytes, from which a TIFF compression can give a
+// picture of `width` × `height` pixels of `bits` bits (one sample a pixel,
+// the least any layout needs), by the best case of each scheme; 0 for a
+// scheme without a known bound. Data smaller than this cannot hold the
+// picture, whatever its bytes.
+double LeastTiffData(uint32_t compression, double width, double height, uint32_t bits) {
+  const double bytes = height * std::ceil(width * bits / 8);
+  switch (compression) {
+    case 1: return bytes;                 // stored
+    case 2: return height;                // CCITT modified Huffman: each row starts on a byte
+    case 3: case 4: return height / 8;    // CCITT T.4 and T.6: one bit for a row like the one above
+    case 5: return bytes * 9 / 8 / 4096;  // LZW: a code of at least 9 bits gives at most 4096 bytes
+    case 6: case 7: return width * height / 64 / 8;  // JPEG: at least a bit for each 8 x 8 block
+    case 8: case 32946: return bytes / 1032;  // Deflate: at most 1032 bytes from one
+    case 32773: return bytes / 64;            // PackBits: at most 128 bytes from two
+  }
+  return 0;
+}
+
+// The first page's layout in words, for a message when the system's
+// decoder does not read it: "64 bits a pixel (4 samples of 16 bits), Deflate".
+std::string TiffVariant(uint32_t bits, uint32_t samples, uint32_t photometric, uint32_t compression,
+                        uint32_t sampleFormat, bool tiled) {
+  static const char* const kColours[] = {"grey", "grey", "RGB", "palette", "mask", "CMYK", "YCbCr", "", "CIE L*a*b*"};
+  static const struct {
+    uint32_t code;
+    const char* name;
+  } kCompressions[] = {{1, "uncompressed"}, {2, "CCITT modified Huffman"}, {3, "CCITT T.4"}, {4, "CCITT T.6"},
+                       {5, "LZW"}, {6, "old-style JPEG"}, {7, "JPEG"}, {8, "Deflate"}, {32946, "Deflate"},
+                       {32773, "PackBits"}, {34712, "JPEG 2000"}, {34887, "LERC"}, {34925, "LZMA"},
+                       {50000, "Zstandard"}, {50001, "WebP"}};
+  std::string text = std::to_string(static_cast<uint64_t>(bits) * samples) + " bits a pixel (" +
+                     std::to_string(samples) + (samples == 1 ? " sample of " : " samples of ") + std::to_string(bits) +
+                     (sampleFormat == 3 ? " bits, floating point" : " bits") +
+                     (photometric < 9 && kColours[photometric][0] ? std::string(", ") + kColours[photometric] : "") + ")";
+  std::string method = "compression " + std::to_string(compression);
+  for (const auto& known : kCompressions) {
+    if (known.code == compression) method = known.name;
+  }
+  return text + ", " + method + (tiled ? ", in tiles" : "");
+}
+
 void ScanTiffFirstPage(const TiffReader& tiff, uint64_t ifd, ContainerInfo* info) {
   Metadata& metadata = info->metadata;
   const uint16_t entries = tiff.U16(ifd);
   uint32_t width = 0, height = 0;
+  uint32_t bits = 1, samples = 1, compression = 1, sampleFormat = 1;  // what the fields mean when absent
+  uint32_t photometric = 9;  // none: not said
+  bool tiled = false;
   uint64_t offsets = 0, counts = 0;
   for (uint16_t i = 0; i < entries; ++i) {
     const uint64_t entry = ifd + 2 + 12ull * i;
-    uint32_t value = 0;
     switch (tiff.U16(entry)) {
       case 256: tiff.Value(entry, 0, &width); break;
       case 257: tiff.Value(entry, 0, &height); break;
-      case 258: if (tiff.Value(entry, 0, &value)) info->bitsPerChannel = static_cast<int>(value); break;
-      case 273: case 324: offsets = entry; break;
+      case 258: if (tiff.Value(entry, 0, &bits)) info->bitsPerChannel = static_cast<int>(bits); break;
+      case 259: tiff.Value(entry, 0, &compression); break;
+      case 262: tiff.Value(entry, 0, &photometric); break;
+      case 277: tiff.Value(entry, 0, &samples); break;
+      case 339: tiff.Value(entry, 0, &sampleFormat); break;
+      case 273: offsets = entry; break;
+      case 324: offsets = entry; tiled = true; break;
       case 279: case 325: counts = entry; break;
       case 700: {
         std::vector<uint8_t> xmp;
@@ -864,8 +926,11 @@ void ScanTiffFirstPage(const TiffReader& tiff, uint64_t ifd, ContainerInfo* info
   }
   info->resolution = TiffResolution(tiff, ifd);
   Claim(info, width, height);
+  info->variant = TiffVariant(bits, samples, photometric, compression, sampleFormat, tiled);
   if (offsets == 0 || counts == 0) return Fault(info, Soundness::kCorrupt, "the file is corrupt (no image data)");
-  if (!TiffPiecesInside(tiff, offsets, counts)) Truncated(info);
+  if (!TiffPiecesInside(tiff, offsets, counts)) return Truncated(info);
+  // Before a decoder allocates the picture that the header claims.
+  if (TiffDataBytes(tiff, counts) < LeastTiffData(compression, width, height, bits)) Truncated(info);
 }
 
 void ScanTiff(const uint8_t* data, size_t size, ContainerInfo* info) {

@@ -75,6 +75,7 @@ struct ContainerInfo {
   uint32_t frames = 1;  // frames or pages
   Soundness soundness = Soundness::kWhole;
   std::string problem;  // why it is not whole, in words ("the file is truncated")
+  std::string variant;  // TIFF: the first page's layout in words ("24 bits a pixel (3 samples of 8 bits, RGB), LZW")
   Resolution resolution;  // as the file states it, where the scan reads it
   Metadata metadata;
 };

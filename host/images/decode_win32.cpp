@@ -166,6 +166,20 @@ bool CopyBgra(const Imaging& imaging, IWICBitmapFrameDecode* frame, DecodedImage
   return true;
 }
 
+// A TIFF that the scan found whole and the system's decoder would not
+// read is one of the variants it does not support: the message names the
+// first page's layout (and the pages), with the decoder's own words.
+std::string TiffFailure(const ContainerInfo& container, const std::string& why) {
+  const size_t open = why.rfind(" ("), close = why.rfind(')');
+  if (why.rfind("it is ", 0) == 0 || why.rfind("there is not enough memory", 0) == 0 || open == std::string::npos ||
+      close != why.size() - 1 || close < open) {
+    return why;  // a size or memory limit: the message says it already
+  }
+  const std::string pages = container.frames > 1 ? ", the first of " + std::to_string(container.frames) + " pages" : "";
+  return "the system's TIFF decoder does not read this variant (" + container.variant + pages +
+         "): " + why.substr(open + 2, close - open - 2);
+}
+
 }  // namespace
 
 bool DecodeImageFile(const Imaging& imaging, const std::wstring& path, uint64_t maxPixels, DecodedImage* decoded,
@@ -180,7 +194,11 @@ bool DecodeImageFile(const Imaging& imaging, const std::wstring& path, uint64_t 
   Com<IWICStream> stream;
   Com<IWICBitmapDecoder> decoder;
   Com<IWICBitmapFrameDecode> frame;
-  if (!OpenFirstFrame(imaging, file, maxPixels, &stream, &decoder, &frame, decoded, why)) return false;
-  TakeResolutionAndProfile(imaging, frame.get(), decoded);
-  return CopyBgra(imaging, frame.get(), decoded, why);
+  bool ok = OpenFirstFrame(imaging, file, maxPixels, &stream, &decoder, &frame, decoded, why);
+  if (ok) {
+    TakeResolutionAndProfile(imaging, frame.get(), decoded);
+    ok = CopyBgra(imaging, frame.get(), decoded, why);
+  }
+  if (!ok && decoded->container.container == Container::kTiff) *why = TiffFailure(decoded->container, *why);
+  return ok;
 }
