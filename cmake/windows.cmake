@@ -149,8 +149,14 @@ wz_windows_test(host_metadata_wintest "24")
 wz_windows_test(host_orientation_wintest "24")
 wz_windows_test(host_output_wintest "24")
 # The output file's code itself, built with the test switches.
-target_sources(host_output_wintest PRIVATE host/run/output_file_win32.cpp host/system/text_win32.cpp)
-target_link_libraries(host_output_wintest PRIVATE host_core)
+# With the interruption handler and what it removes, for a child of the
+# test that is stopped while its temporary file is there.
+target_sources(host_output_wintest PRIVATE host/run/output_file_win32.cpp host/system/text_win32.cpp
+  host/run/interrupt_win32.cpp host/run/report_win32.cpp host/plugin_link/plugin_folder_win32.cpp
+  host/run/steps_win32.cpp host/images/decode_win32.cpp host/images/encode_win32.cpp host/images/imaging_win32.cpp
+  host/images/byte_stream_win32.cpp host/system/files_win32.cpp)
+target_link_libraries(host_output_wintest PRIVATE host_jpeg host_core windowscodecs ole32 oleaut32 uuid)
+target_compile_definitions(host_output_wintest PRIVATE "WZ_WINE_LOADER=\"${WZ_WINE_LOADER}\"")
 wz_windows_test(host_png_wintest "24")
 wz_windows_test(host_unicode_wintest "24")
 wz_windows_test(host_wintest "24")
