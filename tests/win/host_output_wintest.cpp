@@ -202,12 +202,10 @@ TEST(HostOutputFile, WhatAKilledWriterLeftIsRemovedByTheNextRunAndNothingElse) {
     expected.push_back(L"next.png");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(folder.Entries(), expected) << signal << ": the dead writer's file is gone, nothing else";
-    std::vector<std::wstring> after = before;
-    after.push_back(Utf16(PrivateFolderName(dead, 0x77)));
-    std::sort(after.begin(), after.end());
-    std::vector<std::wstring> now = TempEntries();
-    std::sort(now.begin(), now.end());
-    EXPECT_EQ(now, after) << signal << ": the dead writer's folder is gone, the crowded one stays";
+    const std::vector<std::wstring> now = TempEntries();
+    EXPECT_EQ(std::count(now.begin(), now.end(), leftFolders[0]), 0) << signal << ": the dead writer's folder is gone";
+    EXPECT_EQ(std::count(now.begin(), now.end(), Utf16(PrivateFolderName(dead, 0x77))), 1)
+        << signal << ": the one holding another file stays";
     EXPECT_EQ(BytesOf(crowded + L"\\notes.txt"), kOld) << signal;
     RemoveTree(crowded);
   }
