@@ -23,6 +23,7 @@
 #include <stb_image.h>
 
 #include "host/images/png_writer.h"
+#include "tests/support/image_bgra.h"
 
 namespace {
 
@@ -106,12 +107,12 @@ int main(int argc, char** argv) {
       fprintf(stderr, "png_bench: cannot read %s: %s\n", file.c_str(), stbi_failure_reason());
       return 1;
     }
-    Image image;
-    ResizeImage(&image, width, height);
+    std::vector<uint8_t> bgra(4 * static_cast<size_t>(width) * height);
     for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
-      image.bgra[4 * i] = rgba[4 * i + 2], image.bgra[4 * i + 1] = rgba[4 * i + 1];
-      image.bgra[4 * i + 2] = rgba[4 * i], image.bgra[4 * i + 3] = rgba[4 * i + 3];
+      bgra[4 * i] = rgba[4 * i + 2], bgra[4 * i + 1] = rgba[4 * i + 1];
+      bgra[4 * i + 2] = rgba[4 * i], bgra[4 * i + 3] = rgba[4 * i + 3];
     }
+    const Image image = ImageFromBgra(width, height, bgra);
     stbi_image_free(rgba);
     std::vector<std::vector<double>> wall(configs.size()), cpu(configs.size());
     std::vector<size_t> size(configs.size());

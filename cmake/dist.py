@@ -6,8 +6,9 @@ made from docs/README.ja.md and docs/README.en.md. Its bytes depend on the
 inputs alone: entries in sorted order, every entry dated SOURCE_DATE_EPOCH
 (the time of the commit), no extra fields, the same attributes and
 compression for each. The guides become what Notepad on any Windows opens
-as it should: UTF-8 with a byte order mark and CRLF line ends, wrapped to
-76 columns (a full-width character takes two).
+as it should: UTF-8 with a byte order mark and CRLF line ends; the English
+one wrapped to 76 columns between words, the Japanese one broken where its
+source is (a full-width character takes two columns).
 
 Called by `./run dist`; usage:
   dist.py --version 1.1.0 --epoch 1700000000 --out-dir dist \\
@@ -33,16 +34,12 @@ def display_width(text, japanese):
     return sum(2 if unicodedata.east_asian_width(c) in wide else 1 for c in text)
 
 
-def is_wide(c):
-    return unicodedata.east_asian_width(c) in "WF"
-
-
-# Characters a line may not start with, and ones it may not end with.
-NO_LINE_START = set("、。，．・：；？！ー）」』】〕ぁぃぅぇぉっゃゅょァィゥェォッャュョ)]},.:;!?%")
-NO_LINE_END = set("（「『【〔([{")
-
 # A list item: its indent, its mark ("-", "*" or "1."), its text.
 LIST_ITEM = re.compile(r"^(\s*)([-*]|\d+\.)\s+(.*)$")
+
+# The Japanese guide's bullet. It is nowhere else in that guide's text
+# (a list inside a sentence is spelled with "、"), so it always starts an item.
+JAPANESE_BULLET = "・"
 
 
 def inline(text):
@@ -54,59 +51,14 @@ def inline(text):
     return text
 
 
-def join_lines(lines):
-    """One paragraph's source lines as one line: no space after full-width
-    punctuation or between two full-width characters (Japanese runs on
-    without one), a space otherwise."""
-    out = ""
-    for line in lines:
-        line = line.strip()
-        if not out:
-            out = line
-        elif is_wide(out[-1]) and (is_wide(line[0]) or unicodedata.category(out[-1]).startswith("P")):
-            out += line
-        else:
-            out += " " + line
-    return out
-
-
-def tokens(text):
-    """Pieces a line may break between: a full-width character alone, or a
-    run of narrow characters up to a space (the space stays on its left)."""
-    result = []
-    for piece in re.findall(r"[^\s]*\s*", text):
-        if not piece:
-            continue
-        run = ""
-        for c in piece:
-            if is_wide(c):
-                if run:
-                    result.append(run)
-                    run = ""
-                result.append(c)
-            else:
-                run += c
-        if run:
-            result.append(run)
-    # Keep what may not start a line with the piece before it, what may not
-    # end a line with the piece after it, and a number with the full-width
-    # word it counts ("5 行目").
-    merged = []
-    for t in result:
-        if merged and (t[0] in NO_LINE_START or merged[-1].rstrip()[-1:] in NO_LINE_END
-                       or (is_wide(t[0]) and re.fullmatch(r"[0-9]+ ?", merged[-1]))):
-            merged[-1] += t
-        else:
-            merged.append(t)
-    return merged
-
-
 def wrap(text, first_prefix, rest_prefix, japanese):
+    """English text wrapped to WIDTH columns between words (a run without a
+    space, such as a Japanese label, is never cut)."""
     lines = []
     line = first_prefix
     width = display_width(first_prefix, japanese)
     fresh = True
-    for t in tokens(text):
+    for t in re.findall(r"\S+\s*", text):
         w = display_width(t.rstrip(), japanese)
         if not fresh and width + w > WIDTH:
             lines.append(line.rstrip())
@@ -120,11 +72,20 @@ def wrap(text, first_prefix, rest_prefix, japanese):
     return lines
 
 
+def lay_out(lines, first_prefix, rest_prefix, japanese):
+    """One paragraph or list item. Japanese has no spaces to show where a
+    word ends, so its lines break where the source's do and nowhere else;
+    English is joined and wrapped."""
+    if japanese:
+        return [(first_prefix if i == 0 else rest_prefix) + inline(line.strip()) for i, line in enumerate(lines)]
+    return wrap(inline(" ".join(line.strip() for line in lines)), first_prefix, rest_prefix, japanese)
+
+
 def markdown_to_text(source, version, japanese):
     """The guide as plain text. The guides use headings, paragraphs, lists
     and fenced code only; the first heading gets the version after its
     first word ("WZ_QRL" becomes "WZ_QRL 1.1.0"). The Japanese guide marks
-    its list items with "・"."""
+    its list items with JAPANESE_BULLET."""
     out = []
     lines = source.splitlines()
     i = 0
@@ -163,16 +124,16 @@ def markdown_to_text(source, version, japanese):
                 body.append(lines[i])
                 i += 1
             if mark in "-*":
-                mark = "・" if japanese else "-"
-            prefix = indent + mark + ("" if japanese and mark == "・" else " ")
-            out.extend(wrap(inline(join_lines(body)), prefix, " " * display_width(prefix, japanese), japanese))
+                mark = JAPANESE_BULLET if japanese else "-"
+            prefix = indent + mark + ("" if mark == JAPANESE_BULLET else " ")
+            out.extend(lay_out(body, prefix, " " * display_width(prefix, japanese), japanese))
             continue
         body = []
         while i < len(lines) and lines[i].strip() and not lines[i].startswith(("```", "#")) \
                 and not LIST_ITEM.match(lines[i]):
             body.append(lines[i])
             i += 1
-        out.extend(wrap(inline(join_lines(body)), "", "", japanese))
+        out.extend(lay_out(body, "", "", japanese))
     while out and not out[-1]:
         out.pop()
     return "\ufeff" + "\r\n".join(out) + "\r\n"

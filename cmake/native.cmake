@@ -41,6 +41,7 @@ add_executable(core_tests
   host/images/image_test.cpp
   host/images/jpeg_check_test.cpp
   host/images/jpeg_writer_test.cpp
+  host/images/exif_test.cpp
   host/images/orientation_test.cpp
   host/images/png_writer_test.cpp
   host/plugin_link/folder_string_test.cpp
@@ -59,6 +60,11 @@ add_executable(core_tests
 target_link_libraries(core_tests PRIVATE host_jpeg host_core platform_posix core wz_warnings GTest::gtest GTest::gtest_main)
 gtest_discover_tests(core_tests
   PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+
+# The guides name the dialogs' labels as the .rc has them.
+find_program(WZ_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+add_test(NAME guide_labels COMMAND "${WZ_PYTHON}" "${CMAKE_SOURCE_DIR}/tests/release/guides_test.py")
+set_tests_properties(guide_labels PROPERTIES ENVIRONMENT "WZ_SOURCE=${CMAKE_SOURCE_DIR}")
 
 if(WZ_SANITIZE)
   add_subdirectory(tests/fuzz)

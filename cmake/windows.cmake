@@ -178,6 +178,11 @@ wz_windows_test(row_surface_depthtest "24 16")
 # without a display starts has no desktop for the programs that join it.
 add_test(NAME run_apply COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/run_apply_test.sh" "${CMAKE_SOURCE_DIR}")
 set_tests_properties(run_apply PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
+# ./run's verbs: an unknown one, and each one's --help, which does nothing
+# else (apply's and options' add qrlhost's own help, under Wine: with the
+# display and lock of run_apply, for the same reason).
+add_test(NAME run_verbs COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/run_verbs_test.sh" "${CMAKE_SOURCE_DIR}")
+set_tests_properties(run_verbs PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 120)
 
 # FilterProc measured through the DLL as a host calls it (bench/run).
 add_executable(grid_dll_bench bench/grid_dll_bench_win32.cpp)

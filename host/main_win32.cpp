@@ -12,6 +12,7 @@
 #include "host/plugin_link/plugin_paths_win32.h"
 #include "host/run/apply_win32.h"
 #include "host/run/interrupt_win32.h"
+#include "host/run/paths.h"
 #include "host/system/files_win32.h"
 #include "host/system/text_win32.h"
 
@@ -68,7 +69,10 @@ int RunOptions(const Command& command) {
   DestroyWindow(owner);
   const bool exists = GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &after);
   const bool saved = exists && (!existed || CompareFileTime(&before.ftLastWriteTime, &after.ftLastWriteTime) != 0);
-  PrintOut(saved ? "saved " + Narrow(file) + "\n" : "not saved\n");
+  // The file as the user spelled its folder; the full path when the folder
+  // was qrlhost's own.
+  const std::string shown = command.dir.empty() ? Narrow(file) : JoinPath(command.dir, kSettingsFileName);
+  PrintOut(saved ? "saved " + shown + "\n" : "not saved\n");
   return 0;
 }
 

@@ -46,10 +46,12 @@ class HostFormatter : public CLI::Formatter {
 };
 
 // The kinds of value the options take, by the name the help shows for it.
-// `run` turns the values of the kinds that name files into Windows paths
-// (see OptionKinds); an option whose kind is in neither list is reported by
-// the listing as unclassified, which a test refuses.
-constexpr const char* kFileKinds[] = {"FILE", "DIR", "PATH", "OUTPUT"};
+// `run` turns the values of the kinds that name files or folders into
+// Windows paths, a folder's ending in a slash (see OptionKinds); an option
+// whose kind is in none of the lists is reported by the listing as
+// unclassified, which a test refuses.
+constexpr const char* kFileKinds[] = {"FILE", "PATH", "OUTPUT"};
+constexpr const char* kFolderKinds[] = {"DIR"};
 constexpr const char* kPlainKinds[] = {"N",   "W[xH]",       "COLOUR", "FORMAT", "1..100",
                                        "0..9", "444|422|420", "TEXT",   "SUFFIX"};
 
@@ -327,9 +329,9 @@ std::string ExtraArguments(const std::vector<std::string>& remaining, const std:
 }
 
 // One line for each option that takes a value, of every verb: its kind
-// ("file" when the value names a file or folder, "value" otherwise,
-// "unclassified" for a kind in neither list above) and its names, e.g.
-// "file -o --output". Positional arguments are not listed: they all name
+// ("file" when the value names a file, "folder" a folder, "value"
+// otherwise, "unclassified" for a kind in none of the lists above) and its
+// names, e.g. "file -o --output". Positional arguments are not listed: they all name
 // files, folders or patterns.
 std::string OptionKinds(const CLI::App& app) {
   std::vector<std::string> lines;
@@ -338,9 +340,10 @@ std::string OptionKinds(const CLI::App& app) {
       if (option->get_positional() || option->get_expected_max() == 0) continue;
       const std::string& type = option->get_type_name();
       const auto named = [&type](const char* kind) { return type == kind; };
-      const char* kind = std::any_of(std::begin(kFileKinds), std::end(kFileKinds), named)     ? "file"
-                         : std::any_of(std::begin(kPlainKinds), std::end(kPlainKinds), named) ? "value"
-                                                                                             : "unclassified";
+      const char* kind = std::any_of(std::begin(kFileKinds), std::end(kFileKinds), named)       ? "file"
+                         : std::any_of(std::begin(kFolderKinds), std::end(kFolderKinds), named) ? "folder"
+                         : std::any_of(std::begin(kPlainKinds), std::end(kPlainKinds), named)   ? "value"
+                                                                                               : "unclassified";
       std::string line = kind;
       for (const std::string& name : option->get_snames()) line += " -" + name;
       for (const std::string& name : option->get_lnames()) line += " --" + name;

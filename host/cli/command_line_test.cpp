@@ -225,19 +225,20 @@ TEST(CommandLine, OptionKindsNameTheOptionsWhoseValuesAreFiles) {
     start = end + 1;
   }
   for (const std::string& line : lines) {
-    EXPECT_TRUE(line.rfind("file ", 0) == 0 || line.rfind("value ", 0) == 0)
+    EXPECT_TRUE(line.rfind("file ", 0) == 0 || line.rfind("folder ", 0) == 0 || line.rfind("value ", 0) == 0)
         << "'" << line << "': give the option a kind of value listed in command_line.cpp";
   }
   const auto listed = [&lines](const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
   };
-  for (const char* file : {"file -o --output", "file -d --out-dir", "file --settings", "file --dir", "file --dll"}) {
+  for (const char* file : {"file -o --output", "folder -d --out-dir", "file --settings", "folder --dir", "file --dll"}) {
     EXPECT_TRUE(listed(file)) << file << "\n" << listing.text;
   }
   for (const char* value : {"value --cell", "value -j --jobs", "value --colour --color", "value --max-pixels"}) {
     EXPECT_TRUE(listed(value)) << value << "\n" << listing.text;
   }
-  EXPECT_FALSE(listed("value -y --overwrite") || listed("file -y --overwrite")) << "flags take no value";
+  EXPECT_FALSE(listed("value -y --overwrite") || listed("file -y --overwrite") || listed("folder -y --overwrite"))
+      << "flags take no value";
   EXPECT_EQ(Parse({"--help"}).text.find("option-kinds"), std::string::npos) << "not in the help";
 }
 

@@ -175,8 +175,8 @@ Resolution TiffResolution(const TiffReader& tiff, uint64_t ifd) {
 
 // An EXIF structure's resolution ("II*\0..." or "MM\0*...").
 Resolution ExifResolution(const std::vector<uint8_t>& exif) {
-  if (!IsTiff(exif.data(), exif.size())) return {};
   const TiffReader tiff(exif.data(), exif.size());
+  if (!IsTiff(exif.data(), exif.size()) || !tiff.Has(0, 8)) return {};  // the header, with the directory's offset
   const uint64_t ifd = tiff.U32(4);
   return tiff.HasDirectory(ifd) ? TiffResolution(tiff, ifd) : Resolution{};
 }

@@ -204,6 +204,8 @@ TEST(ScanResolution, IsReadExactlyAsTheFileStatesItAndNoneStaysNone) {
       {"JPEG without JFIF, EXIF at 72 dpi", Jpeg({{0xE1, Z("Exif\0\0", 6) + exif72}}), U::kPerInch, 72, 72},
       {"JFIF before EXIF wins", Jpeg({{0xE0, Jfif(0, 1, 1)}, {0xE1, Z("Exif\0\0", 6) + exif72}}), U::kAspect, 1, 1},
       {"JPEG with neither", Jpeg({}), U::kNone, 0, 0},
+      {"JPEG whose EXIF is a TIFF header cut before the directory's offset", Jpeg({{0xE1, Z("Exif\0\0II*\0\x08", 11)}}),
+       U::kNone, 0, 0},
       {"BMP pixels per metre", RleBmp(2, 1, 8, Z("\x02\x01\0\1", 4)), U::kPerMetre, 2835, 2835},
       {"BMP of none", B(bmpNone), U::kNone, 0, 0},
       {"TIFF inches", Tiff({{282, 5, 1, Rational(600, 2)}, {283, 5, 1, Rational(150, 1)}}), U::kPerInch, 300, 150},

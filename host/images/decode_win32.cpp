@@ -1,6 +1,9 @@
 // Decoding: the container scan first, then the imaging component.
+#include <algorithm>
 #include <new>
+#include <vector>
 
+#include "host/images/decoded_image.h"
 #include "host/images/jpeg_check.h"
 #include "host/images/stage_progress.h"
 #include "host/images/wic_win32.h"
@@ -8,27 +11,6 @@
 #include "host/system/text_win32.h"
 
 namespace {
-
-// The plug-in takes the width as a 32-bit count and allocates 3 × width +
-// 100 bytes; the host's rows are 4 × width bytes.
-constexpr uint32_t kMaxSide = 0x7FFFFFFF / 4;
-
-std::string SizeText(uint64_t width, uint64_t height) {
-  return std::to_string(width) + " \xC3\x97 " + std::to_string(height);
-}
-
-bool CheckSize(uint64_t width, uint64_t height, uint64_t maxPixels, std::string* why) {
-  if (width * height > maxPixels) {
-    *why = "it is " + SizeText(width, height) + " pixels (" + std::to_string(width * height) +
-           "), more than --max-pixels allows (" + std::to_string(maxPixels) + ")";
-    return false;
-  }
-  if (width > kMaxSide || height > kMaxSide) {
-    *why = "it is " + SizeText(width, height) + " pixels, wider or taller than the plug-in can take";
-    return false;
-  }
-  return true;
-}
 
 // The colour profile as bytes, when the container scan could not unpack it
 // (a PNG's is compressed) and the decoder can.
@@ -53,33 +35,33 @@ void ReadColourProfile(const Imaging& imaging, IWICBitmapFrameDecode* frame, Met
 
 // What the file says of itself, read before the decoder sees it: an empty,
 // oversize, cut or broken file is refused here.
-bool ScanFile(const MappedFile& file, uint64_t maxPixels, ContainerInfo* container, std::string* why) {
-  if (file.size() == 0) {
+bool ScanFile(const uint8_t* data, size_t size, uint64_t maxPixels, ContainerInfo* container, std::string* why) {
+  if (size == 0) {
     *why = "the file is empty";
     return false;
   }
-  if (file.size() > 0xFFFFFFFFull) {
+  if (size > 0xFFFFFFFFull) {
     *why = "the file is larger than 4 GB";
     return false;
   }
-  *container = ScanContainer(file.data(), static_cast<size_t>(file.size()));
-  if (container->sizeKnown && !CheckSize(container->width, container->height, maxPixels, why)) return false;
+  *container = ScanContainer(data, size);
+  if (container->sizeKnown && !CheckDecodedSize(container->width, container->height, maxPixels, why)) return false;
   if (container->soundness != Soundness::kWhole) {
     *why = container->problem;
     return false;
   }
   return container->container != Container::kJpeg ||
-         CheckJpegData(file.data(), static_cast<size_t>(file.size()), why) == Soundness::kWhole;
+         CheckJpegData(data, size, why) == Soundness::kWhole;
 }
 
 // The decoder over the mapped bytes and its first frame, whose size is
 // checked as the header's was; the frame count into `decoded`.
-bool OpenFirstFrame(const Imaging& imaging, const MappedFile& file, uint64_t maxPixels, Com<IWICStream>* stream,
+bool OpenFirstFrame(const Imaging& imaging, const uint8_t* data, size_t size, uint64_t maxPixels, Com<IWICStream>* stream,
                     Com<IWICBitmapDecoder>* decoder, Com<IWICBitmapFrameDecode>* frame, DecodedImage* decoded,
                     std::string* why) {
   HRESULT result = imaging.factory()->CreateStream(stream->Out());
   if (SUCCEEDED(result)) {
-    result = (*stream)->InitializeFromMemory(const_cast<BYTE*>(file.data()), static_cast<DWORD>(file.size()));
+    result = (*stream)->InitializeFromMemory(const_cast<BYTE*>(data), static_cast<DWORD>(size));
   }
   if (SUCCEEDED(result)) {
     result = imaging.factory()->CreateDecoderFromStream(stream->get(), nullptr, WICDecodeMetadataCacheOnDemand,
@@ -101,7 +83,7 @@ bool OpenFirstFrame(const Imaging& imaging, const MappedFile& file, uint64_t max
     *why = "the file is corrupt (" + ImagingErrorText(result) + ")";
     return false;
   }
-  if (!CheckSize(width, height, maxPixels, why)) return false;
+  if (!CheckDecodedSize(width, height, maxPixels, why)) return false;
   if (width == 0 || height == 0) {
     *why = "the image has no pixels";
     return false;
@@ -127,8 +109,9 @@ void TakeResolutionAndProfile(const Imaging& imaging, IWICBitmapFrameDecode* fra
   }
 }
 
-// The frame's pixels as 32-bit BGRA into the decoded image.
-bool CopyBgra(const Imaging& imaging, IWICBitmapFrameDecode* frame, DecodedImage* decoded, std::string* why) {
+// The frame's pixels into the decoded image, through a band of 32-bit
+// BGRA; the alpha plane is made only when a pixel is not opaque.
+bool CopyPixels(const Imaging& imaging, IWICBitmapFrameDecode* frame, DecodedImage* decoded, std::string* why) {
   UINT width = 0, height = 0;
   frame->GetSize(&width, &height);
   Com<IWICFormatConverter> converter;
@@ -141,24 +124,35 @@ bool CopyBgra(const Imaging& imaging, IWICBitmapFrameDecode* frame, DecodedImage
     *why = "its pixels cannot be converted to 8-bit colour (" + ImagingErrorText(result) + ")";
     return false;
   }
+  // In bands of at most 4 MB, and at least 32 of them, so that a progress
+  // line moves.
+  const UINT stride = 4 * width;
+  const UINT band = std::max<UINT>(1, std::min((4u << 20) / stride, (height + 31) / 32));
+  std::vector<uint8_t> rows;
+  if (!AllocateDecoded(&decoded->image, width, height, false, why)) return false;
   try {
-    ResizeImage(&decoded->image, static_cast<int32_t>(width), static_cast<int32_t>(height));
+    rows.resize(static_cast<size_t>(stride) * band);
   } catch (const std::bad_alloc&) {
+    decoded->image = Image();
     *why = "there is not enough memory for its " + SizeText(width, height) + " pixels";
     return false;
   }
-  // In bands, so that no single copy exceeds what one call can count, and
-  // at least 32 of them, so that a progress line moves.
-  const UINT stride = 4 * width;
-  const UINT band = std::max<UINT>(1, std::min((64u << 20) / stride, (height + 31) / 32));
   const uint64_t pixels = static_cast<uint64_t>(width) * height;
   ReportStageProgress(0, pixels);
   for (UINT top = 0; top < height; top += band) {
     const WICRect rect = {0, static_cast<INT>(top), static_cast<INT>(width), static_cast<INT>(std::min(band, height - top))};
-    BYTE* to = decoded->image.bgra.data() + static_cast<size_t>(top) * stride;
-    result = converter->CopyPixels(&rect, stride, stride * rect.Height, to);
+    result = converter->CopyPixels(&rect, stride, stride * rect.Height, rows.data());
     if (FAILED(result)) {
       *why = "the file is corrupt (" + ImagingErrorText(result) + ")";
+      return false;
+    }
+    try {
+      for (INT row = 0; row < rect.Height; ++row) {
+        RowFromBgra(&decoded->image, static_cast<int32_t>(top) + row, &rows[static_cast<size_t>(row) * stride]);
+      }
+    } catch (const std::bad_alloc&) {
+      decoded->image = Image();
+      *why = "there is not enough memory for its " + SizeText(width, height) + " pixels";
       return false;
     }
     ReportStageProgress(static_cast<uint64_t>(top + rect.Height) * width, pixels);
@@ -180,7 +174,29 @@ std::string TiffFailure(const ContainerInfo& container, const std::string& why) 
          "): " + why.substr(open + 2, close - open - 2);
 }
 
+// The first frame through the imaging component: any format the system
+// knows.
+bool DecodeWithImaging(const Imaging& imaging, const uint8_t* data, size_t size, uint64_t maxPixels,
+                       DecodedImage* decoded, std::string* why) {
+  Com<IWICStream> stream;
+  Com<IWICBitmapDecoder> decoder;
+  Com<IWICBitmapFrameDecode> frame;
+  bool ok = OpenFirstFrame(imaging, data, size, maxPixels, &stream, &decoder, &frame, decoded, why);
+  if (ok) {
+    TakeResolutionAndProfile(imaging, frame.get(), decoded);
+    ok = CopyPixels(imaging, frame.get(), decoded, why);
+  }
+  if (!ok && decoded->container.container == Container::kTiff) *why = TiffFailure(decoded->container, *why);
+  return ok;
+}
+
 }  // namespace
+
+bool DecodeImageBytes(const Imaging& imaging, const uint8_t* data, size_t size, uint64_t maxPixels,
+                      DecodedImage* decoded, std::string* why) {
+  if (!ScanFile(data, size, maxPixels, &decoded->container, why)) return false;
+  return DecodeWithImaging(imaging, data, size, maxPixels, decoded, why);
+}
 
 bool DecodeImageFile(const Imaging& imaging, const std::wstring& path, uint64_t maxPixels, DecodedImage* decoded,
                      std::string* why) {
@@ -190,15 +206,9 @@ bool DecodeImageFile(const Imaging& imaging, const std::wstring& path, uint64_t 
     *why = ErrorText(error);
     return false;
   }
-  if (!ScanFile(file, maxPixels, &decoded->container, why)) return false;
-  Com<IWICStream> stream;
-  Com<IWICBitmapDecoder> decoder;
-  Com<IWICBitmapFrameDecode> frame;
-  bool ok = OpenFirstFrame(imaging, file, maxPixels, &stream, &decoder, &frame, decoded, why);
-  if (ok) {
-    TakeResolutionAndProfile(imaging, frame.get(), decoded);
-    ok = CopyBgra(imaging, frame.get(), decoded, why);
+  if (file.size() > 0xFFFFFFFFull) {
+    *why = "the file is larger than 4 GB";
+    return false;
   }
-  if (!ok && decoded->container.container == Container::kTiff) *why = TiffFailure(decoded->container, *why);
-  return ok;
+  return DecodeImageBytes(imaging, file.data(), static_cast<size_t>(file.size()), maxPixels, decoded, why);
 }

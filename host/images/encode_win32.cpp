@@ -1,6 +1,8 @@
 // Encoding into bytes in memory; the caller decides where they go. PNG,
 // JPEG and GIF by the host's own writers, BMP and TIFF through the imaging
 // component.
+#include <new>
+
 #include <objidl.h>
 #include <ocidl.h>
 
@@ -25,30 +27,31 @@ const GUID& ContainerOf(OutputFormat format) {
   return GUID_ContainerFormatPng;
 }
 
-// Rows in the pixel format the frame took: BGRA as it is, or BGR.
+// Rows in the pixel format the frame took: BGR as the picture holds them,
+// or BGRA put together from the picture and its alpha plane.
 HRESULT WriteRows(IWICBitmapFrameEncode* frame, const Image& image, bool withAlpha) {
   const UINT width = static_cast<UINT>(image.width);
-  if (withAlpha) {
-    const UINT stride = 4 * width;
+  const UINT height = static_cast<UINT>(image.height);
+  if (!withAlpha) {
+    const UINT stride = 3 * width;
     const UINT band = std::max<UINT>(1, (64u << 20) / stride);
-    for (UINT top = 0; top < static_cast<UINT>(image.height); top += band) {
-      const UINT rows = std::min(band, static_cast<UINT>(image.height) - top);
-      const HRESULT result = frame->WritePixels(rows, stride, stride * rows,
-                                                const_cast<BYTE*>(image.bgra.data()) + static_cast<size_t>(top) * stride);
+    for (UINT top = 0; top < height; top += band) {
+      const UINT rows = std::min(band, height - top);
+      const HRESULT result = frame->WritePixels(rows, stride, stride * rows, const_cast<BYTE*>(image.Row(top)));
       if (FAILED(result)) return result;
-      ReportStageProgress(static_cast<uint64_t>(top + rows) * width, static_cast<uint64_t>(image.height) * width);
+      ReportStageProgress(static_cast<uint64_t>(top + rows) * width, static_cast<uint64_t>(height) * width);
     }
     return S_OK;
   }
-  const UINT stride = 3 * width;
+  const UINT stride = 4 * width;
   const UINT band = std::max<UINT>(1, (16u << 20) / stride);
-  std::vector<uint8_t> rows(static_cast<size_t>(stride) * std::min<UINT>(band, image.height));
-  for (UINT top = 0; top < static_cast<UINT>(image.height); top += band) {
-    const UINT count = std::min(band, static_cast<UINT>(image.height) - top);
-    BgraToBgr(image.bgra.data() + static_cast<size_t>(top) * 4 * width, static_cast<size_t>(count) * width, rows.data());
+  std::vector<uint8_t> rows(static_cast<size_t>(stride) * std::min<UINT>(band, height));
+  for (UINT top = 0; top < height; top += band) {
+    const UINT count = std::min(band, height - top);
+    for (UINT row = 0; row < count; ++row) RowToBgra(image, static_cast<int32_t>(top + row), &rows[row * stride]);
     const HRESULT result = frame->WritePixels(count, stride, stride * count, rows.data());
     if (FAILED(result)) return result;
-    ReportStageProgress(static_cast<uint64_t>(top + count) * width, static_cast<uint64_t>(image.height) * width);
+    ReportStageProgress(static_cast<uint64_t>(top + count) * width, static_cast<uint64_t>(height) * width);
   }
   return S_OK;
 }
@@ -56,11 +59,22 @@ HRESULT WriteRows(IWICBitmapFrameEncode* frame, const Image& image, bool withAlp
 // For an encoder that wants another pixel format: the image as a bitmap,
 // converted on the fly.
 HRESULT WriteConverted(const Imaging& imaging, IWICBitmapFrameEncode* frame, const Image& image,
-                       const WICPixelFormatGUID& format) {
+                       const WICPixelFormatGUID& format, bool withAlpha) {
+  std::vector<uint8_t> bgra;
+  if (withAlpha) {
+    try {
+      bgra.resize(4 * image.Pixels());
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
+    for (int32_t row = 0; row < image.height; ++row) RowToBgra(image, row, &bgra[4 * static_cast<size_t>(row) * image.width]);
+  }
+  const UINT pixelBytes = withAlpha ? 4 : 3;
+  BYTE* pixels = withAlpha ? bgra.data() : const_cast<BYTE*>(image.bgr.data());
   Com<IWICBitmap> bitmap;
   HRESULT result = imaging.factory()->CreateBitmapFromMemory(
-      image.width, image.height, GUID_WICPixelFormat32bppBGRA, 4 * image.width, static_cast<UINT>(image.bgra.size()),
-      const_cast<BYTE*>(image.bgra.data()), bitmap.Out());
+      image.width, image.height, withAlpha ? GUID_WICPixelFormat32bppBGRA : GUID_WICPixelFormat24bppBGR,
+      pixelBytes * image.width, static_cast<UINT>(pixelBytes * image.Pixels()), pixels, bitmap.Out());
   Com<IWICFormatConverter> converter;
   if (SUCCEEDED(result)) result = imaging.factory()->CreateFormatConverter(converter.Out());
   if (SUCCEEDED(result)) {
@@ -137,7 +151,7 @@ bool EncodeImage(const Imaging& imaging, const Image& image, const EncodeOptions
   if (SUCCEEDED(result)) {
     step = "cannot encode the pixels";
     result = IsEqualGUID(taken, wanted) ? WriteRows(frame.get(), image, withAlpha)
-                                        : WriteConverted(imaging, frame.get(), image, taken);
+                                        : WriteConverted(imaging, frame.get(), image, taken, withAlpha);
   }
   if (SUCCEEDED(result)) result = frame->Commit();
   if (SUCCEEDED(result)) result = encoder->Commit();

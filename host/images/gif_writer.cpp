@@ -5,11 +5,11 @@
 
 namespace {
 
-uint32_t ColourAt(const uint8_t* bgra) {
-  return static_cast<uint32_t>(bgra[2]) << 16 | static_cast<uint32_t>(bgra[1]) << 8 | bgra[0];
+uint32_t ColourAt(const uint8_t* bgr) {
+  return static_cast<uint32_t>(bgr[2]) << 16 | static_cast<uint32_t>(bgr[1]) << 8 | bgr[0];
 }
 
-bool StaysOpaque(const uint8_t* bgra) { return bgra[3] >= kGifOpaqueAlpha; }
+bool StaysOpaque(uint8_t alpha) { return alpha >= kGifOpaqueAlpha; }
 
 size_t PixelCount(const Image& image) {
   return static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
@@ -27,9 +27,10 @@ ColourCensus TakeCensus(const Image& image) {
   std::vector<uint64_t> seen(1u << 18);
   const size_t pixels = PixelCount(image);
   for (size_t i = 0; i < pixels; ++i) {
-    const uint8_t* p = &image.bgra[4 * i];
-    if (p[3] != 0 && p[3] != 255) census.colours.partialAlpha = true;
-    if (!StaysOpaque(p)) {
+    const uint8_t* p = &image.bgr[3 * i];
+    const uint8_t alpha = image.AlphaAt(i);
+    if (alpha != 0 && alpha != 255) census.colours.partialAlpha = true;
+    if (!StaysOpaque(alpha)) {
       census.colours.transparent = true;
       continue;
     }
@@ -306,8 +307,8 @@ Indexed IndexPixels(const Image& image) {
   uint32_t lastColour = 0xFFFFFFFF;
   uint8_t lastIndex = 0;
   for (size_t i = 0; i < pixels; ++i) {
-    const uint8_t* p = &image.bgra[4 * i];
-    if (!StaysOpaque(p)) {
+    const uint8_t* p = &image.bgr[3 * i];
+    if (!StaysOpaque(image.AlphaAt(i))) {
       indexed.indices[i] = static_cast<uint8_t>(indexed.transparentIndex);
       continue;
     }
@@ -344,8 +345,8 @@ std::vector<uint32_t> MedianCutPalette(const Image& image, size_t count) {
   std::vector<Cell> cells(size_t{1} << (3 * kCellBits));
   const size_t pixels = PixelCount(image);
   for (size_t i = 0; i < pixels; ++i) {
-    const uint8_t* p = &image.bgra[4 * i];
-    if (!StaysOpaque(p)) continue;
+    const uint8_t* p = &image.bgr[3 * i];
+    if (!StaysOpaque(image.AlphaAt(i))) continue;
     const uint32_t colour = ColourAt(p);
     Cell& cell = cells[CellOf(colour)];
     ++cell.count;

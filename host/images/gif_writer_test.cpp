@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/images/container.h"
+#include "tests/support/image_bgra.h"
 
 namespace {
 
@@ -141,17 +142,17 @@ Image Picture(int width, int height, uint32_t (*pixel)(int x, int y)) {  // pixe
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const uint32_t v = pixel(x, y);
-      uint8_t* p = &image.bgra[(static_cast<size_t>(y) * width + x) * 4];
-      p[0] = static_cast<uint8_t>(v), p[1] = static_cast<uint8_t>(v >> 8), p[2] = static_cast<uint8_t>(v >> 16);
-      p[3] = static_cast<uint8_t>(v >> 24);
+      PutPixel(&image, x, y, static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+               static_cast<uint8_t>(v >> 24));
     }
   }
   return image;
 }
 
 uint32_t At(const Image& image, int x, int y) {
-  const uint8_t* p = &image.bgra[(static_cast<size_t>(y) * image.width + x) * 4];
-  return static_cast<uint32_t>(p[3]) << 24 | p[2] << 16 | p[1] << 8 | p[0];
+  const size_t at = static_cast<size_t>(y) * image.width + x;
+  const uint8_t* p = &image.bgr[3 * at];
+  return static_cast<uint32_t>(image.AlphaAt(at)) << 24 | p[2] << 16 | p[1] << 8 | p[0];
 }
 
 // Every pixel as the GIF must show it: opaque pixels exactly, pixels of
@@ -290,7 +291,7 @@ TEST(GifWriter, TheTransparentColourCountsAsOneOfTheTwoHundredAndFiftySix) {
   EXPECT_FALSE(CountGifColours(full).Quantised());
   ExpectExact(full, Read(Encode(full)));
   Image holed = full;
-  holed.bgra[3] = 0;
+  PutPixel(&holed, 0, 0, holed.bgr[0], holed.bgr[1], holed.bgr[2], 0);
   const GifColours colours = CountGifColours(holed);
   EXPECT_EQ(colours.opaque, 255u);
   EXPECT_FALSE(colours.Quantised()) << "255 colours and the transparent one";

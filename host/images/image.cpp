@@ -1,5 +1,6 @@
 #include "host/images/image.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -22,59 +23,87 @@ uint8_t Blend(uint8_t colour, uint8_t background, uint8_t alpha) {
 }  // namespace
 
 void ResizeImage(Image* image, int32_t width, int32_t height) {
-  image->bgra.assign(4 * static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  image->alpha.clear();
+  image->alpha.shrink_to_fit();
+  image->bgr.assign(3 * static_cast<size_t>(width) * static_cast<size_t>(height), 0);
   image->width = width;
   image->height = height;
 }
 
+void AddAlphaPlane(Image* image) {
+  if (image->alpha.empty()) image->alpha.assign(image->Pixels(), 255);
+}
+
 bool HasTransparency(const Image& image) {
-  for (size_t i = 3; i < image.bgra.size(); i += 4) {
-    if (image.bgra[i] != 255) return true;
-  }
-  return false;
+  return std::any_of(image.alpha.begin(), image.alpha.end(), [](uint8_t a) { return a != 255; });
 }
 
 void CompositeOnto(Image* image, Rgb background) {
-  for (size_t i = 0; i < image->bgra.size(); i += 4) {
-    uint8_t* p = &image->bgra[i];
-    const uint8_t alpha = p[3];
+  const size_t pixels = image->alpha.empty() ? 0 : image->Pixels();
+  for (size_t i = 0; i < pixels; ++i) {
+    uint8_t* p = &image->bgr[3 * i];
+    const uint8_t alpha = image->alpha[i];
+    if (alpha == 255) continue;
     p[0] = Blend(p[0], background.blue, alpha);
     p[1] = Blend(p[1], background.green, alpha);
     p[2] = Blend(p[2], background.red, alpha);
-    p[3] = 255;
   }
+  image->alpha.clear();
+  image->alpha.shrink_to_fit();
 }
 
 void CopyRowToBgr(const Image& image, int32_t row, int32_t first, int32_t last, uint8_t* bgr) {
   int32_t skipped = 0;
   if (!ClipRow(image, row, &first, &last, &skipped)) return;
-  const uint8_t* from = &image.bgra[(static_cast<size_t>(row) * image.width + first) * 4];
-  uint8_t* to = bgr + 3 * static_cast<size_t>(skipped);
-  for (int32_t x = first; x <= last; ++x, from += 4, to += 3) memcpy(to, from, 3);
+  memcpy(bgr + 3 * static_cast<size_t>(skipped), image.Row(row) + 3 * static_cast<size_t>(first),
+         3 * static_cast<size_t>(last - first + 1));
 }
 
 void CopyRowFromBgr(Image* image, int32_t row, int32_t first, int32_t last, const uint8_t* bgr) {
   int32_t skipped = 0;
   if (!ClipRow(*image, row, &first, &last, &skipped)) return;
-  uint8_t* to = &image->bgra[(static_cast<size_t>(row) * image->width + first) * 4];
-  const uint8_t* from = bgr + 3 * static_cast<size_t>(skipped);
-  for (int32_t x = first; x <= last; ++x, from += 3, to += 4) memcpy(to, from, 3);
+  memcpy(image->Row(row) + 3 * static_cast<size_t>(first), bgr + 3 * static_cast<size_t>(skipped),
+         3 * static_cast<size_t>(last - first + 1));
 }
 
-void BgraToBgr(const uint8_t* bgra, size_t pixels, uint8_t* bgr) {
-  for (size_t i = 0; i < pixels; ++i, bgra += 4, bgr += 3) memcpy(bgr, bgra, 3);
+void RowToBgra(const Image& image, int32_t row, uint8_t* bgra) {
+  const uint8_t* from = image.Row(row);
+  const size_t width = static_cast<size_t>(image.width);
+  const uint8_t* alpha = image.alpha.empty() ? nullptr : &image.alpha[static_cast<size_t>(row) * width];
+  for (size_t x = 0; x < width; ++x, from += 3, bgra += 4) {
+    bgra[0] = from[0], bgra[1] = from[1], bgra[2] = from[2];
+    bgra[3] = alpha ? alpha[x] : 255;
+  }
+}
+
+void RowFromBgra(Image* image, int32_t row, const uint8_t* bgra) {
+  const size_t width = static_cast<size_t>(image->width);
+  uint8_t* to = image->Row(row);
+  bool opaque = true;
+  for (size_t x = 0; x < width; ++x, to += 3) {
+    const uint8_t* p = bgra + 4 * x;
+    to[0] = p[0], to[1] = p[1], to[2] = p[2];
+    opaque &= p[3] == 255;
+  }
+  if (opaque && image->alpha.empty()) return;
+  AddAlphaPlane(image);
+  uint8_t* alpha = &image->alpha[static_cast<size_t>(row) * width];
+  for (size_t x = 0; x < width; ++x) alpha[x] = bgra[4 * x + 3];
+}
+
+std::string SizeText(uint64_t width, uint64_t height) {
+  return std::to_string(width) + " \xC3\x97 " + std::to_string(height);
 }
 
 Image GradientPicture() {
   Image image;
   ResizeImage(&image, 320, 240);
   for (int32_t y = 0; y < image.height; ++y) {
-    for (int32_t x = 0; x < image.width; ++x) {
-      uint8_t* p = &image.bgra[(static_cast<size_t>(y) * image.width + x) * 4];
+    uint8_t* p = image.Row(y);
+    for (int32_t x = 0; x < image.width; ++x, p += 3) {
       p[0] = static_cast<uint8_t>(255 - x * 255 / (image.width - 1));
       p[1] = static_cast<uint8_t>(y * 255 / (image.height - 1));
       p[2] = static_cast<uint8_t>(x * 255 / (image.width - 1));
-      p[3] = 255;
     }
   }
   return image;

@@ -4,36 +4,63 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "host/cli/grid_options.h"
 
-// Top-down rows of 4-byte pixels: blue, green, red, alpha (not
-// premultiplied), each row 4 × width bytes, no padding.
+// Top-down rows of 3-byte pixels, blue, green, red, each row 3 × width
+// bytes with no padding: the layout of the plug-in's own rows, so that a
+// decoder writes straight into it and the plug-in's rows are copied from and
+// back into it. Transparency, where the picture has any, is a plane of its
+// own: one byte of alpha (not premultiplied) per pixel, in the same order;
+// an empty plane means every pixel is opaque.
 struct Image {
   int32_t width = 0;
   int32_t height = 0;
-  std::vector<uint8_t> bgra;
+  std::vector<uint8_t> bgr;
+  std::vector<uint8_t> alpha;
+
+  size_t Pixels() const { return static_cast<size_t>(width) * static_cast<size_t>(height); }
+  uint8_t* Row(int32_t y) { return bgr.data() + 3 * static_cast<size_t>(y) * static_cast<size_t>(width); }
+  const uint8_t* Row(int32_t y) const { return bgr.data() + 3 * static_cast<size_t>(y) * static_cast<size_t>(width); }
+  // The pixel's alpha: 255 where the picture has no plane.
+  uint8_t AlphaAt(size_t pixel) const { return alpha.empty() ? 255 : alpha[pixel]; }
 };
 
-// Allocates width × height pixels, all zero. Throws std::bad_alloc.
+// Allocates width × height pixels, all zero, and no alpha plane. Throws
+// std::bad_alloc.
 void ResizeImage(Image* image, int32_t width, int32_t height);
+
+// Gives the picture an alpha plane, every pixel opaque, if it has none.
+// Throws std::bad_alloc.
+void AddAlphaPlane(Image* image);
 
 // Whether any pixel is less than fully opaque.
 bool HasTransparency(const Image& image);
 
 // Lays every pixel over an opaque `background` (rounded to the nearest
-// value); afterwards every alpha is 255.
+// value); afterwards the picture has no alpha plane.
 void CompositeOnto(Image* image, Rgb background);
 
 // The plug-in's view of a row: 3-byte blue, green, red pixels of columns
-// first..last. Requests outside the image are clipped; the alpha channel is
+// first..last. Requests outside the image are clipped; the alpha plane is
 // neither shown nor touched.
 void CopyRowToBgr(const Image& image, int32_t row, int32_t first, int32_t last, uint8_t* bgr);
 void CopyRowFromBgr(Image* image, int32_t row, int32_t first, int32_t last, const uint8_t* bgr);
 
-// `pixels` BGRA pixels as BGR, for encoders that take no alpha.
-void BgraToBgr(const uint8_t* bgra, size_t pixels, uint8_t* bgr);
+// Row `row` as 4-byte blue, green, red, alpha pixels (alpha 255 where the
+// picture has no plane), for encoders that take them interleaved.
+void RowToBgra(const Image& image, int32_t row, uint8_t* bgra);
+
+// Row `row` from 4-byte blue, green, red, alpha pixels. The alpha plane is
+// made (opaque everywhere else) when the row holds the first pixel that is
+// not opaque; an opaque row in a picture without a plane leaves it without.
+// Throws std::bad_alloc.
+void RowFromBgra(Image* image, int32_t row, const uint8_t* bgra);
+
+// "W × H", as every message that gives a picture's size writes it.
+std::string SizeText(uint64_t width, uint64_t height);
 
 // The built-in picture of `qrlhost demo`: a 320 × 240 colour gradient on
 // which a grid of any colour is plain to see.

@@ -25,9 +25,8 @@ inline Image PhotographLike(int32_t width, int32_t height) {
           disc ? 40 + noise : 128 + 80 * std::sin(x / 17.0 - y / 29.0 + 1) + noise,  // green
           disc ? 220 + noise / 2 : 128 + 90 * std::sin(x / 23.0 + y / 41.0) + noise,  // red
       };
-      uint8_t* pixel = &image.bgra[(static_cast<size_t>(y) * width + x) * 4];
+      uint8_t* pixel = image.Row(y) + 3 * static_cast<size_t>(x);
       for (int c = 0; c < 3; ++c) pixel[c] = static_cast<uint8_t>(std::clamp(std::lround(channels[c]), 0l, 255l));
-      pixel[3] = 255;
     }
   }
   return image;
@@ -41,7 +40,7 @@ inline void DrawGrid(Image* image, int32_t cell, uint8_t blue, uint8_t green, ui
   for (int32_t y = 0; y < image->height; ++y) {
     for (int32_t x = 0; x < image->width; ++x) {
       if (!OnGrid(x, y, cell)) continue;
-      uint8_t* pixel = &image->bgra[(static_cast<size_t>(y) * image->width + x) * 4];
+      uint8_t* pixel = image->Row(y) + 3 * static_cast<size_t>(x);
       pixel[0] = blue, pixel[1] = green, pixel[2] = red;
     }
   }

@@ -58,7 +58,7 @@ void EndOutput(j_compress_ptr cinfo) {
 uint16_t Field(double value) { return static_cast<uint16_t>(std::lround(std::clamp(value, 1.0, 65535.0))); }
 
 // Rows handed to libjpeg at a time: pointers into the picture itself, which
-// libjpeg reads as blue, green, red and an ignored fourth byte.
+// libjpeg reads as blue, green, red.
 constexpr int kRowsPerCall = 16;
 
 }  // namespace
@@ -112,10 +112,10 @@ void ChooseCompression(jpeg_compress_struct* c, const EncodeOptions& options, co
   c->Y_density = density.y;
 }
 
-// Every row, BGRX as the host holds them, reporting the progress.
+// Every row, BGR as the host holds them, reporting the progress.
 void WriteRows(jpeg_compress_struct* c, const Image& image) {
-  const size_t stride = static_cast<size_t>(image.width) * 4;
-  uint8_t* const pixels = const_cast<uint8_t*>(image.bgra.data());  // libjpeg only reads the rows
+  const size_t stride = static_cast<size_t>(image.width) * 3;
+  uint8_t* const pixels = const_cast<uint8_t*>(image.bgr.data());  // libjpeg only reads the rows
   JSAMPROW rows[kRowsPerCall];
   while (c->next_scanline < c->image_height) {
     const JDIMENSION top = c->next_scanline;
@@ -132,7 +132,7 @@ void WriteRows(jpeg_compress_struct* c, const Image& image) {
 bool WriteJpeg(const Image& image, const EncodeOptions& options, const Resolution& resolution,
                const std::vector<JpegSegmentData>& segments, std::vector<uint8_t>* bytes, std::string* why) {
   if (image.width <= 0 || image.height <= 0 ||
-      image.bgra.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4) {
+      image.bgr.size() != 3 * image.Pixels()) {
     *why = "the image has no pixels";
     return false;
   }
@@ -160,8 +160,8 @@ bool WriteJpeg(const Image& image, const EncodeOptions& options, const Resolutio
   cinfo.dest = &destination.manager;
   cinfo.image_width = static_cast<JDIMENSION>(image.width);
   cinfo.image_height = static_cast<JDIMENSION>(image.height);
-  cinfo.input_components = 4;
-  cinfo.in_color_space = JCS_EXT_BGRX;
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_EXT_BGR;
   ChooseCompression(&cinfo, options, density);
 
   jpeg_start_compress(&cinfo, TRUE);

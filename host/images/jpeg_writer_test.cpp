@@ -234,7 +234,7 @@ TEST(JpegWriter, WhatAJpegCannotHoldIsRefusedInWords) {
   Image wide;
   wide.width = kJpegMaxSide + 1;
   wide.height = 1;
-  wide.bgra.assign(static_cast<size_t>(wide.width) * 4, 0);
+  wide.bgr.assign(static_cast<size_t>(wide.width) * 3, 0);
   const Image empty, photo = PhotographLike(16, 16);
   const std::vector<JpegSegmentData> oversize = {{0xE1, Bytes(65534, 'x')}};  // libjpeg's own refusal
   const struct {

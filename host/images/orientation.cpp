@@ -5,20 +5,6 @@
 
 namespace {
 
-constexpr uint16_t kOrientationTag = 0x0112;
-constexpr uint16_t kShortType = 3;
-
-struct TiffReader {
-  const std::vector<uint8_t>& bytes;
-  bool bigEndian;
-  uint32_t U16(size_t at) const {
-    return bigEndian ? (bytes[at] << 8 | bytes[at + 1]) : (bytes[at] | bytes[at + 1] << 8);
-  }
-  uint32_t U32(size_t at) const {
-    return bigEndian ? (U16(at) << 16 | U16(at + 2)) : (U16(at) | U16(at + 2) << 16);
-  }
-};
-
 // sourceX = ax·x + bx·y + cx, sourceY = ay·x + by·y + cy for each
 // orientation, with the stored size w × h.
 struct Mapping {
@@ -54,41 +40,6 @@ void MarkXmpUpright(std::string* xmp, int value) {
 
 }  // namespace
 
-ExifOrientationTag FindExifOrientation(const std::vector<uint8_t>& exif) {
-  ExifOrientationTag tag;
-  if (exif.size() < 8) return tag;
-  const bool little = exif[0] == 'I' && exif[1] == 'I';
-  const bool big = exif[0] == 'M' && exif[1] == 'M';
-  if (!little && !big) return tag;
-  const TiffReader tiff{exif, big};
-  if (tiff.U16(2) != 42) return tag;
-  const size_t directory = tiff.U32(4);
-  if (directory > exif.size() - 2) return tag;
-  const size_t entries = tiff.U16(directory);
-  for (size_t i = 0; i < entries; ++i) {
-    const size_t entry = directory + 2 + 12 * i;
-    if (entry > exif.size() - 12) break;
-    if (tiff.U16(entry) != kOrientationTag) continue;
-    if (tiff.U16(entry + 2) != kShortType || tiff.U32(entry + 4) < 1) return tag;
-    const int value = static_cast<int>(tiff.U16(entry + 8));
-    if (value < 1 || value > 8) return tag;
-    tag.found = true;
-    tag.offset = entry + 8;
-    tag.value = value;
-    return tag;
-  }
-  return tag;
-}
-
-bool MarkExifUpright(std::vector<uint8_t>* exif) {
-  const ExifOrientationTag tag = FindExifOrientation(*exif);
-  if (!tag.found) return false;
-  const bool big = (*exif)[0] == 'M';
-  (*exif)[tag.offset] = big ? 0 : 1;
-  (*exif)[tag.offset + 1] = big ? 1 : 0;
-  return true;
-}
-
 void OrientedSource(int orientation, int32_t width, int32_t height, int32_t x, int32_t y, int32_t* sourceX,
                     int32_t* sourceY) {
   const Mapping m = MappingFor(orientation, width, height);
@@ -110,12 +61,18 @@ Image Oriented(const Image& stored, int orientation) {
   // row of the turned one.
   const int64_t columnStep = m.ax + m.ay * w;
   const int64_t rowStep = m.bx + m.by * w;
-  const uint8_t* source = stored.bgra.data();
-  uint8_t* out = turned.bgra.data();
+  const bool alpha = !stored.alpha.empty();
+  if (alpha) turned.alpha.resize(turned.Pixels());
+  const uint8_t* source = stored.bgr.data();
+  uint8_t* out = turned.bgr.data();
+  uint8_t* outAlpha = turned.alpha.data();
   int64_t rowStart = m.cx + m.cy * w;
   for (int32_t y = 0; y < turned.height; ++y, rowStart += rowStep) {
     int64_t at = rowStart;
-    for (int32_t x = 0; x < turned.width; ++x, at += columnStep, out += 4) memcpy(out, source + 4 * at, 4);
+    for (int32_t x = 0; x < turned.width; ++x, at += columnStep, out += 3) {
+      memcpy(out, source + 3 * at, 3);
+      if (alpha) *outAlpha++ = stored.alpha[static_cast<size_t>(at)];
+    }
   }
   return turned;
 }
@@ -131,7 +88,9 @@ std::string TurnUpright(Image* image, Resolution* resolution, Metadata* metadata
   if (!tag.found || tag.value == 1) return "";
   *image = Oriented(*image, tag.value);
   *resolution = OrientedResolution(*resolution, tag.value);
-  MarkExifUpright(&metadata->exif);
+  const ExifUpright exif = ExifForUpright(&metadata->exif, static_cast<uint32_t>(image->width),
+                                          static_cast<uint32_t>(image->height));
   MarkXmpUpright(&metadata->xmp, tag.value);
-  return "turned upright (EXIF orientation " + std::to_string(tag.value) + ")";
+  return "turned upright (EXIF orientation " + std::to_string(tag.value) + ")" +
+         (exif.thumbnailDropped ? "; its EXIF thumbnail left out" : "");
 }

@@ -15,22 +15,8 @@
 #include <vector>
 
 #include "host/images/container.h"
+#include "host/images/exif.h"
 #include "host/images/image.h"
-
-// Where the orientation value sits in an EXIF TIFF structure ("II*\0..." or
-// "MM\0*..."): the offset of its two bytes, and the value. found is false
-// when the structure has no readable orientation of 1 to 8 (a short or
-// hostile structure, offsets out of range, another type); then value is 1.
-struct ExifOrientationTag {
-  bool found = false;
-  size_t offset = 0;
-  int value = 1;
-};
-ExifOrientationTag FindExifOrientation(const std::vector<uint8_t>& exif);
-
-// The orientation value rewritten to 1 in place, in the structure's own byte
-// order; every other byte stays as it was. False when there is none.
-bool MarkExifUpright(std::vector<uint8_t>* exif);
 
 // The picture as a viewer shows `stored` with this orientation (1 to 8;
 // anything else leaves it as it is).
@@ -45,9 +31,11 @@ void OrientedSource(int orientation, int32_t width, int32_t height, int32_t x, i
 Resolution OrientedResolution(const Resolution& resolution, int orientation);
 
 // The whole step before the plug-in sees the pixels: the EXIF orientation of
-// `metadata` applied to `image` and `resolution`, and the EXIF marked
-// upright (also an XMP tiff:Orientation of the same value, where the packet
-// has one). Returns the note for the user, "turned upright (EXIF orientation
-// 6)", or nothing when the picture was already upright or carries no
-// orientation.
+// `metadata` applied to `image` and `resolution`, and the EXIF made to agree
+// with the turned picture (ExifForUpright: orientation 1, its size and
+// resolution, no thumbnail; also an XMP tiff:Orientation of the same value
+// marked 1, where the packet has one). Returns the note for the user,
+// "turned upright (EXIF orientation 6)", with "; its EXIF thumbnail left
+// out" when there was one, or nothing when the picture was already upright
+// or carries no orientation.
 std::string TurnUpright(Image* image, Resolution* resolution, Metadata* metadata);

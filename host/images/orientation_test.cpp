@@ -81,6 +81,8 @@ TEST(Orientation, HostileOrOddStructuresGiveNoOrientation) {
       {"directory at the last byte", pointsAtEnd},
       {"more entries than bytes", manyEntries},
       {"entry cut short", cutEntry},
+      {"a count and 0 of its entry's 12 bytes", Bytes{'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0}},
+      {"a count and 1 of its entry's 12 bytes", Bytes{'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01}},
       {"no orientation entry", Exif(true, {kMake, kXResolution})},
       {"a LONG instead of a SHORT", Exif(false, {{0x0112, 4, 1, 6}})},
       {"count 0", Exif(false, {{0x0112, 3, 0, 6}})},
@@ -95,6 +97,16 @@ TEST(Orientation, HostileOrOddStructuresGiveNoOrientation) {
     EXPECT_FALSE(MarkExifUpright(&copy)) << c.name;
     EXPECT_EQ(copy, c.exif) << c.name << ": nothing may change";
   }
+}
+
+// The scan keeps a file's last EXIF in the vector that held the one before:
+// a 10-byte EXIF after a longer one whose bytes 10 to 21 are an
+// orientation-6 entry is no orientation, and nothing is marked.
+TEST(Orientation, OnlyTheBytesGivenAreReadEvenWhereTheVectorHoldsMore) {
+  Bytes exif = Exif(false, {{0x0112, 3, 1, 6}, kMake});
+  exif.resize(10);  // the capacity, and the entry's bytes in it, stay
+  EXPECT_FALSE(FindExifOrientation(exif).found);
+  EXPECT_FALSE(MarkExifUpright(&exif));
 }
 
 TEST(Orientation, MarkingUprightChangesTheTwoBytesOfTheValueOnly) {
@@ -114,9 +126,10 @@ TEST(Orientation, MarkingUprightChangesTheTwoBytesOfTheValueOnly) {
 TEST(Orientation, AllEightTurnThePictureAsAViewerShowsIt) {
   Image stored;
   ResizeImage(&stored, 5, 3);
-  for (size_t i = 0; i < stored.bgra.size(); i += 4) {
-    stored.bgra[i] = static_cast<uint8_t>(i / 4);
-    stored.bgra[i + 3] = 255;
+  AddAlphaPlane(&stored);
+  for (size_t i = 0; i < stored.Pixels(); ++i) {
+    stored.bgr[3 * i] = static_cast<uint8_t>(i);
+    stored.alpha[i] = static_cast<uint8_t>(100 + i);  // turned with its pixel
   }
   enum Corner { kTopLeft, kTopRight, kBottomLeft, kBottomRight };
   const struct {
@@ -136,15 +149,17 @@ TEST(Orientation, AllEightTurnThePictureAsAViewerShowsIt) {
     const auto at = [&](Corner corner) {
       const int x = (corner == kTopRight || corner == kBottomRight) ? shown.width - 1 : 0;
       const int y = (corner == kBottomLeft || corner == kBottomRight) ? shown.height - 1 : 0;
-      return shown.bgra[4 * (static_cast<size_t>(y) * shown.width + x)];
+      return shown.bgr[3 * (static_cast<size_t>(y) * shown.width + x)];
     };
     EXPECT_EQ(at(c.topLeftGoes), 0) << "stored (0, 0)";
     EXPECT_EQ(at(c.topRightGoes), 4) << "stored (4, 0)";
     std::set<uint8_t> values;
     for (int y = 0; y < shown.height; ++y) {
       for (int x = 0; x < shown.width; ++x) {
-        const uint8_t v = shown.bgra[4 * (static_cast<size_t>(y) * shown.width + x)];
+        const size_t at = static_cast<size_t>(y) * shown.width + x;
+        const uint8_t v = shown.bgr[3 * at];
         values.insert(v);
+        EXPECT_EQ(shown.alpha[at], 100 + v) << "the alpha plane turns with the colours";
         int32_t sx, sy;
         OrientedSource(c.orientation, 5, 3, x, y, &sx, &sy);
         EXPECT_EQ(v, sy * 5 + sx) << "OrientedSource agrees at " << x << "," << y;
@@ -192,4 +207,30 @@ TEST(Orientation, TurningUprightSwapsTheResolutionAndMarksTheMetadata) {
   EXPECT_EQ(r.x, 300);
 }
 
+// The EXIF that goes with the turned picture: its size, and the thumbnail
+// (stored as the picture was) left out, which the note says.
+TEST(Orientation, TurningUprightGivesTheExifTheTurnedSizeAndDropsTheThumbnail) {
+  for (bool big : {false, true}) {
+    Image image;
+    ResizeImage(&image, 4, 2);
+    Resolution resolution{Resolution::Unit::kPerInch, 300, 72};
+    Metadata metadata;
+    // The EXIF directory at 8 + 2 + 2 × 12 + 4 = 38, with the stored size;
+    // the thumbnail's directory after it, at 38 + 2 + 2 × 12 + 4 = 68.
+    metadata.exif = Exif(big, {{0x0112, 3, 1, 6}, {0x8769, 4, 1, 38}},
+                         Exif(big, {{0xA002, 3, 1, 4}, {0xA003, 4, 1, 2}}, Exif(big, {{0x0103, 3, 1, 6}})));
+    metadata.exif.erase(metadata.exif.begin() + 38, metadata.exif.begin() + 38 + 8);  // the tail's own headers
+    metadata.exif.erase(metadata.exif.begin() + 68, metadata.exif.begin() + 68 + 8);
+    metadata.exif[big ? 37 : 34] = 68;                                                  // the link to the thumbnail
+    EXPECT_EQ(TurnUpright(&image, &resolution, &metadata),
+              "turned upright (EXIF orientation 6); its EXIF thumbnail left out");
+    const Bytes want = Exif(big, {{0x0112, 3, 1, 1}, {0x8769, 4, 1, 38}},
+                            Exif(big, {{0xA002, 3, 1, 2}, {0xA003, 4, 1, 4}}));
+    Bytes wantWithoutHeader = want;
+    wantWithoutHeader.erase(wantWithoutHeader.begin() + 38, wantWithoutHeader.begin() + 38 + 8);
+    EXPECT_EQ(metadata.exif, wantWithoutHeader) << big << ": orientation 1, 2 × 4, no thumbnail";
+  }
+}
+
 }  // namespace
+

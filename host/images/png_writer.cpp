@@ -67,14 +67,15 @@ class RowFilter {
 
  private:
   void Convert(uint32_t row, uint8_t* out) const {
-    const uint8_t* in = image_.bgra.data() + static_cast<size_t>(row) * 4 * image_.width;
+    const uint8_t* in = image_.Row(static_cast<int32_t>(row));
     const size_t width = static_cast<size_t>(image_.width);
     if (channels_ == 4) {
-      for (size_t x = 0; x < width; ++x, in += 4, out += 4) {
-        out[0] = in[2], out[1] = in[1], out[2] = in[0], out[3] = in[3];
+      const uint8_t* alpha = &image_.alpha[static_cast<size_t>(row) * width];
+      for (size_t x = 0; x < width; ++x, in += 3, out += 4) {
+        out[0] = in[2], out[1] = in[1], out[2] = in[0], out[3] = alpha[x];
       }
     } else {
-      for (size_t x = 0; x < width; ++x, in += 4, out += 3) out[0] = in[2], out[1] = in[1], out[2] = in[0];
+      for (size_t x = 0; x < width; ++x, in += 3, out += 3) out[0] = in[2], out[1] = in[1], out[2] = in[0];
     }
   }
 

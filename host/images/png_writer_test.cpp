@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/images/png_read_for_tests.h"
+#include "tests/support/image_bgra.h"
 
 namespace {
 
@@ -19,12 +20,11 @@ uint32_t Noise(uint32_t* state) {
 // A picture with smooth areas, edges, grain and flat runs, so that rows
 // choose different filters; `alpha` makes some pixels less than opaque.
 Image Picture(int32_t width, int32_t height, bool alpha, uint32_t seed = 1) {
-  Image image;
-  ResizeImage(&image, width, height);
+  std::vector<uint8_t> bgra(4 * static_cast<size_t>(width) * static_cast<size_t>(height));
   uint32_t state = seed;
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
-      uint8_t* p = &image.bgra[(static_cast<size_t>(y) * width + x) * 4];
+      uint8_t* p = &bgra[(static_cast<size_t>(y) * width + x) * 4];
       const int band = (y / 7) % 4;
       const int grain = static_cast<int>(Noise(&state) % 9) - 4;
       switch (band) {
@@ -36,8 +36,8 @@ Image Picture(int32_t width, int32_t height, bool alpha, uint32_t seed = 1) {
       p[3] = alpha && (x + y) % 3 == 0 ? static_cast<uint8_t>(Noise(&state)) : 255;
     }
   }
-  if (alpha && width * height > 0) image.bgra[3] = 0;  // at least one pixel not opaque
-  return image;
+  if (alpha && width * height > 0) bgra[3] = 0;  // at least one pixel not opaque
+  return ImageFromBgra(width, height, bgra);
 }
 
 std::vector<std::string> Types(const Decoded& decoded) {
@@ -54,7 +54,7 @@ void ExpectExact(const std::vector<uint8_t>& file, const Image& image, const std
   EXPECT_EQ(decoded.width, static_cast<uint32_t>(image.width)) << what;
   EXPECT_EQ(decoded.height, static_cast<uint32_t>(image.height)) << what;
   EXPECT_EQ(decoded.channels, HasTransparency(image) ? 4 : 3) << what;
-  EXPECT_TRUE(decoded.bgra == image.bgra) << what << ": the pixels differ";
+  EXPECT_TRUE(decoded.bgra == BgraOf(image)) << what << ": the pixels differ";
   for (const png_read_for_tests::Chunk& chunk : decoded.chunks) EXPECT_TRUE(chunk.crcRight) << what << ": " << chunk.type;
   const std::vector<std::string> types = Types(decoded);
   ASSERT_GE(types.size(), 3u) << what;
@@ -134,10 +134,10 @@ TEST(PngWriter, TheBytesAreTheSameForAnyNumberOfThreads) {
 }
 
 TEST(PngWriter, ALargeImageHasSeveralBoundedIdatChunks) {
-  Image image;
-  ResizeImage(&image, 1024, 700);
+  std::vector<uint8_t> noise(4 * 1024 * 700);
   uint32_t state = 5;
-  for (uint8_t& byte : image.bgra) byte = static_cast<uint8_t>(Noise(&state));  // incompressible, with alpha
+  for (uint8_t& byte : noise) byte = static_cast<uint8_t>(Noise(&state));  // incompressible, with alpha
+  const Image image = ImageFromBgra(1024, 700, noise);
   PngWriteOptions options;
   options.threads = 4;
   const std::vector<uint8_t> file = WritePng(image, Resolution{}, {}, options);

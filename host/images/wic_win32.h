@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/images/container.h"
+#include "host/images/decoded_image.h"
 #include "host/images/encode_options.h"
 #include "host/images/image.h"
 #include "host/images/output_format.h"
@@ -55,19 +56,15 @@ class Imaging {
   Com<IWICImagingFactory> factory_;
 };
 
-struct DecodedImage {
-  Image image;
-  ContainerInfo container;  // the file's own account of itself
-  uint32_t frames = 1;
-  Resolution resolution;  // as the file states it
-};
-
-// Reads the first frame of an image file as 32-bit BGRA. The header is read
-// first: an image of more than `maxPixels` pixels is refused, and a
-// truncated or broken file is an error, before the decoder sees either.
-// Errors say why in words, without the file's name.
+// Reads the first frame of an image file. The header is read first: an
+// image of more than `maxPixels` pixels is refused, and a truncated or
+// broken file is an error, before the decoder sees either. Errors say why
+// in words, without the file's name.
 bool DecodeImageFile(const Imaging& imaging, const std::wstring& path, uint64_t maxPixels, DecodedImage* decoded,
                      std::string* why);
+// The same for a file's bytes already in memory (standard input, say).
+bool DecodeImageBytes(const Imaging& imaging, const uint8_t* data, size_t size, uint64_t maxPixels,
+                      DecodedImage* decoded, std::string* why);
 
 // Encodes `image` (with its alpha where the format keeps it and the image
 // has any). `metadata`, when given, is carried over as far as the system's

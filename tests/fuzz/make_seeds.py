@@ -254,10 +254,67 @@ def container_scan():
     }
 
 
+def exif_upright():
+    """Cameras' EXIF after the turned picture's size (u32 width, u32 height)."""
+    def tiff(order, first, exif=(), thumbnail=(), thumbnail_bytes=b""):
+        """Entries are (tag, type, count, value bytes); the pointers are filled in."""
+        def directory(items, at, link=0):
+            out, values = struct.pack(order + "H", len(items)), b""
+            base = at + 2 + 12 * len(items) + 4
+            for tag, kind, count, value in sorted(items):
+                if len(value) <= 4:
+                    out += struct.pack(order + "HHI", tag, kind, count) + value.ljust(4, b"\0")
+                else:
+                    out += struct.pack(order + "HHII", tag, kind, count, base + len(values))
+                    values += value + (b"\0" if len(value) % 2 else b"")
+            return out + struct.pack(order + "I", link) + values
+
+        def sized(items, extra):
+            return len(directory(list(items) + [(t, 4, 1, bytes(4)) for t in extra], 0))
+
+        extra_first = [0x8769] if exif else []
+        first_at = 8
+        exif_at = first_at + sized(first, extra_first)
+        thumbnail_at = exif_at + (sized(exif, []) if exif else 0)
+        data_at = thumbnail_at + sized(thumbnail, [0x201, 0x202])
+        u32 = lambda v: struct.pack(order + "I", v)
+        first = list(first) + ([(0x8769, 4, 1, u32(exif_at))] if exif else [])
+        out = directory(first, first_at, thumbnail_at if thumbnail else 0)
+        out += directory(list(exif), exif_at) if exif else b""
+        if thumbnail:
+            out += directory(list(thumbnail) + [(0x201, 4, 1, u32(data_at)), (0x202, 4, 1, u32(len(thumbnail_bytes)))],
+                             thumbnail_at) + thumbnail_bytes
+        return (b"II*\0" if order == "<" else b"MM\0*") + u32(8) + out
+
+    def camera(order, orientation, dimension_type=3, with_thumbnail=True):
+        h = lambda v: struct.pack(order + "H", v)
+        r = lambda n, d: struct.pack(order + "II", n, d)
+        dimension = (lambda v: h(v)) if dimension_type == 3 else (lambda v: struct.pack(order + "I", v))
+        first = [(0x10F, 2, 4, b"WZQ\0"), (0x112, 3, 1, h(orientation)), (0x11A, 5, 1, r(300, 1)),
+                 (0x11B, 5, 1, r(72, 1)), (0x128, 3, 1, h(2))]
+        exif = [(0x829A, 5, 1, r(1, 125)), (0x927C, 7, 10, b"maker note"), (0xA002, dimension_type, 1, dimension(640)),
+                (0xA003, dimension_type, 1, dimension(480))]
+        thumbnail = [(0x103, 3, 1, h(6)), (0x11A, 5, 1, r(72, 1)), (0x11B, 5, 1, r(72, 1))] if with_thumbnail else []
+        return tiff(order, first, exif, thumbnail, b"\xff\xd8" + bytes(30) + b"\xff\xd9")
+
+    turned = struct.pack("<II", 480, 640)
+    return {
+        "intel_6_thumbnail": turned + camera("<", 6),
+        "motorola_8_long_sizes": turned + camera(">", 8, dimension_type=4),
+        "intel_3_no_thumbnail": struct.pack("<II", 640, 480) + camera("<", 3, with_thumbnail=False),
+        "motorola_5_too_wide_for_short": struct.pack("<II", 70000, 640) + camera(">", 5),
+        "upright": turned + camera("<", 1),
+        "orientation_only": turned + tiff(">", [(0x112, 3, 1, b"\0\6")]),
+        "ten_bytes": turned + b"II*\0\x08\0\0\0\x01\0",
+        "cut_in_the_entry": turned + camera("<", 6)[:8 + 2 + 12 + 9],
+    }
+
+
 def main():
     for target, seeds in (("settings_grid", settings_grid()), ("bounded_int", bounded_int()),
                           ("pixel_pack", pixel_pack()), ("picker_math", picker_math()),
-                          ("container_scan", container_scan()), ("png_writer", png_writer())):
+                          ("container_scan", container_scan()), ("png_writer", png_writer()),
+                          ("exif_upright", exif_upright())):
         folder = os.path.join(HERE, "corpus", target)
         os.makedirs(folder, exist_ok=True)
         for old in os.listdir(folder):

@@ -33,6 +33,7 @@
 #include "host/images/metadata_embed.h"
 #include "host/images/png_read_for_tests.h"
 #include "host/images/png_writer.h"
+#include "tests/support/image_bgra.h"
 
 namespace {
 
@@ -66,10 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t tailSize = RestSize(in, 1 << 16);
   const uint8_t* tail = RestData(in);
 
-  Image image;
-  ResizeImage(&image, width, height);
+  std::vector<uint8_t> bgra(4 * static_cast<size_t>(width) * height);
   const bool alpha = (flags & 8) != 0;
-  for (size_t i = 0; i < image.bgra.size(); ++i) {
+  for (size_t i = 0; i < bgra.size(); ++i) {
     const size_t pixel = i / 4, x = pixel % width, y = pixel / width;
     uint8_t value = 0;
     switch (mode) {
@@ -78,8 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 2: value = static_cast<uint8_t>(((x / 9 + y / 5) % 3) * 90 + i % 4); break;
       default: value = tailSize ? tail[i % tailSize] : 0; break;
     }
-    image.bgra[i] = i % 4 == 3 && !alpha ? 255 : value;
+    bgra[i] = i % 4 == 3 && !alpha ? 255 : value;
   }
+  const Image image = ImageFromBgra(width, height, bgra);
 
   const size_t part = tailSize / 5;
   std::vector<std::vector<uint8_t>> parts;
@@ -115,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(decoded.problem.empty());
   FUZZ_CHECK(decoded.width == static_cast<uint32_t>(width) && decoded.height == static_cast<uint32_t>(height));
   FUZZ_CHECK(decoded.channels == (HasTransparency(image) ? 4 : 3));
-  FUZZ_CHECK(decoded.bgra == image.bgra);
+  FUZZ_CHECK(decoded.bgra == bgra);
   FUZZ_CHECK(decoded.largestIdat <= kPngIdatMax);
   const std::vector<png_read_for_tests::Chunk>& got = decoded.chunks;
   for (const png_read_for_tests::Chunk& chunk : got) FUZZ_CHECK(chunk.crcRight);

@@ -217,6 +217,52 @@ class Release(unittest.TestCase):
         kana = len(re.findall("[\u3040-\u30ff]", japanese))
         self.assertGreater(kana, len(japanese) // 4, "README-ja.txt is written in Japanese")
 
+    def continued_lines(self, text):
+        """Each line of a paragraph or list item with the line that goes on
+        with it: code, headings and the start of a new item excluded."""
+        lines = text.splitlines()
+        for a, b in zip(lines, lines[1:]):
+            if not a.strip() or not b.strip() or a.startswith("    ") or b.startswith("    "):
+                continue
+            if set(b) <= set("-=") or re.match(r"\s*(・|- |\d+\. )", b):
+                continue
+            yield a, b
+
+    def test_the_guides_break_lines_between_words_only(self):
+        # A Japanese line may end after a mark such as 、 or 。 or before an
+        # opening bracket; between two other full-width characters is inside
+        # a word (フィルタープラグ / イン). English breaks at spaces, and never
+        # inside a Japanese label it quotes.
+        after, before = set("、。，．）」』］】：；！？"), set("（「『［【")
+        for name in ("README-ja.txt", "README-en.txt"):
+            japanese = name == "README-ja.txt"
+            for a, b in self.continued_lines(self.guide(name)):
+                last, first = a.rstrip()[-1], b.lstrip()[0]
+                if last in after or first in before:
+                    continue
+                wide = [unicodedata.east_asian_width(c) in "WF" for c in (last, first)]
+                self.assertFalse(japanese or all(wide), f"{name}: a line break inside a word:\n{a}\n{b}")
+
+    def test_the_japanese_guide_marks_its_items_with_one_bullet_used_for_nothing_else(self):
+        text = self.guide("README-ja.txt")
+        with open(os.path.join(self.clones[0], "docs", "README.ja.md"), encoding="utf-8") as f:
+            items = len(re.findall(r"^\s*- ", f.read(), re.MULTILINE))
+        bullets = [line for line in text.splitlines() if line.lstrip().startswith("・")]
+        self.assertEqual(len(bullets), items, "every item of the source, and only those, starts with ・")
+        for line in text.splitlines():
+            self.assertNotIn("・", line.lstrip()[1:], f"README-ja.txt: ・ inside a line, where it reads as a bullet: {line}")
+
+    def test_the_readme_gives_the_zips_size(self):
+        with open(os.path.join(self.clones[0], "README.md"), encoding="utf-8") as f:
+            readme = f.read()
+        stated = re.search(re.escape(self.zip_name) + r"`, ([0-9]+(?:\.[0-9]+)?) MB", readme)
+        self.assertIsNotNone(stated, f"README.md gives no size in MB after {self.zip_name}")
+        figure = stated.group(1)
+        decimals = len(figure.partition(".")[2])
+        size = len(self.zips[0]) / 1e6
+        self.assertEqual(figure, f"{size:.{decimals}f}",
+                         f"README.md says the zip is {figure} MB; it is {len(self.zips[0])} bytes: write {size:.1f} MB")
+
     def test_no_path_of_the_build_is_inside_a_binary(self):
         paths = set(self.clones) | {self.root, SOURCE, os.path.realpath(SOURCE)}
         for name, data in self.binaries.items():

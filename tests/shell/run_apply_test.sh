@@ -4,7 +4,10 @@
 # that are not files. Each run must find its files (a path that `run` did not
 # turn into a Windows one would be looked for in the checkout instead) and
 # keep the other values as typed (`--colour teal` turned into a path is no
-# colour). Usage: run_apply_test.sh CHECKOUT
+# colour). The names run makes for qrlhost, and so the names qrlhost prints,
+# use the caller's spelling and "/" throughout: a new -d folder typed
+# without a slash, the folder of `./run options --dir`. Usage:
+# run_apply_test.sh CHECKOUT (DISPLAY set, for the settings dialog)
 set -euo pipefail
 ROOT="$1"
 HOST_EXE="$ROOT/build/windows/bin/qrlhost.exe"
@@ -44,5 +47,43 @@ for same in b.png c.png d.png gridded/gradient.png; do
   cmp -s a.png "$same" || fail "$same differs from a.png: the same grid from the same settings"
 done
 cmp -s a.png teal.png && fail "teal.png is a.png: --colour teal did not reach qrlhost"
+
+# The names qrlhost prints, as typed: the line expected on stderr,
+# then the arguments of apply (each -d folder new, typed without a slash).
+said() {
+  local expected="$1"
+  shift
+  local status=0
+  "$ROOT/run" apply "$@" 2>"$WORK/stderr" || status=$?
+  if [ "$status" -ne 0 ] || ! grep -qxF "$expected" "$WORK/stderr"; then
+    fail "./run apply $* (status $status) said, instead of '$expected': $(cat "$WORK/stderr")"
+  fi
+}
+said "qrlhost: 1 / 1 wrote new/gradient.png (320 × 240, png)" gradient.png -d new --settings red4.dat
+said "qrlhost: 1 / 1 wrote new2/sub/gradient.png (320 × 240, png)" gradient.png --out-dir=new2/sub --settings red4.dat
+said "qrlhost: 1 / 1 wrote ../in/new3/gradient.bmp (320 × 240, bmp)" gradient.png -d../in/new3 --format bmp --settings red4.dat
+
+# ./run options --dir, the dialog ended with OK: the line names the file in
+# the folder as typed.
+mkdir -p "$WORK/options"
+"$ROOT/run" options --dir ../options >"$WORK/options.out" 2>"$WORK/options.err" &
+options_pid=$!
+window=""
+for _ in $(seq 100); do
+  window="$(xdotool search --name "$(printf '\xe3\x83\xab\xe3\x83\xa1\xe3\x82\xab')" 2>/dev/null | head -n 1)" && [ -n "$window" ] && break
+  sleep 0.3
+done
+if [ -z "$window" ]; then
+  kill "$options_pid" 2>/dev/null || true
+  fail "./run options --dir ../options: no dialog showed: $(cat "$WORK/options.err")"
+else
+  xdotool windowfocus --sync "$window" key Return
+  status=0
+  wait "$options_pid" || status=$?
+  if [ "$status" -ne 0 ] || [ "$(tail -n 1 "$WORK/options.out" | tr -d '\r')" != "saved ../options/wz_qrl.dat" ]; then
+    fail "./run options --dir ../options (status $status) said: $(tail -n 3 "$WORK/options.out") $(cat "$WORK/options.err")"
+  fi
+  [ -s "$WORK/options/wz_qrl.dat" ] || fail "./run options --dir ../options saved no wz_qrl.dat there"
+fi
 
 if [ "$failures" -eq 0 ]; then echo "run apply: 1 passed, 0 failed"; else echo "run apply: 0 passed, 1 failed"; exit 1; fi

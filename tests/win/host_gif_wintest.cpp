@@ -12,6 +12,7 @@
 #include "host_support.h"
 #include "plugin/grid.h"
 #include "settings/settings.h"
+#include "tests/support/image_bgra.h"
 
 namespace {
 
@@ -23,12 +24,7 @@ uint32_t Logo(int x, int y) {
   return 0xFF000000u | (band * 6) << 16 | (250 - band * 5) << 8 | (band * 37 % 256);
 }
 
-Image AsImage(const Picture& picture) {
-  Image image;
-  ResizeImage(&image, picture.width, picture.height);
-  image.bgra = picture.bgra;
-  return image;
-}
+Image AsImage(const Picture& picture) { return ImageFromBgra(picture.width, picture.height, picture.bgra); }
 
 // The grid of 10 × 7 cells in red that the tests ask for.
 constexpr FilterSettings kRedGrid = {255, 0, 0, 10, 7, 0};

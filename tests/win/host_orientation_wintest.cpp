@@ -49,12 +49,64 @@ std::vector<uint8_t> PngWithExif(int orientation) {
   return HandmadePng(kWidth, kHeight, 2, 8, rows, {{"eXIf", Exif(orientation)}});
 }
 
-std::vector<uint8_t> JpegWithExif(int orientation) {
+// The stored picture as a JPEG with APP1 segments of these EXIF structures
+// after its start; without the encoder's JFIF segment when `noJfif`, so
+// that the resolution is the EXIF's.
+std::vector<uint8_t> JpegWithExifs(const std::vector<std::string>& exifs, bool noJfif = false) {
   std::vector<uint8_t> jpeg = EncodePicture(MakePicture(kWidth, kHeight, Stored), ImageKind::kJpeg, false);
-  const std::string body = std::string("Exif\0\0", 6) + Exif(orientation);
-  const std::string segment = "\xFF\xE1" + test_bytes::Be16(static_cast<uint32_t>(body.size() + 2)) + body;
-  jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
+  if (noJfif && jpeg.size() > 6 && jpeg[2] == 0xFF && jpeg[3] == 0xE0) {
+    jpeg.erase(jpeg.begin() + 2, jpeg.begin() + 4 + (jpeg[4] << 8 | jpeg[5]));
+  }
+  std::string segments;
+  for (const std::string& exif : exifs) {
+    const std::string body = std::string("Exif\0\0", 6) + exif;
+    segments += "\xFF\xE1" + test_bytes::Be16(static_cast<uint32_t>(body.size() + 2)) + body;
+  }
+  jpeg.insert(jpeg.begin() + 2, segments.begin(), segments.end());
   return jpeg;
+}
+
+std::vector<uint8_t> JpegWithExif(int orientation) { return JpegWithExifs({Exif(orientation)}); }
+
+// A camera's EXIF in Motorola order: orientation 6, 300 × 72 dots an inch
+// (x, y), the EXIF directory's PixelXDimension and PixelYDimension of the
+// stored 64 × 48, and a thumbnail directory with a 20-byte JPEG at the end.
+std::string CameraExif() {
+  using test_bytes::Be16;
+  using test_bytes::Be32;
+  const auto entry = [](uint16_t tag, uint16_t type, uint32_t value) {
+    return Be16(tag) + Be16(type) + Be32(1) + (type == 3 ? Be16(value) + Be16(0) : Be32(value));
+  };
+  std::string exif("MM\0*", 4);
+  exif += Be32(8);
+  // The first directory at 8 (5 entries, to 74), its two RATIONALs (to 90).
+  exif += Be16(5) + entry(0x0112, 3, 6) + entry(0x011A, 5, 74) + entry(0x011B, 5, 82) + entry(0x0128, 3, 2) +
+          entry(0x8769, 4, 90) + Be32(120);
+  exif += Be32(300) + Be32(1) + Be32(72) + Be32(1);
+  // The EXIF directory at 90 (to 120), the thumbnail's at 120 (to 162), its bytes.
+  exif += Be16(2) + entry(0xA002, 3, kWidth) + entry(0xA003, 3, kHeight) + Be32(0);
+  exif += Be16(3) + entry(0x0103, 3, 6) + entry(0x0201, 4, 162) + entry(0x0202, 4, 20) + Be32(0);
+  exif += "\xFF\xD8" + std::string(16, 't') + "\xFF\xD9";
+  return exif;
+}
+
+// What the test reads back of an EXIF in Motorola order: the value of a
+// SHORT or LONG, or a RATIONAL's numerator, of `tag` in the directory at
+// `ifd`; -1 when it is not there.
+long ExifNumber(const std::vector<uint8_t>& exif, uint32_t ifd, uint16_t tag) {
+  const auto u16 = [&](size_t at) { return static_cast<uint32_t>(exif[at] << 8 | exif[at + 1]); };
+  const auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+  if (ifd + 2 > exif.size()) return -1;
+  for (uint32_t i = 0; i < u16(ifd); ++i) {
+    const size_t at = ifd + 2 + 12 * i;
+    if (at + 12 > exif.size() || u16(at) != tag) continue;
+    switch (u16(at + 2)) {
+      case 3: return u16(at + 8);
+      case 4: return u32(at + 8);
+      case 5: return u32(at + 8) + 4 <= exif.size() ? static_cast<long>(u32(u32(at + 8))) : -1;
+    }
+  }
+  return -1;
 }
 
 std::vector<uint8_t> ExifOf(const std::wstring& path) {
@@ -168,6 +220,56 @@ TEST(HostOrientation, APortraitJpegIsTurnedAndKeepOrientationLeavesItAsStored) {
   EXPECT_EQ(drawn.worstLine, 0);
   EXPECT_LE(drawn.meanOff, 6.0);
   EXPECT_EQ(ExifOf(kept), test_bytes::AsBytes(Exif(6)));
+}
+
+// A camera's portrait JPEG written as JPEG: the EXIF says the turned size
+// and resolution, as the JFIF density does, and the thumbnail stored the
+// old way is gone, with a note.
+TEST(HostOrientation, TheWrittenExifSaysTheTurnedSizeAndResolution) {
+  HostTestFolder folder;
+  const std::wstring in = folder / L"camera.jpg", out = folder / L"camera-out.jpg";
+  ASSERT_TRUE(WriteBytes(in, JpegWithExifs({CameraExif()}, true)));
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(ReadBytes(in, &bytes));
+  ASSERT_EQ(ScanContainer(bytes.data(), bytes.size()).resolution.x, 300) << "the input's resolution is its EXIF's";
+  const HostRun run = Apply(in, out, folder);
+  ASSERT_EQ(run.exitCode, 0u) << run.err;
+  EXPECT_NE(run.err.find("turned upright (EXIF orientation 6); its EXIF thumbnail left out"), std::string::npos)
+      << run.err;
+  ASSERT_TRUE(ReadBytes(out, &bytes));
+  const ContainerInfo info = ScanContainer(bytes.data(), bytes.size());
+  EXPECT_EQ(info.width, static_cast<uint32_t>(kHeight));
+  EXPECT_EQ(info.height, static_cast<uint32_t>(kWidth));
+  EXPECT_EQ(info.resolution.x, 72) << "JFIF density across";
+  EXPECT_EQ(info.resolution.y, 300) << "JFIF density down";
+  const std::vector<uint8_t>& exif = info.metadata.exif;
+  ASSERT_EQ(exif.size(), 120u) << "the thumbnail's directory and bytes, at the end, cut off";
+  EXPECT_EQ(ExifNumber(exif, 8, 0x0112), 1);
+  EXPECT_EQ(ExifNumber(exif, 8, 0x011A), 72) << "XResolution";
+  EXPECT_EQ(ExifNumber(exif, 8, 0x011B), 300) << "YResolution";
+  EXPECT_EQ(ExifNumber(exif, 90, 0xA002), kHeight) << "PixelXDimension";
+  EXPECT_EQ(ExifNumber(exif, 90, 0xA003), kWidth) << "PixelYDimension";
+  EXPECT_EQ(exif[8 + 2 + 5 * 12 + 3], 0) << "no link to a thumbnail's directory";
+}
+
+// A 10-byte EXIF (a header and an entry count) after a longer one whose
+// bytes 10 to 21 are an orientation-6 entry: the scan keeps the last, which
+// holds no orientation, so the picture is not turned.
+TEST(HostOrientation, AShortExifAfterALongerOneIsNoOrientation) {
+  HostTestFolder folder;
+  const std::string header("MM\0*\0\0\0\x08\0\x01", 10);
+  const std::string longer = header + std::string("\x01\x12\0\x03\0\0\0\x01\0\x06\0\0", 12) + std::string(4, '\0');
+  ASSERT_EQ(FindExifOrientation(test_bytes::AsBytes(longer)).value, 6);
+  const std::wstring in = folder / L"malformed.jpg", out = folder / L"malformed.png";
+  ASSERT_TRUE(WriteBytes(in, JpegWithExifs({longer, header})));
+  const HostRun run = Apply(in, out, folder);
+  ASSERT_EQ(run.exitCode, 0u) << run.err;
+  EXPECT_EQ(run.err.find("turned upright"), std::string::npos) << run.err;
+  const Picture picture = ReadPicture(out);
+  ASSERT_TRUE(picture.ok);
+  EXPECT_EQ(picture.width, kWidth);
+  EXPECT_EQ(picture.height, kHeight);
+  EXPECT_EQ(ExifOf(out), test_bytes::AsBytes(header));
 }
 
 }  // namespace

@@ -1,0 +1,29 @@
+// What decoding gives: the picture and the file's account of itself, from
+// whichever decoder read it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/images/container.h"
+#include "host/images/image.h"
+
+struct DecodedImage {
+  Image image;
+  ContainerInfo container;  // the file's own account of itself
+  uint32_t frames = 1;
+  Resolution resolution;  // as the file states it
+};
+
+// The plug-in takes the width as a 32-bit count and allocates 3 × width +
+// 100 bytes; the host's rows are at most 4 × width bytes.
+constexpr uint32_t kMaxDecodedSide = 0x7FFFFFFF / 4;
+
+// Whether a picture of width × height may be decoded: at most `maxPixels`
+// pixels and at most kMaxDecodedSide across and down. `why` says what is
+// wrong, in words, without the file's name.
+bool CheckDecodedSize(uint64_t width, uint64_t height, uint64_t maxPixels, std::string* why);
+
+// Allocates the picture for a decoder, `why` saying so when memory runs
+// out. `alpha` adds an opaque alpha plane.
+bool AllocateDecoded(Image* image, uint32_t width, uint32_t height, bool alpha, std::string* why);
