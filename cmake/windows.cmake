@@ -158,6 +158,8 @@ target_sources(host_output_wintest PRIVATE host/run/output_file_win32.cpp host/s
 target_link_libraries(host_output_wintest PRIVATE host_jpeg host_core windowscodecs ole32 oleaut32 uuid)
 target_compile_definitions(host_output_wintest PRIVATE "WZ_WINE_LOADER=\"${WZ_WINE_LOADER}\"")
 wz_windows_test(host_png_wintest "24")
+wz_windows_test(host_rerun_wintest "24")
+target_compile_definitions(host_rerun_wintest PRIVATE "WZ_WINE_LOADER=\"${WZ_WINE_LOADER}\"")
 wz_windows_test(host_unicode_wintest "24")
 wz_windows_test(host_wintest "24")
 wz_windows_test(hostile_wintest "24")
@@ -183,6 +185,10 @@ set_tests_properties(run_apply PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}"
 # display and lock of run_apply, for the same reason).
 add_test(NAME run_verbs COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/run_verbs_test.sh" "${CMAKE_SOURCE_DIR}")
 set_tests_properties(run_verbs PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 120)
+# The README's GNU parallel recipe, on this machine: one list in shares,
+# two ./run apply --files-from - at a time.
+add_test(NAME parallel_apply COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/parallel_apply_test.sh" "${CMAKE_SOURCE_DIR}")
+set_tests_properties(parallel_apply PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
 
 # FilterProc measured through the DLL as a host calls it (bench/run).
 add_executable(grid_dll_bench bench/grid_dll_bench_win32.cpp)

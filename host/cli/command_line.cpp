@@ -168,10 +168,15 @@ const char kApplyExamples[] =
     "  qrlhost apply photos -d gridded --format png -j 4\n"
     "  qrlhost apply photos -r -d gridded       (sub-folders too, mirrored in gridded)\n"
     "  qrlhost apply photos -d photos --suffix -grid   (a.jpg -> photos\\a-grid.jpg)\n"
+    "  qrlhost apply - -o gridded.png < photo.jpg\n"
+    "  qrlhost apply photo.jpg -o - --format png > gridded.png\n"
+    "  qrlhost apply --files-from list.txt -d gridded\n"
     "\n"
     "Several inputs: each INPUT is a file, a folder (the image files directly in it) or a\n"
     "pattern with * and ?; the outputs go into DIR under the inputs' names, in --format or\n"
     "else each input's own format. A failing input does not stop the others.\n"
+    "Run again: DIR inside a folder INPUT is not searched; DIR as an input's own folder\n"
+    "needs --suffix, and then a-grid.jpg beside a.jpg is an earlier output, skipped.\n"
     "Settings: the flags, then --settings FILE, then wz_qrl.dat in --dir, then the plug-in's\n"
     "defaults (%s). apply never writes a settings file.\n"
     "Exit status: 0 all written, 1 an input or output failed or was skipped, 2 a usage error,\n"
@@ -208,7 +213,15 @@ const char kTopExamples[] =
 // with -d, and what goes with each.
 bool OutputDirectionsFit(const FilterRequest& filter, std::string* why) {
   const std::string& output = filter.output;
-  if (filter.inputs.empty()) return *why = "no INPUT given", false;
+  if (filter.inputs.empty() && filter.filesFrom.empty()) return *why = "no INPUT given", false;
+  const size_t standardInputs =
+      std::count(filter.inputs.begin(), filter.inputs.end(), kStandardStream) + (filter.filesFrom == kStandardStream);
+  if (standardInputs > 1) {
+    *why = filter.filesFrom == kStandardStream
+               ? "- and --files-from - both read standard input: give the list or the image there, not both"
+               : "- (standard input) is given " + std::to_string(standardInputs) + " times; it holds one image";
+    return false;
+  }
   if (!output.empty() && !filter.outDir.empty()) {
     return *why = "-o and -d do not go together: -o names one output file, -d a folder for many", false;
   }
@@ -222,6 +235,10 @@ bool OutputDirectionsFit(const FilterRequest& filter, std::string* why) {
   }
   if (!output.empty() && (output.back() == '\\' || output.back() == '/')) {
     *why = output + " is a folder: -o names the file to write (for a folder of outputs, use -d DIR)";
+    return false;
+  }
+  if (output == kStandardStream && !filter.formatGiven) {
+    *why = "-o - writes to standard output, where no extension tells the format: give --format " + kFormatNames;
     return false;
   }
   if (filter.outDir.empty() && (filter.recursive || !filter.suffix.empty())) {
@@ -269,20 +286,31 @@ bool Finish(Verb verb, const RawValues& raw, Command* command, Command* error) {
     }
     filter.encode.jpegSubsampling = found->second;
   }
+  if (filter.quiet && filter.verbose) {
+    return *error = UsageError("-q and -v exclude each other: give one of them", verb), false;
+  }
   if (verb == Verb::kDemo) {
     if (raw.outputs.size() != 1) return *error = UsageError("demo takes one OUTPUT file", verb), false;
     filter.output = raw.outputs[0];
   }
-  if (verb == Verb::kApply && !OutputDirectionsFit(filter, &why)) return *error = UsageError(why, verb), false;
   if (!raw.format.empty()) {
     const std::optional<OutputFormat> format = FormatFromName(raw.format);
     if (!format) return *error = UsageError("--format: '" + raw.format + "' is not one of " + kFormatNames, verb), false;
     filter.format = *format;
     filter.formatGiven = true;
-  } else if (!filter.outDir.empty()) {
-    // Each input's own format, found when the inputs are.
-  } else {
+  }
+  if (verb == Verb::kApply && !OutputDirectionsFit(filter, &why)) return *error = UsageError(why, verb), false;
+  if (verb == Verb::kDemo && filter.output == kStandardStream && !filter.formatGiven) {
+    return *error = UsageError("- writes to standard output, where no extension tells the format: give --format " +
+                                   kFormatNames,
+                               verb),
+           false;
+  }
+  if (!filter.formatGiven && !filter.output.empty()) {
     const std::optional<OutputFormat> format = FormatFromFileName(filter.output);
+    // apply's OUTPUT may name a folder, which the plan tells apart from a
+    // file whose format it cannot tell; the demo's is a file.
+    if (!format && verb == Verb::kApply) return true;
     if (!format) {
       return *error = UsageError("cannot tell the format of '" + filter.output + "': give it one of the extensions " +
                                      kFormatExtensions + " or use --format " + kFormatNames,
@@ -317,13 +345,68 @@ std::string UsageMessage(const CLI::ParseError& e, const CLI::App* verb) {
   return what;
 }
 
+// The number of single-character edits (an insertion, a removal, a change
+// or two neighbours swapped) that turn `a` into `b`.
+size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    for (size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// Of `names`, the one a mistyped `typed` most likely meant: the only one
+// it begins (at least three characters of it), else the nearest within one
+// edit (two for names of five characters or more); "" when none is near.
+std::string Nearest(const std::string& typed, const std::vector<std::string>& names) {
+  std::vector<std::string> begun;
+  for (const std::string& name : names) {
+    if (typed.size() >= 3 && name.size() > typed.size() && name.compare(0, typed.size(), typed) == 0) begun.push_back(name);
+  }
+  if (begun.size() == 1) return begun[0];
+  const size_t allowed = typed.size() >= 5 ? 2 : 1;
+  std::string best;
+  size_t bestDistance = allowed + 1;
+  for (const std::string& name : names) {
+    const size_t distance = EditDistance(typed, name);
+    if (distance < bestDistance) {
+      best = name;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+// "; did you mean --colour?" for "--colur" (or "-colour", or "--colur=red")
+// among the long options of `verb`; "" when none is near.
+std::string OptionSuggestion(const std::string& typed, const CLI::App* verb) {
+  std::string bare = typed.substr(typed.find_first_not_of('-'));
+  bare = bare.substr(0, bare.find('='));
+  std::vector<std::string> names;
+  for (const CLI::Option* option : verb->get_options()) {
+    if (option->get_group().empty()) continue;  // not in the help
+    for (const std::string& name : option->get_lnames()) names.push_back(name);
+  }
+  if (bare.size() < 2) return "";
+  const std::string nearest = Nearest(bare, names);
+  return nearest.empty() ? "" : "; did you mean --" + nearest + "?";
+}
+
 // The arguments that no option or verb took (CLI11 leaves them, and "--"
 // among them, when extras are allowed): the first of them in words, or "".
-std::string ExtraArguments(const std::vector<std::string>& remaining, const std::string& verb) {
+std::string ExtraArguments(const std::vector<std::string>& remaining, const CLI::App* verb) {
+  const std::string name = verb->get_name();
   for (const std::string& extra : remaining) {
     if (extra == "--") continue;
-    if (extra.size() > 1 && extra[0] == '-') return "'" + extra + "' is not an option of " + verb;
-    return verb + " takes no argument '" + extra + "'";
+    if (extra.size() > 1 && extra[0] == '-') {
+      return "'" + extra + "' is not an option of " + name + OptionSuggestion(extra, verb);
+    }
+    return name + " takes no argument '" + extra + "'";
   }
   return "";
 }
@@ -366,13 +449,17 @@ std::string TopHelp(const CLI::App& app) {
 std::optional<Command> LeftOverError(const CLI::App& app) {
   const std::vector<std::string> extras = app.remaining();
   if (!extras.empty() && extras[0].rfind('-', 0) != 0) {
-    return UsageError("unknown verb '" + extras[0] + "'", Verb::kNone);
+    std::vector<std::string> verbs = {"help"};
+    for (const Verb verb : kVerbs) verbs.push_back(VerbName(verb));
+    const std::string nearest = Nearest(extras[0], verbs);
+    return UsageError("unknown verb '" + extras[0] + "'" + (nearest.empty() ? "" : "; did you mean " + nearest + "?"),
+                      Verb::kNone);
   }
-  if (const std::string extra = ExtraArguments(extras, "qrlhost"); !extra.empty()) {
+  if (const std::string extra = ExtraArguments(extras, &app); !extra.empty()) {
     return UsageError(extra, Verb::kNone);
   }
   for (const CLI::App* verb : app.get_subcommands()) {
-    if (const std::string extra = ExtraArguments(verb->remaining(), verb->get_name()); !extra.empty()) {
+    if (const std::string extra = ExtraArguments(verb->remaining(), verb); !extra.empty()) {
       return UsageError(extra, VerbNamed(verb->get_name()));
     }
   }
@@ -383,8 +470,14 @@ std::optional<Command> LeftOverError(const CLI::App& app) {
 CLI::App* AddApplyVerb(CLI::App* parent, Command& command, RawValues& raw) {
   CLI::App* apply = parent->add_subcommand("apply", "filter image files into new files");
   apply->add_option("INPUT", command.filter.inputs,
-                    "the images to filter (PNG, JPEG, GIF, BMP, TIFF, ...): files, folders or patterns with * and ?");
-  apply->add_option("-o,--output", command.filter.output, "the file to write (one INPUT)")->type_name("OUTPUT");
+                    "the images to filter (PNG, JPEG, GIF, BMP, TIFF, ...): files, folders or patterns with * and ?; "
+                    "- for standard input (a file named - is .\\-)");
+  apply->add_option("--files-from", command.filter.filesFrom,
+                    "more INPUTs, one a line of this UTF-8 file (- for standard input; blank lines skipped)")
+      ->type_name("FILE");
+  apply->add_option("-o,--output", command.filter.output,
+                    "the file to write (one INPUT); - for standard output, with --format")
+      ->type_name("OUTPUT");
   apply->add_option("-d,--out-dir", command.filter.outDir, "the folder to write into, under the inputs' names")
       ->type_name("DIR");
   apply->add_option("-j,--jobs", command.filter.jobs,
@@ -418,7 +511,7 @@ CLI::App* AddApplyVerb(CLI::App* parent, Command& command, RawValues& raw) {
 // The verbs besides apply and help: demo, options and title.
 void AddOtherVerbs(CLI::App* app, Command& command, RawValues& raw) {
   CLI::App* demo = app->add_subcommand("demo", "filter the built-in colour gradient into OUTPUT");
-  demo->add_option("OUTPUT", raw.outputs, "the file to write");
+  demo->add_option("OUTPUT", raw.outputs, "the file to write (- for standard output, with --format)");
   AddFilterOptions(demo, &command, &raw);
   demo->footer(kDemoExamples);
 

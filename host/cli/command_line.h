@@ -18,16 +18,20 @@
 constexpr char kHostVersion[] = WZ_VERSION;  // from the VERSION file, through the build
 constexpr uint64_t kDefaultMaxSide = 16384;
 constexpr uint64_t kDefaultMaxPixels = kDefaultMaxSide * kDefaultMaxSide;
+// An INPUT or -o OUTPUT of "-" is standard input or output; a file of that
+// name is ".\-".
+constexpr char kStandardStream[] = "-";
 
 enum class Verb { kNone, kApply, kDemo, kOptions, kTitle };
 
 // What `apply` and `demo` are asked to do. `demo` uses the output and grid
 // fields only.
 struct FilterRequest {
-  std::vector<std::string> inputs;  // apply: files, folders or patterns; one with -o
-  std::string output;                // -o: the one output
+  std::vector<std::string> inputs;  // apply: files, folders or patterns; one with -o; "-" standard input
+  std::string filesFrom;             // --files-from: a list of more inputs, one a line ("-": standard input)
+  std::string output;                // -o: the one output ("-": standard output)
   std::string outDir;                // -d: the folder of a batch's outputs
-  OutputFormat format = OutputFormat::kPng;  // --format, else from the output's extension
+  OutputFormat format = OutputFormat::kPng;  // --format, else (demo) from the output's extension
   bool formatGiven = false;  // --format was given (a batch otherwise keeps each input's own)
   int jobs = 0;              // -j: worker threads of a batch; 0 for the number of processors
   EncodeOptions encode;  // the encoders' choices (its format is set per output)

@@ -109,7 +109,7 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongAndWhereHelpIs) {
       {{"apply", "photo.png"}, "-o OUTPUT", "see 'qrlhost help apply'"},
       {{"apply", "-o", "out.png"}, "no INPUT", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "b.png", "-o", "out.png"}, "one INPUT", "see 'qrlhost help apply'"},
-      {{"apply", "a.png", "-o", "out.webp"}, ".png .jpg .jpeg .bmp .tif .tiff .gif", "see 'qrlhost help apply'"},
+      {{"demo", "out.webp"}, ".png .jpg .jpeg .bmp .tif .tiff .gif", "see 'qrlhost help demo'"},
       {{"apply", "a.png", "-o", "out.png", "--format", "webp"}, "png|jpeg|bmp|tiff|gif", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o", "out.png", "--cell", "300"}, "2 to 256", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o", "out.png", "--colour", "reddish"}, "#RRGGBB", "see 'qrlhost help apply'"},
@@ -156,6 +156,25 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongAndWhereHelpIs) {
        "see 'qrlhost help apply'"},
       {{"title", "x"}, "title takes no argument 'x'", "see 'qrlhost help title'"},
       {{"--bogus"}, "'--bogus' is not an option of qrlhost", "see 'qrlhost help'"},
+      {{"apply", "a.png", "-o", "b.png", "-q", "-v"}, "-q and -v exclude each other", "see 'qrlhost help apply'"},
+      {{"demo", "d.png", "--verbose", "--quiet"}, "-q and -v exclude each other", "see 'qrlhost help demo'"},
+      // Standard input and output.
+      {{"apply", "a.png", "-o", "-"}, "-o - writes to standard output, where no extension tells the format: give --format",
+       "see 'qrlhost help apply'"},
+      {{"demo", "-"}, "give --format png|jpeg|bmp|tiff|gif", "see 'qrlhost help demo'"},
+      {{"apply", "-", "-", "-d", "out"}, "- (standard input) is given 2 times", "see 'qrlhost help apply'"},
+      {{"apply", "-", "--files-from", "-", "-d", "out"}, "- and --files-from - both read standard input",
+       "see 'qrlhost help apply'"},
+      // A near option is named.
+      {{"apply", "a.png", "-o", "b.png", "--colur", "red"}, "'--colur' is not an option of apply; did you mean --colour?",
+       "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-o", "b.png", "--colur=red"}, "did you mean --colour?", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-o", "b.png", "--quailty", "9"}, "did you mean --quality?", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-o", "b.png", "-cell", "8"}, "did you mean --cell?", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-d", "out", "--recurse"}, "did you mean --recursive?", "see 'qrlhost help apply'"},
+      {{"demo", "d.png", "--strip"}, "'--strip' is not an option of demo", "see 'qrlhost help demo'"},
+      {{"--verison"}, "did you mean --version?", "see 'qrlhost help'"},
+      {{"aply", "a.png"}, "unknown verb 'aply'; did you mean apply?", "see 'qrlhost help'"},
   };
   for (const auto& c : cases) {
     const Command command = Parse(c.arguments);
@@ -231,7 +250,8 @@ TEST(CommandLine, OptionKindsNameTheOptionsWhoseValuesAreFiles) {
   const auto listed = [&lines](const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
   };
-  for (const char* file : {"file -o --output", "folder -d --out-dir", "file --settings", "folder --dir", "file --dll"}) {
+  for (const char* file : {"file -o --output", "folder -d --out-dir", "file --settings", "folder --dir", "file --dll",
+                           "file --files-from"}) {
     EXPECT_TRUE(listed(file)) << file << "\n" << listing.text;
   }
   for (const char* value : {"value --cell", "value -j --jobs", "value --colour --color", "value --max-pixels"}) {
@@ -291,6 +311,47 @@ TEST(CommandLine, TreesSuffixesVerboseAndTheVersionAfterAVerb) {
     EXPECT_NE(command.text.find(c.says), std::string::npos) << command.text;
     EXPECT_NE(command.text.find("see 'qrlhost help apply'"), std::string::npos) << command.text;
   }
+}
+
+// A suggestion only where one option is near: none for a word far from
+// every option, none for a prefix that two options begin.
+TEST(CommandLine, SuggestsAnOptionOnlyWhenOneIsNear) {
+  for (const char* typed : {"--zebra", "--prog", "-x", "--c"}) {
+    const Command command = Parse({"apply", "a.png", "-o", "b.png", typed});
+    EXPECT_EQ(command.action, Action::kUsageError) << typed;
+    EXPECT_EQ(command.text.find("did you mean"), std::string::npos) << typed << ": " << command.text;
+  }
+  EXPECT_EQ(Parse({"paint"}).text.find("did you mean"), std::string::npos);
+  EXPECT_NE(Parse({"apply", "a.png", "-o", "b.png", "--progres"}).text.find("did you mean --progress?"), std::string::npos);
+}
+
+TEST(CommandLine, StandardStreamsAndAListOfInputs) {
+  const Command in = Parse({"apply", "-", "-o", "out.png"});
+  ASSERT_EQ(in.action, Action::kRun) << in.text;
+  EXPECT_EQ(in.filter.inputs, std::vector<std::string>{"-"});
+  const Command out = Parse({"apply", "in.jpg", "-o", "-", "--format", "png"});
+  ASSERT_EQ(out.action, Action::kRun) << out.text;
+  EXPECT_EQ(out.filter.output, "-");
+  EXPECT_EQ(out.filter.format, OutputFormat::kPng);
+  const Command demo = Parse({"demo", "-", "--format=bmp"});
+  ASSERT_EQ(demo.action, Action::kRun) << demo.text;
+  EXPECT_EQ(demo.filter.output, "-");
+  const Command named = Parse({"apply", ".\\-", "-o", "./-.png"});
+  ASSERT_EQ(named.action, Action::kRun) << named.text;
+  EXPECT_EQ(named.filter.inputs, std::vector<std::string>{".\\-"});
+
+  const Command listed = Parse({"apply", "--files-from", "list.txt", "-d", "out"});
+  ASSERT_EQ(listed.action, Action::kRun) << "the list stands for the INPUTs: " << listed.text;
+  EXPECT_EQ(listed.filter.filesFrom, "list.txt");
+  EXPECT_TRUE(listed.filter.inputs.empty());
+  const Command both = Parse({"apply", "a.png", "--files-from=-", "-d", "out"});
+  ASSERT_EQ(both.action, Action::kRun) << both.text;
+  EXPECT_EQ(both.filter.filesFrom, "-");
+  // The output's format, when its name does not tell it, is for the plan
+  // to judge: the name may be that of a folder.
+  const Command folder = Parse({"apply", "a.png", "-o", "gridded"});
+  EXPECT_EQ(folder.action, Action::kRun) << folder.text;
+  EXPECT_FALSE(folder.filter.formatGiven);
 }
 
 }  // namespace

@@ -43,11 +43,12 @@ std::string StageProgressText(const std::string& name, Stage stage, int percent,
          DurationText(static_cast<int64_t>(elapsedSeconds));
 }
 
-std::string BatchSummary(size_t written, size_t failed, size_t skipped, size_t stopped, size_t notStarted) {
-  std::string text = std::to_string(written) + " written";
-  if (failed) text += ", " + std::to_string(failed) + " failed";
-  if (skipped) text += ", " + std::to_string(skipped) + " skipped (exists)";
-  if (stopped) text += ", " + std::to_string(stopped) + " stopped";
-  if (notStarted) text += ", " + std::to_string(notStarted) + " not started";
+std::string BatchSummary(const BatchCounts& counts) {
+  std::string text = std::to_string(counts.written) + " written";
+  if (counts.failed) text += ", " + std::to_string(counts.failed) + " failed";
+  if (counts.skipped) text += ", " + std::to_string(counts.skipped) + " skipped (exists)";
+  if (counts.earlier) text += ", " + std::to_string(counts.earlier) + " skipped (an earlier output)";
+  if (counts.stopped) text += ", " + std::to_string(counts.stopped) + " stopped";
+  if (counts.notStarted) text += ", " + std::to_string(counts.notStarted) + " not started";
   return text;
 }

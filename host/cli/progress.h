@@ -35,7 +35,16 @@ enum class Stage { kReading, kGrid, kWriting };
 // it is, and the time since the image was started.
 std::string StageProgressText(const std::string& name, Stage stage, int percent, double elapsedSeconds);
 
-// "28 written, 1 failed, 1 skipped (exists)"; the parts that are zero left
-// out, except the count written. After an interruption, the images stopped
-// while in work and those never started follow.
-std::string BatchSummary(size_t written, size_t failed, size_t skipped, size_t stopped = 0, size_t notStarted = 0);
+// What became of the images of a run with -d.
+struct BatchCounts {
+  size_t written = 0, failed = 0;
+  size_t skipped = 0;  // the output exists (no -y)
+  size_t earlier = 0;  // the input is an earlier run's output (--suffix)
+  size_t stopped = 0, notStarted = 0;  // after an interruption: in work, never started
+};
+
+// "28 written, 1 failed, 1 skipped (exists), 2 skipped (an earlier
+// output)"; the parts that are zero left out, except the count written.
+// After an interruption, the images stopped while in work and those never
+// started follow.
+std::string BatchSummary(const BatchCounts& counts);

@@ -81,7 +81,7 @@ void Process(const Imaging& imaging, Shared* shared, const Job& job, JobReport* 
   {
     DecodedImage decoded;
     Clock::time_point start = Clock::now();
-    if (job.input.empty()) {
+    if (job.input.empty() && !job.standardInput) {
       decoded = DemoPicture();
     } else {
       StageLine line(&shared->reporter, job.inputName, Stage::kReading);

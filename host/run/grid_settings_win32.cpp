@@ -6,6 +6,17 @@
 #include "host/system/files_win32.h"
 #include "host/system/text_win32.h"
 
+namespace {
+
+// The size of a file that was just read.
+uint64_t SizeOf(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data = {};
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+  return static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+}
+
+}  // namespace
+
 StepResult ChooseGrid(const Command& command, GridChoice* choice) {
   const FilterRequest& request = command.filter;
   std::vector<uint8_t> chosen, stored;
@@ -23,8 +34,11 @@ StepResult ChooseGrid(const Command& command, GridChoice* choice) {
   const bool haveStored = ReadFileStart(Widen(storedName), kSettingsFileSize, &stored, &error);
   choice->settings = MergeSettings(request.grid, request.settingsFile.empty() ? nullptr : &chosen,
                                    haveStored ? &stored : nullptr);
-  choice->source = DescribeGridSource(request.grid, request.settingsFile, chosen.size(),
-                                      haveStored ? std::string(kSettingsFileName) + " in " + folderName : "",
-                                      stored.size());
+  const std::string storedShown = haveStored ? std::string(kSettingsFileName) + " in " + folderName : "";
+  choice->source = DescribeGridSource(request.grid, request.settingsFile, chosen.size(), storedShown, stored.size());
+  const SettingsFileRead settingsRead{"--settings " + request.settingsFile, SizeOf(Widen(request.settingsFile)), chosen};
+  const SettingsFileRead storedRead{storedShown, SizeOf(Widen(storedName)), stored};
+  choice->warnings = SettingsFileWarnings(request.grid, request.settingsFile.empty() ? nullptr : &settingsRead,
+                                          haveStored ? &storedRead : nullptr);
   return {};
 }

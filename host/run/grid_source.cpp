@@ -1,6 +1,7 @@
 #include "host/run/grid_source.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 std::string DescribeGrid(const FilterSettings& settings) {
   const int red = settings.red & 0xFF, green = settings.green & 0xFF, blue = settings.blue & 0xFF;
@@ -39,4 +40,72 @@ std::string DescribeGridSource(const GridFlags& flags, const std::string& settin
   std::string text;
   for (const std::string& part : parts) text += (text.empty() ? "" : ", then ") + part;
   return text;
+}
+
+namespace {
+
+// The words about one spacing the dialog would not have written, or "".
+std::string SpacingWords(const char* name, const char* line, int32_t value) {
+  const std::string said = std::string("cell ") + name + " " + std::to_string(value);
+  const int64_t magnitude = std::llabs(static_cast<int64_t>(value));
+  if (magnitude == 1) return said + " paints every pixel";
+  if (magnitude == 0) return said + " draws one line only, at " + line + " 0";
+  std::string words;
+  if (value < 0) words = said + " is drawn as " + std::to_string(magnitude);
+  if (magnitude > kMaxSpacing) {
+    words += (words.empty() ? said + " is" : ",") + " beyond the dialog's " + std::to_string(kMinSpacing) + " to " +
+             std::to_string(kMaxSpacing);
+  }
+  return words;
+}
+
+std::string ChannelWords(const char* name, int32_t value) {
+  if (value >= 0 && value <= 255) return "";
+  return std::string(name) + " " + std::to_string(value) + " is taken as " + std::to_string(value & 0xFF) +
+         " (its low byte)";
+}
+
+}  // namespace
+
+std::vector<std::string> SettingsFileWarnings(const GridFlags& flags, const SettingsFileRead* settingsFile,
+                                              const SettingsFileRead* folderFile) {
+  const FilterSettings merged = MergeSettings(flags, settingsFile ? &settingsFile->bytes : nullptr,
+                                              folderFile ? &folderFile->bytes : nullptr);
+  // Which file each of the six fields comes from: the first in precedence
+  // that holds a byte of it, unless a flag gives it.
+  const bool flagged[6] = {flags.colour.has_value(), flags.colour.has_value(), flags.colour.has_value(),
+                           flags.cell.has_value(),   flags.cell.has_value(),   flags.dotted.has_value()};
+  std::vector<std::string> warnings;
+  for (const SettingsFileRead* file : {settingsFile, folderFile}) {
+    if (file == nullptr) continue;
+    std::vector<std::string> words;
+    if (file->size > kSettingsFileSize) {
+      words.push_back(std::to_string(file->size) + " bytes, " + std::to_string(kSettingsFileSize) +
+                      " expected (the plug-in reads the first " + std::to_string(kSettingsFileSize) + ")");
+    } else if (file->size < kSettingsFileSize) {
+      words.push_back(std::to_string(file->size) + " bytes, " + std::to_string(kSettingsFileSize) +
+                      " expected (the plug-in lays them over the first " + std::to_string(file->size) + " of " +
+                      std::to_string(kSettingsFileSize) + ")");
+    }
+    const auto gives = [&](size_t field) {
+      if (flagged[field]) return false;
+      const auto holds = [field](const SettingsFileRead* f) { return f != nullptr && f->bytes.size() > 4 * field; };
+      return holds(file) && (file == settingsFile || !holds(settingsFile));
+    };
+    const std::string spelled[] = {
+        gives(0) ? ChannelWords("red", merged.red) : "",
+        gives(1) ? ChannelWords("green", merged.green) : "",
+        gives(2) ? ChannelWords("blue", merged.blue) : "",
+        gives(3) ? SpacingWords("width", "column", merged.cellWidth) : "",
+        gives(4) ? SpacingWords("height", "row", merged.cellHeight) : "",
+    };
+    for (const std::string& said : spelled) {
+      if (!said.empty()) words.push_back(said);
+    }
+    if (words.empty()) continue;
+    std::string line = file->name + ":";
+    for (size_t i = 0; i < words.size(); ++i) line += (i ? "; " : " ") + words[i];
+    warnings.push_back(line);
+  }
+  return warnings;
 }

@@ -1,6 +1,7 @@
 // Words for -v: the grid a run uses and where each part of it came from.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,3 +18,21 @@ std::string DescribeGrid(const FilterSettings& settings);
 // defaults".
 std::string DescribeGridSource(const GridFlags& flags, const std::string& settingsFile, size_t settingsFileSize,
                                const std::string& folderFile, size_t folderFileSize);
+
+// A settings file as read: its name in messages ("--settings my.dat",
+// "wz_qrl.dat in C:\editor\"), its size on the disk and its first bytes
+// (at most 24).
+struct SettingsFileRead {
+  std::string name;
+  uint64_t size = 0;
+  std::vector<uint8_t> bytes;
+};
+
+// What the editor's dialog would never have written, in one warning per
+// file (`settingsFile` over `folderFile`; either may be null): a size other
+// than 24 bytes, and each value the plug-in gets from that file, the flags
+// not covering it, that lies outside the dialog's ranges ("cell width 1
+// paints every pixel", "red 300 is taken as 44 (its low byte)"). The
+// plug-in is still handed those bytes, as the editor would hand them.
+std::vector<std::string> SettingsFileWarnings(const GridFlags& flags, const SettingsFileRead* settingsFile,
+                                              const SettingsFileRead* folderFile);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 TEST(GridSource, NamesTheGridAndEverySourceThatGaveSomething) {
@@ -32,6 +34,60 @@ TEST(GridSource, NamesTheGridAndEverySourceThatGaveSomething) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DescribeGridSource(*c.flags, c.settingsFile, c.settingsSize, c.folder, c.folderSize), c.says);
+  }
+}
+
+// The bytes of a settings file holding these six numbers, cut or padded to
+// `size` bytes.
+SettingsFileRead File(const std::string& name, std::vector<int32_t> fields, size_t size = kSettingsFileSize) {
+  SettingsFileRead file{name, size, {}};
+  for (const int32_t field : fields) {
+    for (int shift = 0; shift < 32; shift += 8) file.bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(field) >> shift));
+  }
+  file.bytes.resize(std::min(size, kSettingsFileSize), 0x7F);
+  return file;
+}
+
+TEST(GridSource, WarnsOfWhatTheDialogWouldNotHaveWritten) {
+  GridFlags none, cell, colour;
+  cell.cell = CellSize{8, 8};
+  colour.colour = Rgb{1, 2, 3};
+  const SettingsFileRead good = File("--settings good.dat", {255, 0, 0, 8, 20, 1});
+  const SettingsFileRead random = File("--settings random.dat", {1234, -7, 0, -848307640, 1647057104, 99}, 30);
+  const SettingsFileRead ones = File("--settings ones.dat", {0, 0, 0, 1, -1, 0});
+  const SettingsFileRead zero = File("--settings zero.dat", {0, 0, 0, 0, 300, 0});
+  const SettingsFileRead shortWidth = File("--settings short.dat", {0, 0, 0, 1}, 13);  // one byte of the width
+  const SettingsFileRead folderOnes = File("wz_qrl.dat in D\\", {0, 0, 0, 1, 1, 0});
+  const struct {
+    const char* name;
+    const GridFlags* flags;
+    const SettingsFileRead* settingsFile;
+    const SettingsFileRead* folderFile;
+    std::vector<std::string> says;
+  } cases[] = {
+      {"a file the dialog wrote", &none, &good, &folderOnes, {}},
+      {"nothing read", &none, nullptr, nullptr, {}},
+      {"random bytes", &none, &random, nullptr,
+       {"--settings random.dat: 30 bytes, 24 expected (the plug-in reads the first 24); red 1234 is taken as 210 (its "
+        "low byte); green -7 is taken as 249 (its low byte); cell width -848307640 is drawn as 848307640, beyond the "
+        "dialog's 2 to 256; cell height 1647057104 is beyond the dialog's 2 to 256"}},
+      {"--cell and --colour cover them", &cell, &random, nullptr,
+       {"--settings random.dat: 30 bytes, 24 expected (the plug-in reads the first 24); red 1234 is taken as 210 (its "
+        "low byte); green -7 is taken as 249 (its low byte)"}},
+      {"... and --colour", &colour, &ones, nullptr,
+       {"--settings ones.dat: cell width 1 paints every pixel; cell height -1 paints every pixel"}},
+      {"a spacing of 0", &none, &zero, nullptr,
+       {"--settings zero.dat: cell width 0 draws one line only, at column 0; cell height 300 is beyond the dialog's 2 "
+        "to 256"}},
+      {"a short file gives what it holds, the folder's file the rest", &none, &shortWidth, &folderOnes,
+       {"--settings short.dat: 13 bytes, 24 expected (the plug-in lays them over the first 13 of 24); cell width 1 "
+        "paints every pixel",
+        "wz_qrl.dat in D\\: cell height 1 paints every pixel"}},
+      {"the settings folder's file alone", &none, nullptr, &folderOnes,
+       {"wz_qrl.dat in D\\: cell width 1 paints every pixel; cell height 1 paints every pixel"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SettingsFileWarnings(*c.flags, c.settingsFile, c.folderFile), c.says) << c.name;
   }
 }
 

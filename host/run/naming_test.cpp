@@ -70,9 +70,12 @@ TEST(BatchProgress, CountsNamesTheCurrentImageAndEstimatesWhatRemains) {
   // 16 done in 5 s: 48 more at that pace take 15 s.
   EXPECT_EQ(BatchProgressText(16, 64, "photo017.png", 5.0), "16 / 64  photo017.png  0:05, about 0:15 left");
   EXPECT_EQ(BatchProgressText(64, 64, "", 20.2), "64 / 64  0:20");
-  EXPECT_EQ(BatchSummary(28, 1, 1), "28 written, 1 failed, 1 skipped (exists)");
-  EXPECT_EQ(BatchSummary(64, 0, 0), "64 written");
-  EXPECT_EQ(BatchSummary(0, 2, 0), "0 written, 2 failed");
+  EXPECT_EQ(BatchSummary({28, 1, 1}), "28 written, 1 failed, 1 skipped (exists)");
+  EXPECT_EQ(BatchSummary({64, 0, 0}), "64 written");
+  EXPECT_EQ(BatchSummary({0, 2, 0}), "0 written, 2 failed");
+  EXPECT_EQ(BatchSummary({3, 0, 1, 2}), "3 written, 1 skipped (exists), 2 skipped (an earlier output)");
+  EXPECT_EQ(BatchSummary({0, 0, 0, 1}), "0 written, 1 skipped (an earlier output)");
+  EXPECT_EQ(BatchSummary({14, 0, 0, 0, 2, 48}), "14 written, 2 stopped, 48 not started");
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ struct FoundFile {
 
 // What the file system answered about one INPUT.
 struct InputListing {
-  enum class Kind { kFile, kFolder, kPattern, kNotFound };
+  // kStandardInput: "-", which the survey does not look up.
+  enum class Kind { kFile, kFolder, kPattern, kNotFound, kStandardInput };
   std::string input;  // as the user gave it
   Kind kind = Kind::kFile;
   std::vector<FoundFile> files;  // kFile: one, relative to nothing (the input itself)
@@ -33,7 +34,7 @@ struct InputListing {
 };
 
 struct PlanRequest {
-  std::string output;  // -o: the one output; empty with -d
+  std::string output;  // -o: the one output ("-": standard output); empty with -d
   std::string outDir;  // -d
   std::optional<OutputFormat> format;  // --format
   std::string suffix;  // --suffix: between an output's base name and its extension
@@ -42,9 +43,16 @@ struct PlanRequest {
 };
 
 struct PlannedJob {
-  std::string input;   // as messages name it: the user's spelling of the folder, then the name
-  std::string output;  // the same
+  std::string input;   // as messages name it: the user's spelling of the folder, then the name; "-": standard input
+  std::string output;  // the same; "-": standard output
   OutputFormat format = OutputFormat::kPng;
+};
+
+// An input left out as the output of an earlier run with the same --suffix:
+// "a-grid.png" beside "a.png" (the file it was made from).
+struct EarlierOutput {
+  std::string input;
+  std::string madeFrom;
 };
 
 struct Plan {
@@ -53,9 +61,27 @@ struct Plan {
   std::vector<std::string> warnings;
   std::string usageError;  // the run is refused as a whole (exit 2); nothing is to be done
   std::vector<std::string> folders;  // -d: each folder the jobs write into, once (made with its missing parents)
+  std::vector<EarlierOutput> earlierOutputs;  // -d with --suffix: inputs left out, said once in the summary
 };
 
-// `fold` gives the key under which the file system takes two names as the
-// same (in capitals on Windows).
-Plan MakePlan(const PlanRequest& request, const std::vector<InputListing>& listings,
-              const std::function<std::string(const std::string&)>& fold);
+// What the plan asks of the file system: the survey (survey_win32.h)
+// answers on Windows, a table in the tests.
+struct FileSystemAnswers {
+  // The key under which the file system takes two names as the same: the
+  // full path, in capitals on Windows. A folder's key may end in a
+  // separator or not.
+  std::function<std::string(const std::string& path)> keyOf;
+  // Whether a file of this name exists.
+  std::function<bool(const std::string& path)> exists;
+};
+
+// The jobs of a run with -d follow these rules, so that a second run never
+// takes the first one's outputs as inputs:
+// - the output folder, when it lies inside a folder INPUT, and everything
+//   under it yield no input;
+// - without --suffix, an output that would be its own input (DIR is the
+//   folder of an input) is a usage error, said once;
+// - with --suffix, an input whose base name ends in the suffix while the
+//   file it was made from exists beside it (its base name without the
+//   suffix, any image extension) is an earlier output and is left out.
+Plan MakePlan(const PlanRequest& request, const std::vector<InputListing>& listings, const FileSystemAnswers& answers);

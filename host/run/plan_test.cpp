@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "host/run/paths.h"
+
 namespace {
 
 using Kind = InputListing::Kind;
@@ -11,14 +15,28 @@ std::string Lower(std::string text) {
   return text;
 }
 
+// A name's key as the file system gives it: in one case, with one kind of
+// slash.
+std::string Key(std::string text) {
+  for (char& c : text) c = c == '/' ? '\\' : c;
+  return Lower(text);
+}
+
 // A listing whose files' keys are their folded names under the input, as
 // the file system would give them.
 InputListing Listing(const std::string& input, Kind kind, std::vector<std::string> files = {}) {
   InputListing listing{input, kind, {}, false, ""};
-  const std::string folder = kind == Kind::kPattern ? input.substr(0, input.find_last_of("\\/") + 1) : input + "\\";
-  for (const std::string& file : files) listing.files.push_back({file, Lower(folder + file)});
-  if (kind == Kind::kFile) listing.files = {{"", Lower(input)}};
+  for (const std::string& file : files) {
+    listing.files.push_back({file, Key(kind == Kind::kPattern ? FolderPart(input) + file : JoinPath(input, file))});
+  }
+  if (kind == Kind::kFile) listing.files = {{"", Key(input)}};
   return listing;
+}
+
+// The file system of a test: keys as Key gives them, and the files that
+// exist are those of `files` besides.
+FileSystemAnswers Answers(const std::set<std::string>& files = {}) {
+  return {Key, [files](const std::string& path) { return files.count(Key(path)) > 0; }};
 }
 
 InputListing Missing(const std::string& input) { return {input, Kind::kNotFound, {}, false, "there is no such file"}; }
@@ -49,6 +67,14 @@ TEST(Plan, NamesEveryJobOrRefusesBeforeAnyWork) {
   PlanRequest mismatch = one;
   mismatch.output = "x.jpg";
   mismatch.format = OutputFormat::kPng;
+  PlanRequest noExtension = one;
+  noExtension.output = "gridded";
+  noExtension.outputIsFolder = true;
+  PlanRequest webp = one;
+  webp.output = "g.webp";
+  PlanRequest toStdout = one;
+  toStdout.output = "-";
+  toStdout.format = OutputFormat::kGif;
 
   InputListing subfoldersOnly = Listing("photos", Kind::kFolder);
   subfoldersOnly.hasSubfolders = true;
@@ -107,9 +133,18 @@ TEST(Plan, NamesEveryJobOrRefusesBeforeAnyWork) {
       {"-o naming a folder", toFolder, {Listing("a.png", Kind::kFile)}, "", {}, "g.png is a folder"},
       {"-o ending in a separator", slash, {Listing("a.png", Kind::kFile)}, "", {}, "gridded/ is a folder"},
       {"-o with --format", mismatch, {Listing("a.png", Kind::kFile)}, "a.png > x.jpg png", {}, ""},
+      {"-o naming a folder without an extension", noExtension, {Listing("a.png", Kind::kFile)}, "", {}, "gridded is a folder"},
+      {"-o whose format no name tells", webp, {Listing("a.png", Kind::kFile)}, "", {},
+       "cannot tell the format of 'g.webp': give it one of the extensions .png .jpg"},
+      {"-o with two inputs from a list", one, {Listing("a.png", Kind::kFile), Listing("b.png", Kind::kFile)}, "", {},
+       "-o takes one INPUT; for 2 inputs give the output folder with -d DIR"},
+      {"standard input to a file", one, {{"-", Kind::kStandardInput, {}, false, ""}}, "- > g.png png", {}, ""},
+      {"a file to standard output", toStdout, {Listing("a.jpg", Kind::kFile)}, "a.jpg > - gif", {}, ""},
+      {"standard input into a folder", many, {Listing("a.png", Kind::kFile), {"-", Kind::kStandardInput, {}, false, ""}},
+       "", {}, "- (standard input) has no name to write under in out: filter it with -o OUTPUT"},
   };
   for (const auto& c : cases) {
-    const Plan plan = MakePlan(c.request, c.listings, Lower);
+    const Plan plan = MakePlan(c.request, c.listings, Answers());
     EXPECT_EQ(Jobs(plan), c.jobs) << c.name;
     ASSERT_EQ(plan.failures.size(), c.failures.size()) << c.name;
     for (size_t i = 0; i < c.failures.size(); ++i) {
@@ -141,19 +176,97 @@ TEST(Plan, WarnsWhenTheNameAndTheFormatDifferAndListsTheFoldersToMake) {
   request.output = "x.jpg";
   request.format = OutputFormat::kPng;
   const std::vector<InputListing> input = {Listing("a.png", Kind::kFile)};
-  Plan plan = MakePlan(request, input, Lower);
+  Plan plan = MakePlan(request, input, Answers());
   ASSERT_EQ(plan.warnings.size(), 1u);
   EXPECT_NE(plan.warnings[0].find("x.jpg: the name's extension"), std::string::npos) << plan.warnings[0];
   for (const char* output : {"x.png", "x.PNG", "noextension"}) {
     request.output = output;
-    EXPECT_TRUE(MakePlan(request, input, Lower).warnings.empty()) << output;
+    EXPECT_TRUE(MakePlan(request, input, Answers()).warnings.empty()) << output;
   }
 
   PlanRequest tree;
   tree.outDir = "out/";
   tree.recursive = true;
-  plan = MakePlan(tree, {Listing("p", Kind::kFolder, {"a.png", "s\\b.png", "s\\c.png", "s\\t\\d.png"})}, Lower);
+  plan = MakePlan(tree, {Listing("p", Kind::kFolder, {"a.png", "s\\b.png", "s\\c.png", "s\\t\\d.png"})}, Answers());
   EXPECT_EQ(plan.folders, (std::vector<std::string>{"out/", "out/s\\", "out/s\\t\\"}));
+}
+
+// A second run with the same command never takes the first one's outputs
+// as inputs: the output folder inside a folder INPUT is left out, --suffix
+// outputs beside the files they were made from are left out and counted,
+// and an output folder that is an input's own without --suffix is refused.
+TEST(Plan, ARunAgainTakesNoOutputOfTheRunBeforeAsInput) {
+  PlanRequest inPlace;
+  inPlace.outDir = "in";
+  inPlace.suffix = "-grid";
+  PlanRequest own = inPlace;
+  own.suffix.clear();
+  PlanRequest ownSlash = own;
+  ownSlash.outDir = "In/";
+  PlanRequest inside;
+  inside.outDir = "photos\\out";
+  inside.recursive = true;
+  PlanRequest insideSpelled = inside;
+  insideSpelled.outDir = "Photos/OUT/";
+  PlanRequest elsewhere;
+  elsewhere.outDir = "out";
+  elsewhere.suffix = "-grid";
+
+  const struct {
+    const char* name;
+    PlanRequest request;
+    std::vector<InputListing> listings;
+    std::set<std::string> onDisk;  // files that exist besides those the listings hold
+    std::string jobs;
+    std::string earlier;  // "input < made from; ..."
+    std::string usage;
+  } cases[] = {
+      {"in place: the earlier output is left out", inPlace,
+       {Listing("in", Kind::kFolder, {"a.png", "a-grid.png", "b.jpg"})}, {},
+       "in\\a.png > in\\a-grid.png png; in\\b.jpg > in\\b-grid.jpg jpeg", "in\\a-grid.png < in\\a.png", ""},
+      {"... and the one a run before the rule wrote", inPlace,
+       {Listing("in", Kind::kFolder, {"a.png", "a-grid.png", "a-grid-grid.png"})}, {},
+       "in\\a.png > in\\a-grid.png png", "in\\a-grid.png < in\\a.png; in\\a-grid-grid.png < in\\a-grid.png", ""},
+      {"its source under another image extension, in any case", inPlace,
+       {Listing("in", Kind::kFolder, {"A.JPEG", "a-GRID.png"})}, {}, "in\\A.JPEG > in\\A-grid.JPEG jpeg",
+       "in\\a-GRID.png < in\\a.jpeg", ""},
+      {"a source that is no input is asked of the file system", inPlace,
+       {Listing("in\\*-grid.png", Kind::kPattern, {"a-grid.png", "b-grid.png"})}, {"in\\b.tif"},
+       "in\\a-grid.png > in\\a-grid-grid.png png", "in\\b-grid.png < in\\b.tif", ""},
+      {"files the shell listed", elsewhere,
+       {Listing("in/a.png", Kind::kFile), Listing("in/a-grid.png", Kind::kFile), Listing("in/x-grid.png", Kind::kFile)},
+       {}, "in/a.png > out\\a-grid.png png; in/x-grid.png > out\\x-grid-grid.png png", "in/a-grid.png < in/a.png", ""},
+      {"the suffix alone is no earlier output", inPlace, {Listing("in", Kind::kFolder, {"-grid.png"})}, {},
+       "in\\-grid.png > in\\-grid-grid.png png", "", ""},
+      {"-r: the output folder inside the input is left out", inside,
+       {Listing("photos", Kind::kFolder, {"a.jpg", "out\\a.jpg", "out\\out\\a.jpg", "outside\\c.png", "sub\\b.jpg"})},
+       {},
+       "photos\\a.jpg > photos\\out\\a.jpg jpeg; photos\\outside\\c.png > photos\\out\\outside\\c.png png; "
+       "photos\\sub\\b.jpg > photos\\out\\sub\\b.jpg jpeg",
+       "", ""},
+      {"... however -d spells it", insideSpelled,
+       {Listing("photos", Kind::kFolder, {"a.jpg", "out\\a.jpg"})}, {}, "photos\\a.jpg > Photos/OUT/a.jpg jpeg", "", ""},
+      {"the input's own folder without --suffix", own, {Listing("in", Kind::kFolder, {"a.png", "b.png"})}, {}, "", "",
+       "-d in is the folder of the input in\\a.png, whose output there would replace it; give --suffix"},
+      {"... through a pattern", own, {Listing("in\\*.png", Kind::kPattern, {"b.png"})}, {}, "", "",
+       "the folder of the input in\\b.png"},
+      {"... through a file, spelled otherwise", ownSlash,
+       {Listing("c.png", Kind::kFile), Listing("in\\a.png", Kind::kFile)}, {}, "", "",
+       "-d In/ is the folder of the input in\\a.png"},
+  };
+  for (const auto& c : cases) {
+    const Plan plan = MakePlan(c.request, c.listings, Answers(c.onDisk));
+    EXPECT_EQ(Jobs(plan), c.jobs) << c.name;
+    std::string earlier;
+    for (const EarlierOutput& e : plan.earlierOutputs) earlier += (earlier.empty() ? "" : "; ") + e.input + " < " + e.madeFrom;
+    EXPECT_EQ(earlier, c.earlier) << c.name;
+    EXPECT_TRUE(plan.failures.empty()) << c.name << ": " << plan.failures.front();
+    if (c.usage.empty()) {
+      EXPECT_EQ(plan.usageError, "") << c.name;
+    } else {
+      EXPECT_NE(plan.usageError.find(c.usage), std::string::npos) << c.name << ": " << plan.usageError;
+    }
+  }
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ std::string SecondsText(double seconds) {
   return text;
 }
 
-Reporter::Reporter(const FilterRequest& request, bool many, size_t jobs, const std::vector<std::string>& refused)
+Reporter::Reporter(const FilterRequest& request, bool many, size_t jobs, const std::vector<std::string>& refused,
+                   const std::vector<std::string>& earlier)
     : quiet_(request.quiet),
       verbose_(request.verbose && !request.quiet),
       many_(many),
@@ -25,8 +26,12 @@ Reporter::Reporter(const FilterRequest& request, bool many, size_t jobs, const s
       total_(jobs + refused.size()),
       refused_(refused.size()),
       failed_(refused.size()),
+      earlier_(earlier.size()),
       start_(Clock::now()) {
   for (const std::string& message : refused) Print(message);
+  if (verbose_) {
+    for (const std::string& message : earlier) Print("note: " + message);
+  }
   done_ = refused.size();
 }
 
@@ -107,7 +112,7 @@ int Reporter::End() {
   std::lock_guard<std::mutex> guard(lock_);
   ended_ = true;
   ClearProgressLine();
-  if (many_ && !quiet_) Print(BatchSummary(written_, failed_, skipped_));
+  if (many_ && !quiet_) Print(BatchSummary({written_, failed_, skipped_, earlier_}));
   return failed_ || skipped_ ? 1 : 0;
 }
 
@@ -117,7 +122,7 @@ int Reporter::Interrupted() {
   Print("interrupted");
   if (many_ && !quiet_ && !ended_) {
     const size_t finished = done_ - refused_, jobs = total_ - refused_;
-    Print(BatchSummary(written_, failed_, skipped_, begun_ - finished, jobs - begun_));
+    Print(BatchSummary({written_, failed_, skipped_, earlier_, begun_ - finished, jobs - begun_}));
   }
   return 130;
 }

@@ -29,8 +29,11 @@ struct JobReport {
 class Reporter {
  public:
   // `many`: a run with -d, which counts and sums up; `jobs` are the images
-  // planned, `refused` the inputs that failed before any work.
-  Reporter(const FilterRequest& request, bool many, size_t jobs, const std::vector<std::string>& refused);
+  // planned, `refused` the inputs that failed before any work, `earlier`
+  // the inputs left out as earlier outputs (counted in the summary, and
+  // each named with -v).
+  Reporter(const FilterRequest& request, bool many, size_t jobs, const std::vector<std::string>& refused,
+           const std::vector<std::string>& earlier = {});
 
   // A failure that ends the run before any image (exit 1).
   int Fail(const std::string& message);
@@ -66,6 +69,7 @@ class Reporter {
   const bool redrawn_;  // a run with -d draws one line in place
   const size_t total_, refused_;
   size_t begun_ = 0, done_ = 0, written_ = 0, failed_, skipped_ = 0;
+  const size_t earlier_;
   std::string current_, grid_;
   bool ended_ = false;
   const std::chrono::steady_clock::time_point start_;

@@ -16,11 +16,23 @@ void Tell(std::vector<Note>* notes, const std::string& text) { notes->push_back(
 StepResult Failed(const std::string& message) { return {Outcome::kFailed, message}; }
 
 Job JobFor(const std::string& inputName, const std::string& outputName, OutputFormat format) {
-  return {inputName, inputName.empty() ? std::wstring() : FullPathOf(Widen(inputName)), outputName,
+  Job job{inputName, inputName.empty() ? std::wstring() : FullPathOf(Widen(inputName)), outputName,
           FullPathOf(Widen(outputName)), format};
+  if (inputName == kStandardStream) {
+    job.standardInput = true;
+    job.inputName = "standard input";
+    job.input.clear();
+  }
+  if (outputName == kStandardStream) {
+    job.standardOutput = true;
+    job.outputName = "standard output";
+    job.output.clear();
+  }
+  return job;
 }
 
 StepResult CheckOutput(const FilterRequest& request, const Job& job) {
+  if (job.standardOutput) return {};
   if (!job.input.empty() && SameFile(job.input, job.output)) {
     return Failed("will not write " + job.outputName + ": it is the input file itself");
   }
@@ -31,7 +43,15 @@ StepResult CheckOutput(const FilterRequest& request, const Job& job) {
 StepResult Decode(const Imaging& imaging, const FilterRequest& request, const Job& job, DecodedImage* decoded,
                   std::vector<Note>* notes) {
   std::string why;
-  if (!DecodeImageFile(imaging, job.input, request.maxPixels, decoded, &why)) {
+  if (job.standardInput) {
+    std::vector<uint8_t> bytes;
+    DWORD error = 0;
+    if (!ReadStandardInput(&bytes, &error)) return Failed("cannot read standard input: " + ErrorText(error));
+    if (bytes.empty()) return Failed("cannot read standard input: it is empty");
+    if (!DecodeImageBytes(imaging, bytes.data(), bytes.size(), request.maxPixels, decoded, &why)) {
+      return Failed("cannot read standard input: " + why);
+    }
+  } else if (!DecodeImageFile(imaging, job.input, request.maxPixels, decoded, &why)) {
     return Failed("cannot read " + job.inputName + ": " + why);
   }
   if (decoded->frames > 1) {
@@ -67,7 +87,8 @@ StepResult Encode(const Imaging& imaging, const FilterRequest& request, const Jo
   std::string why;
   EncodeOptions options = request.encode;
   options.format = job.format;
-  const Metadata* metadata = request.strip || job.input.empty() ? nullptr : &decoded.container.metadata;
+  const bool demo = job.input.empty() && !job.standardInput;
+  const Metadata* metadata = request.strip || demo ? nullptr : &decoded.container.metadata;
   if (!EncodeImage(imaging, decoded.image, options, decoded.resolution, metadata, bytes, &why)) {
     return Failed("cannot write " + job.outputName + ": " + why);
   }
@@ -96,6 +117,11 @@ StepResult Encode(const Imaging& imaging, const FilterRequest& request, const Jo
 
 StepResult Write(const FilterRequest& request, const Job& job, const std::vector<uint8_t>& bytes) {
   std::string why;
+  if (job.standardOutput) {
+    DWORD error = 0;
+    if (!WriteStandardOutput(bytes, &error)) return Failed("cannot write standard output: " + ErrorText(error));
+    return {};
+  }
   switch (WriteOutputFile(job.output, bytes, request.overwrite, &why)) {
     case WriteOutcome::kWritten: return {};
     case WriteOutcome::kExists: return {Outcome::kSkipped, "will not overwrite " + job.outputName + " (use -y)"};

@@ -30,13 +30,16 @@ struct Note {
 };
 
 // One image's way through: where it comes from (empty for the built-in
-// picture) and where it goes, as the user named them and as full paths.
+// picture) and where it goes, as the user named them and as full paths, or
+// standard input and output ("-"), which messages call so.
 struct Job {
   std::string inputName;
   std::wstring input;
   std::string outputName;
   std::wstring output;
   OutputFormat format = OutputFormat::kPng;
+  bool standardInput = false;
+  bool standardOutput = false;
 };
 
 Job JobFor(const std::string& inputName, const std::string& outputName, OutputFormat format);

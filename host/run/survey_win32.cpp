@@ -18,6 +18,13 @@ std::wstring Folded(std::wstring text) {
 
 std::string KeyOf(const std::string& path) { return Narrow(Folded(FullPathOf(Widen(path)))); }
 
+// A folder's key without the separator it may end in.
+std::string FolderKeyOf(const std::string& path) {
+  std::string key = KeyOf(path);
+  while (!key.empty() && (key.back() == '\\' || key.back() == '/')) key.pop_back();
+  return key;
+}
+
 // The entries of one folder, sub-folders and files, without hidden ones.
 // False with the system error when it cannot be listed.
 bool ListFolder(const std::string& folder, std::vector<std::wstring>* files, std::vector<std::wstring>* folders,
@@ -65,10 +72,12 @@ bool IdentityOf(const std::string& folder, FolderIdentity* identity) {
 }
 
 // The image files under `folder`, each as a path from `top`; sub-folders
-// after the files beside them. `above` holds the folders on the way down
-// to this one (this one last): a sub-folder that is one of them (a link
-// back up) is not entered again, and goes into the listing's loops.
-bool WalkFolder(const std::string& top, const std::string& below, bool recursive, std::vector<FolderIdentity>* above,
+// after the files beside them; the folder whose key is `leaveOut` (the
+// run's output folder) is not entered. `above` holds the folders on the
+// way down to this one (this one last): a sub-folder that is one of them (a
+// link back up) is not entered again, and goes into the listing's loops.
+bool WalkFolder(const std::string& top, const std::string& below, bool recursive, const std::string& leaveOut,
+                std::vector<FolderIdentity>* above,
                 InputListing* listing, DWORD* error) {
   std::vector<std::wstring> files, folders;
   if (!ListFolder(JoinPath(top, below), &files, &folders, error)) return false;
@@ -82,6 +91,8 @@ bool WalkFolder(const std::string& top, const std::string& below, bool recursive
   }
   for (const std::wstring& sub : folders) {
     const std::string relative = below + Narrow(sub);
+    const std::string next = relative + SeparatorFor(top);
+    if (!leaveOut.empty() && FolderKeyOf(JoinPath(top, next)) == leaveOut) continue;  // the run's output folder
     FolderIdentity identity;
     const bool known = IdentityOf(JoinPath(top, relative), &identity);
     if (known && std::find(above->begin(), above->end(), identity) != above->end()) {
@@ -90,7 +101,7 @@ bool WalkFolder(const std::string& top, const std::string& below, bool recursive
     }
     if (known) above->push_back(identity);
     DWORD ignored = 0;
-    WalkFolder(top, relative + SeparatorFor(top), true, above, listing, &ignored);
+    WalkFolder(top, next, true, leaveOut, above, listing, &ignored);
     if (known) above->pop_back();
   }
   return true;
@@ -114,9 +125,13 @@ void SurveyPattern(const std::string& input, InputListing* listing) {
 
 std::string FoldedName(const std::string& name) { return Narrow(Folded(Widen(name))); }
 
-InputListing Survey(const std::string& input, bool recursive) {
+InputListing Survey(const std::string& input, bool recursive, const std::string& leaveOut) {
   InputListing listing;
   listing.input = input;
+  if (input == "-") {
+    listing.kind = InputListing::Kind::kStandardInput;
+    return listing;
+  }
   if (HasWildcard(input)) {
     listing.kind = InputListing::Kind::kPattern;
     SurveyPattern(input, &listing);
@@ -127,7 +142,7 @@ InputListing Survey(const std::string& input, bool recursive) {
     DWORD error = 0;
     std::vector<FolderIdentity> above(1);
     if (!IdentityOf(input, &above.front())) above.clear();
-    if (!WalkFolder(input, "", recursive, &above, &listing, &error)) {
+    if (!WalkFolder(input, "", recursive, leaveOut.empty() ? "" : FolderKeyOf(leaveOut), &above, &listing, &error)) {
       listing.kind = InputListing::Kind::kNotFound;
       listing.error = ErrorText(error);
     }
@@ -140,6 +155,10 @@ InputListing Survey(const std::string& input, bool recursive) {
   }
   listing.files.push_back({"", KeyOf(input)});
   return listing;
+}
+
+FileSystemAnswers FileSystemAnswersHere() {
+  return {KeyOf, [](const std::string& path) { return GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES; }};
 }
 
 bool NamesFolder(const std::string& path) { return !path.empty() && IsFolder(Widen(path)); }

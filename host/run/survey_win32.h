@@ -10,10 +10,15 @@
 std::string FoldedName(const std::string& name);
 
 // What one INPUT names: a folder gives the image files directly in it (and,
-// with `recursive`, in its sub-folders), a pattern with * or ? in its last
-// part the files that match it (any case), anything else itself. Hidden
-// files and folders are left out. Each list is sorted by name.
-InputListing Survey(const std::string& input, bool recursive);
+// with `recursive`, in its sub-folders, but never `leaveOut` nor what is
+// under it), a pattern with * or ? in its last part the files that match it
+// (any case), "-" standard input, anything else itself. Hidden files and
+// folders are left out. Each list is sorted by name.
+InputListing Survey(const std::string& input, bool recursive, const std::string& leaveOut = std::string());
+
+// The plan's questions, answered by the file system: a name's key (its
+// full path in capitals) and whether a file exists.
+FileSystemAnswers FileSystemAnswersHere();
 
 // Whether a name is that of a folder that exists.
 bool NamesFolder(const std::string& path);

@@ -1,5 +1,7 @@
 #include "host/system/files_win32.h"
 
+#include <algorithm>
+
 namespace {
 
 struct Identity {
@@ -80,6 +82,51 @@ bool ReadFileStart(const std::wstring& path, size_t limit, std::vector<uint8_t>*
   CloseHandle(file);
   bytes->resize(total);
   return ok;
+}
+
+bool ReadStandardInput(std::vector<uint8_t>* bytes, DWORD* error) {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (input == INVALID_HANDLE_VALUE || input == nullptr) {
+    *error = ERROR_INVALID_HANDLE;
+    return false;
+  }
+  bytes->clear();
+  std::vector<uint8_t> chunk(1 << 20);
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(input, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr)) {
+      *error = GetLastError();
+      if (*error == ERROR_BROKEN_PIPE || *error == ERROR_HANDLE_EOF) break;  // the writer is done
+      return false;
+    }
+    if (got == 0) break;
+    bytes->insert(bytes->end(), chunk.begin(), chunk.begin() + got);
+  }
+  *error = ERROR_SUCCESS;
+  return true;
+}
+
+bool WriteStandardOutput(const std::vector<uint8_t>& bytes, DWORD* error) {
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (output == INVALID_HANDLE_VALUE || output == nullptr) {
+    *error = ERROR_INVALID_HANDLE;
+    return false;
+  }
+  for (size_t done = 0; done < bytes.size();) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 24));
+    if (!WriteFile(output, bytes.data() + done, chunk, &written, nullptr)) {
+      *error = GetLastError();
+      return false;
+    }
+    if (written == 0) {
+      *error = ERROR_DISK_FULL;  // a short count without an error is a full disk
+      return false;
+    }
+    done += written;
+  }
+  *error = ERROR_SUCCESS;
+  return true;
 }
 
 MappedFile::~MappedFile() {

@@ -26,6 +26,14 @@ bool SameFile(const std::wstring& a, const std::wstring& b);
 // it cannot be opened or read.
 bool ReadFileStart(const std::wstring& path, size_t limit, std::vector<uint8_t>* bytes, DWORD* error);
 
+// All of standard input, as bytes; false (and the system error) when it
+// cannot be read. A pipe whose writer has closed it ends the input.
+bool ReadStandardInput(std::vector<uint8_t>* bytes, DWORD* error);
+
+// Writes all of `bytes` to standard output; false (and the system error)
+// when they do not all arrive, as when the reader has gone.
+bool WriteStandardOutput(const std::vector<uint8_t>& bytes, DWORD* error);
+
 // A file mapped read-only into memory for as long as this lives.
 class MappedFile {
  public:

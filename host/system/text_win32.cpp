@@ -64,6 +64,8 @@ void PrintErr(const std::string& utf8) {
 }
 
 bool StderrIsConsole() { return IsConsole(GetStdHandle(STD_ERROR_HANDLE)); }
+bool StdinIsConsole() { return IsConsole(GetStdHandle(STD_INPUT_HANDLE)); }
+bool StdoutIsConsole() { return IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
 void ShowProgressLine(const std::string& utf8) {
   std::lock_guard<std::mutex> lock(g_outputLock);
@@ -95,6 +97,8 @@ std::string ErrorText(unsigned long error) {
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY: return "not enough memory";
     case ERROR_DIRECTORY: return "it is not a folder";
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA: return "the program reading it has closed the pipe";
   }
   wchar_t* text = nullptr;
   const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |

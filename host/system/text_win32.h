@@ -15,6 +15,8 @@ void PrintOut(const std::string& utf8);
 void PrintErr(const std::string& utf8);
 
 bool StderrIsConsole();
+bool StdinIsConsole();
+bool StdoutIsConsole();
 
 // A line on stderr that the next call redraws in place; ClearProgressLine
 // removes it.

@@ -258,10 +258,11 @@ class Release(unittest.TestCase):
         stated = re.search(re.escape(self.zip_name) + r"`, ([0-9]+(?:\.[0-9]+)?) MB", readme)
         self.assertIsNotNone(stated, f"README.md gives no size in MB after {self.zip_name}")
         figure = stated.group(1)
-        decimals = len(figure.partition(".")[2])
         size = len(self.zips[0]) / 1e6
-        self.assertEqual(figure, f"{size:.{decimals}f}",
-                         f"README.md says the zip is {figure} MB; it is {len(self.zips[0])} bytes: write {size:.1f} MB")
+        # A figure a reader can plan by: within a tenth of the zip's size, so
+        # that a few kilobytes more do not make the README wrong.
+        self.assertLessEqual(abs(float(figure) - size), 0.1 * size,
+                             f"README.md says the zip is {figure} MB; it is {len(self.zips[0])} bytes: write {size:.1f} MB")
 
     def test_no_path_of_the_build_is_inside_a_binary(self):
         paths = set(self.clones) | {self.root, SOURCE, os.path.realpath(SOURCE)}

@@ -254,12 +254,15 @@ TEST(HostBatch, ExistingOutputsAreSkippedUnlessYAndNeverIsAnInputReplaced) {
   EXPECT_EQ(LastLine(replaced.err), "qrlhost: 2 written") << replaced.err;
   ExpectGridOver(out + L"\\a.png", InputPicture(1));
 
-  // The input folder as the output folder: every output is its own input.
+  // The input folder as the output folder: every output is its own input,
+  // said once, before anything.
   const std::vector<uint8_t> a = InputPng(1);
   const HostRun itself = RunHost({L"apply", in, L"-d", in, L"-y", L"--dir", folder.path()});
-  EXPECT_EQ(itself.exitCode, 1u) << itself.err;
-  EXPECT_EQ(CountOf(itself.err, ": it is the input file itself"), 2) << itself.err;
-  EXPECT_EQ(LastLine(itself.err), "qrlhost: 0 written, 2 failed") << itself.err;
+  EXPECT_EQ(itself.exitCode, 2u) << itself.err;
+  EXPECT_EQ(CountOf(itself.err, "qrlhost: "), 1) << itself.err;
+  EXPECT_NE(itself.err.find("-d " + Utf8(in) + " is the folder of the input " + Utf8(in) + "\\a.png"), std::string::npos)
+      << itself.err;
+  EXPECT_NE(itself.err.find("give --suffix"), std::string::npos) << itself.err;
   EXPECT_TRUE(ReadBytes(in + L"\\a.png", &now) && now == a) << "an input was replaced";
 }
 

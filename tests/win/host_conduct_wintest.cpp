@@ -249,11 +249,13 @@ TEST(HostOutputs, FoldersAreMadeAtAnyDepthAndAnOutputThatIsAFolderIsRefused) {
   EXPECT_TRUE(ReadPicture(deep + L"\\a.png").ok) << made.err;
 
   CreateDirectoryW((folder / L"taken.png").c_str(), nullptr);
+  CreateDirectoryW((folder / L"adir").c_str(), nullptr);
   const struct {
     std::wstring output;
     const char* says;
   } cases[] = {
       {folder / L"taken.png", "taken.png is a folder"},
+      {folder / L"adir", "adir is a folder: -o names the file to write"},
       {folder / L"new\\", "is a folder: -o names the file to write"},
   };
   for (const auto& c : cases) {
@@ -296,8 +298,9 @@ TEST(HostOutputs, RecursiveRunsMirrorTheTreeAndSuffixesWriteBesideTheOriginals) 
   const std::vector<uint8_t> original = SmallPng();
   EXPECT_EQ(TextOf(photos / L"2024\\a.png"), std::string(original.begin(), original.end())) << "the original stays";
   const HostRun itself = RunHost({L"apply", photos / L"2024", L"-d", photos / L"2024", L"--dir", photos.path()});
-  EXPECT_EQ(itself.exitCode, 1u) << itself.err;
-  EXPECT_NE(itself.err.find("it is the input file itself"), std::string::npos) << itself.err;
+  EXPECT_EQ(itself.exitCode, 2u) << itself.err;
+  EXPECT_NE(itself.err.find("is the folder of the input"), std::string::npos) << itself.err;
+  EXPECT_NE(itself.err.find("give --suffix"), std::string::npos) << itself.err;
 }
 
 // Unix symbolic links in a folder of drive Z:, as Wine shows them (links to

@@ -289,6 +289,44 @@ TEST(HostGrid, SettingsProblemsAreErrorsNotTheDefaultGrid) {
   }
 }
 
+// A settings file the dialog would not have written is still handed to
+// the plug-in as it is, with a warning that names what it holds.
+TEST(HostGrid, ASettingsFileOutsideTheDialogsRangesIsWarnedOfAndUsed) {
+  HostTestFolder folder;
+  const std::wstring in = folder / L"in.png";
+  ASSERT_TRUE(WriteBytes(in, InputPng()));
+  std::vector<uint8_t> random = SettingsBytes({0x2A, 0x80, 0x10, -848307640, 1647057104, 0});
+  random.resize(30, 0x55);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    FilterSettings painted;
+    const char* says;
+  } cases[] = {
+      {"30 random bytes", random, {0x2A, 0x80, 0x10, -848307640, 1647057104, 0},
+       "warning: --settings SETTINGS: 30 bytes, 24 expected (the plug-in reads the first 24); cell width -848307640 is "
+       "drawn as 848307640, beyond the dialog's 2 to 256; cell height 1647057104 is beyond the dialog's 2 to 256\n"},
+      {"a cell width of 1", SettingsBytes({0, 0, 0, 1, 16, 0}), {0, 0, 0, 1, 16, 0},
+       "warning: --settings SETTINGS: cell width 1 paints every pixel\n"},
+  };
+  for (const auto& c : cases) {
+    const std::wstring settings = folder / L"s.dat";
+    ASSERT_TRUE(WriteBytes(settings, c.bytes));
+    std::string says = c.says;
+    says.replace(says.find("SETTINGS"), 8, Utf8(settings));
+    for (const bool quiet : {false, true}) {
+      const std::wstring out = folder / L"out.png";
+      DeleteFileW(out.c_str());
+      std::vector<std::wstring> arguments = {L"apply", in, L"-o", out, L"--dir", folder.path(), L"--settings", settings};
+      if (quiet) arguments.push_back(L"-q");
+      const HostRun run = RunHost(arguments);
+      ASSERT_EQ(run.exitCode, 0u) << c.name << ": " << run.err;
+      EXPECT_EQ(run.err.find(says) != std::string::npos, !quiet) << c.name << ": " << run.err;
+      ExpectGrid(out, c.painted, c.name);
+    }
+  }
+}
+
 TEST(HostDemo, FiltersTheBuiltInGradientWithTheDefaultGrid) {
   HostTestFolder folder;
   const std::wstring out = folder / L"demo.png";
