@@ -606,11 +606,20 @@ bool IndexInPalette(uint32_t index, uint32_t colours, ContainerInfo* info) {
 // reached before the end-of-bitmap code, no run or jump may leave the
 // image, and every index must lie in the palette of `colours` entries.
 // Cheap (one step per code), and it catches a short file claiming a large
-// image before anything is allocated for it.
+// image before anything is allocated for it. The pixels that the codes
+// leave unset (jumped over, or after an early end of a row) go into the
+// info's unsetPixels: the system's decoder leaves whatever memory held there.
 void ScanBmpRle(const uint8_t* data, size_t size, size_t at, uint64_t width, uint64_t height, bool fourBits,
                 uint32_t colours, ContainerInfo* info) {
   const char* outside = "the file is corrupt (its compressed rows reach outside the image)";
-  uint64_t x = 0, y = 0;  // y counts rows from the first one stored
+  uint64_t x = 0, y = 0;  // y counts rows from the first one stored, the bottom one
+  // Stored rows [from, to), columns [first, end), as rows from the top.
+  const auto unset = [&](uint64_t from, uint64_t to, uint64_t first, uint64_t end) {
+    to = std::min(to, height);
+    if (from >= to || first >= end) return;
+    info->unsetPixels.push_back({static_cast<uint32_t>(height - to), static_cast<uint32_t>(height - from),
+                                 static_cast<uint32_t>(first), static_cast<uint32_t>(end)});
+  };
   while (true) {
     if (size - at < 2) return Truncated(info);
     const uint8_t count = data[at], code = data[at + 1];
@@ -623,17 +632,27 @@ void ScanBmpRle(const uint8_t* data, size_t size, size_t at, uint64_t width, uin
       }
       x += count;
     } else if (code == 0) {  // end of the row
+      unset(y, y + 1, x, width);
       x = 0;
       y = std::min(y + 1, height);
     } else if (code == 1) {  // end of the bitmap
       if (y + (x > 0 ? 1 : 0) < height) Truncated(info);
+      unset(y, y + 1, x, width);
       return;
     } else if (code == 2) {  // a jump right and up
       if (size - at < 2) return Truncated(info);
-      x += data[at];
-      y += data[at + 1];
+      const uint64_t toX = x + data[at], toY = y + data[at + 1];
       at += 2;
-      if (x > width || y > height || (y == height && x > 0)) return Fault(info, Soundness::kCorrupt, outside);
+      if (toX > width || toY > height || (toY == height && toX > 0)) return Fault(info, Soundness::kCorrupt, outside);
+      if (toY == y) {
+        unset(y, y + 1, x, toX);
+      } else {
+        unset(y, y + 1, x, width);
+        unset(y + 1, toY, 0, width);
+        unset(toY, toY + 1, 0, toX);
+      }
+      x = toX;
+      y = toY;
     } else {  // `code` values as they are, padded to a 16-bit boundary
       size_t bytes = fourBits ? (code + 1u) / 2 : code;
       bytes += bytes & 1;
@@ -830,14 +849,16 @@ bool TiffPiecesInside(const TiffReader& tiff, uint64_t offsets, uint64_t counts)
   return true;
 }
 
-// The bytes of a TIFF's strips or tiles that `counts` gives, in all (as a
-// double: many counts of up to 2^32 each).
-double TiffDataBytes(const TiffReader& tiff, uint64_t counts) {
+// The bytes of a TIFF's strips or tiles in all (as a double: many counts of
+// up to 2^32 each): as many as `offsets` names, which TiffPiecesInside has
+// found in the file.
+double TiffDataBytes(const TiffReader& tiff, uint64_t offsets, uint64_t counts) {
   double sum = 0;
-  const uint32_t pieces = tiff.U32(counts + 4);
+  const uint32_t pieces = tiff.U32(offsets + 4);
   for (uint32_t i = 0; i < pieces; ++i) {
     uint32_t count = 0;
-    if (tiff.Value(counts, i, &count)) sum += count;
+    if (!tiff.Value(counts, i, &count)) break;
+    sum += count;
   }
   return sum;
 }
@@ -930,7 +951,7 @@ void ScanTiffFirstPage(const TiffReader& tiff, uint64_t ifd, ContainerInfo* info
   if (offsets == 0 || counts == 0) return Fault(info, Soundness::kCorrupt, "the file is corrupt (no image data)");
   if (!TiffPiecesInside(tiff, offsets, counts)) return Truncated(info);
   // Before a decoder allocates the picture that the header claims.
-  if (TiffDataBytes(tiff, counts) < LeastTiffData(compression, width, height, bits)) Truncated(info);
+  if (TiffDataBytes(tiff, offsets, counts) < LeastTiffData(compression, width, height, bits)) Truncated(info);
 }
 
 void ScanTiff(const uint8_t* data, size_t size, ContainerInfo* info) {

@@ -11,6 +11,7 @@
 
 #include "host/images/container.h"
 #include "host/images/metadata_embed.h"
+#include "host/images/unset_pixels.h"
 #include "tests/support/metadata_splice.h"
 #include "tests/support/test_bytes.h"
 #include "tests/support/test_zlib.h"
@@ -536,6 +537,40 @@ TEST(RleBmp, TheCodesMustCoverEveryRowAndStayInsideTheImage) {
     if (c.soundness == Soundness::kTruncated) EXPECT_EQ(info.problem, "the file is truncated") << c.name;
     if (c.soundness == Soundness::kCorrupt) EXPECT_NE(info.problem.find("outside the image"), std::string::npos) << c.name;
   }
+}
+
+// The pixels an RLE bitmap's codes leave unset, as blocks of rows from the
+// top (the codes' rows run from the bottom), then made transparent black.
+TEST(RleBmp, PixelsTheCodesLeaveUnsetAreFoundAndCleared) {
+  const std::string eob = Z("\0\1", 2);
+  using Blocks = std::vector<std::vector<uint32_t>>;  // top, bottom, first, end
+  const struct {
+    const char* name;
+    Bytes bmp;
+    Blocks unset;
+  } cases[] = {
+      {"every pixel coded", RleBmp(4, 2, 8, Z("\x04\x07\0\0\x04\x07", 6) + eob), {}},
+      {"rows ended early", RleBmp(4, 2, 8, Z("\x01\x07\0\0\x03\x07", 6) + eob), {{1, 2, 1, 4}, {0, 1, 3, 4}}},
+      {"a jump within the row", RleBmp(4, 1, 8, Z("\x01\x07\0\2\2\0\x01\x07", 8) + eob), {{0, 1, 1, 3}}},
+      {"a jump over a row", RleBmp(4, 3, 8, Z("\x02\x07\0\2\1\2\x01\x07", 8) + eob),
+       {{2, 3, 2, 4}, {1, 2, 0, 4}, {0, 1, 0, 3}}},
+      {"a jump past the last row", RleBmp(4, 2, 8, Z("\x04\x07\0\2\0\1", 6) + eob), {{0, 1, 0, 4}}},
+  };
+  for (const auto& c : cases) {
+    const ContainerInfo info = Scan(c.bmp);
+    ASSERT_EQ(info.soundness, Soundness::kWhole) << c.name << ": " << info.problem;
+    Blocks found;
+    for (const PixelBlock& block : info.unsetPixels) found.push_back({block.top, block.bottom, block.first, block.end});
+    EXPECT_EQ(found, c.unset) << c.name;
+  }
+  Image image;
+  ResizeImage(&image, 4, 3);
+  std::fill(image.bgr.begin(), image.bgr.end(), 0x77);
+  ClearUnsetPixels({{1, 3, 2, 4}, {0, 1, 3, 9}}, &image);
+  ASSERT_EQ(image.alpha.size(), 12u);
+  const std::vector<uint8_t> alpha = {255, 255, 255, 0, 255, 255, 0, 0, 255, 255, 0, 0};
+  EXPECT_EQ(image.alpha, alpha);
+  for (size_t i = 0; i < 12; ++i) EXPECT_EQ(image.bgr[3 * i], alpha[i] ? 0x77 : 0) << i;
 }
 
 // The system's decoders look an index past the palette's end up in memory

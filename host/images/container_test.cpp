@@ -261,6 +261,13 @@ TEST(ScanContainer, TiffDataTooSmallForItsPictureIsTruncated) {
     EXPECT_EQ(info.soundness, c.soundness) << c.name << ": " << info.problem;
     EXPECT_EQ(info.width, c.width) << c.name << ": the size is still read";
   }
+  // One strip, whose counts claim 2^30 values from byte 4 on (the first
+  // is the header's 8): only the strip's own count is summed, at once.
+  Bytes billion = CompressedTiff(16, 16, 8, 1, 256);
+  const size_t countsEntry = 8 + 2 + 12 * 5;
+  billion[countsEntry + 4] = 0, billion[countsEntry + 7] = 0x40;
+  billion[countsEntry + 8] = 4, billion[countsEntry + 9] = 0, billion[countsEntry + 10] = 0, billion[countsEntry + 11] = 0;
+  EXPECT_EQ(Scan(billion).soundness, Soundness::kTruncated) << "8 bytes for 256";
   EXPECT_EQ(Scan(CompressedTiff(16, 8, 16, 8, 100)).variant, "16 bits a pixel (1 sample of 16 bits), Deflate")
       << "without a photometric field";
   EXPECT_EQ(Scan(Tiff(5, 4, 1, 20, "")).variant, "8 bits a pixel (1 sample of 8 bits), uncompressed");

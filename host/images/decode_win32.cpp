@@ -6,6 +6,7 @@
 #include "host/images/decoded_image.h"
 #include "host/images/jpeg_check.h"
 #include "host/images/stage_progress.h"
+#include "host/images/unset_pixels.h"
 #include "host/images/wic_win32.h"
 #include "host/system/files_win32.h"
 #include "host/system/text_win32.h"
@@ -185,6 +186,12 @@ bool DecodeWithImaging(const Imaging& imaging, const uint8_t* data, size_t size,
   if (ok) {
     TakeResolutionAndProfile(imaging, frame.get(), decoded);
     ok = CopyPixels(imaging, frame.get(), decoded, why);
+  }
+  try {
+    if (ok) ClearUnsetPixels(decoded->container.unsetPixels, &decoded->image);
+  } catch (const std::bad_alloc&) {
+    *why = "there is not enough memory for its transparency";
+    ok = false;
   }
   if (!ok && decoded->container.container == Container::kTiff) *why = TiffFailure(decoded->container, *why);
   return ok;

@@ -165,7 +165,7 @@ TEST(Plan, WarnsOfEachLinkBackToAFolderAbove) {
   tree.recursive = true;
   InputListing loops = Listing("loop2", Kind::kFolder, {"r.png", "a\\b\\q.png"});
   loops.loops = {"a\\b\\up", "self"};
-  const Plan plan = MakePlan(tree, {loops}, Lower);
+  const Plan plan = MakePlan(tree, {loops}, Answers());
   EXPECT_EQ(Jobs(plan), "loop2\\r.png > out\\r.png png; loop2\\a\\b\\q.png > out\\a\\b\\q.png png");
   EXPECT_EQ(plan.warnings, (std::vector<std::string>{"loop2\\a\\b\\up leads back to a folder it lies in; not searched again",
                                                      "loop2\\self leads back to a folder it lies in; not searched again"}));

@@ -379,6 +379,54 @@ TEST(HostDamage, TruncatedAndCorruptFilesAreErrors) {
       << missing.err;
 }
 
+// A 64 x 64 RLE8 BMP whose every row codes its first 4 pixels (index 1,
+// grey 60) and ends there: the system's decoder leaves the other 60 as its
+// memory held them.
+std::vector<uint8_t> RowsEndedEarly() {
+  std::vector<uint8_t> codes;
+  for (int row = 0; row < 64; ++row) codes.insert(codes.end(), {4, 1, 0, 0});
+  codes.insert(codes.end(), {0, 1});
+  std::vector<uint8_t> bmp = {'B', 'M'};
+  const uint32_t offset = 14 + 40 + 4 * 4;
+  PutLe(&bmp, offset + static_cast<uint32_t>(codes.size()), 4);
+  PutLe(&bmp, 0, 4);
+  PutLe(&bmp, offset, 4);
+  for (const uint32_t field : {40u, 64u, 64u}) PutLe(&bmp, field, 4);
+  PutLe(&bmp, 1, 2);
+  PutLe(&bmp, 8, 2);
+  for (const uint32_t field : {1u, static_cast<uint32_t>(codes.size()), 2835u, 2835u, 4u, 0u}) PutLe(&bmp, field, 4);
+  for (uint32_t grey = 0; grey < 4; ++grey) PutLe(&bmp, grey * 60 * 0x010101u, 4);
+  bmp.insert(bmp.end(), codes.begin(), codes.end());
+  return bmp;
+}
+
+TEST(HostDamage, PixelsAnRleBmpLeavesUnsetComeOutTransparent) {
+  HostTestFolder folder;
+  ASSERT_TRUE(WriteBytes(folder / L"holes.bmp", RowsEndedEarly()));
+  std::vector<uint8_t> first;
+  for (int run = 0; run < 2; ++run) {
+    const HostRun host = RunHost({L"apply", folder / L"holes.bmp", L"-o", folder / L"out.png", L"-y", L"--dir", folder.path()});
+    ASSERT_EQ(host.exitCode, 0u) << host.err;
+    const Picture out = ReadPicture(folder / L"out.png");
+    ASSERT_TRUE(out.ok);
+    for (int y = 0; y < 64; ++y) {
+      for (int x = 0; x < 64; ++x) {
+        const uint8_t* p = out.At(x, y);
+        if (x >= 4) {
+          ASSERT_EQ(p[3], 0) << x << "," << y << ": a pixel the file does not code";
+        } else {
+          ASSERT_EQ(p[3], 255) << x << "," << y;
+          ASSERT_EQ(p[0], IsGridPixel(x, y, kDefaultSettings) ? 0 : 60) << x << "," << y;
+        }
+      }
+    }
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(ReadBytes(folder / L"out.png", &bytes));
+    if (run == 0) first = bytes;
+    EXPECT_EQ(bytes, first) << "the same bytes every run";
+  }
+}
+
 // A TIFF of 16-bit RGBA with associated alpha, uncompressed: a variant
 // Wine's decoder does not convert.
 std::vector<uint8_t> PremultipliedTiff16(uint32_t width, uint32_t height) {
