@@ -14,10 +14,20 @@ if(WZ_SANITIZE)
   # uniform_int_distribution does in the tests.
   target_compile_options(host_core PRIVATE -fsanitize=unsigned-integer-overflow)
   target_compile_options(host_jpeg PRIVATE -fsanitize=unsigned-integer-overflow)
+  target_compile_options(host_webp PRIVATE -fsanitize=unsigned-integer-overflow)
 endif()
 
 # Debian's libjpeg-turbo (libjpeg62-turbo-dev).
 find_package(JPEG REQUIRED)
+
+# Debian's libwebp, its demux and its mux (libwebp-dev).
+find_path(WZ_WEBP_INCLUDE_DIR webp/decode.h REQUIRED)
+foreach(part webpmux webpdemux webp)
+  find_library(WZ_${part}_LIBRARY ${part} REQUIRED)
+endforeach()
+add_library(WebP::WebP INTERFACE IMPORTED)
+set_target_properties(WebP::WebP PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${WZ_WEBP_INCLUDE_DIR}"
+  INTERFACE_LINK_LIBRARIES "${WZ_webpmux_LIBRARY};${WZ_webpdemux_LIBRARY};${WZ_webp_LIBRARY}")
 
 # What the Windows layer does with files, done with POSIX calls, so that the
 # core's settings code can be tested here.
@@ -37,13 +47,16 @@ add_executable(core_tests
   host/cli/progress_test.cpp
   host/images/container_metadata_test.cpp
   host/images/container_test.cpp
+  host/images/container_webp_test.cpp
   host/images/gif_writer_test.cpp
   host/images/image_test.cpp
   host/images/jpeg_check_test.cpp
+  host/images/jpeg_reader_test.cpp
   host/images/jpeg_writer_test.cpp
   host/images/exif_test.cpp
   host/images/orientation_test.cpp
   host/images/png_writer_test.cpp
+  host/images/webp_test.cpp
   host/plugin_link/folder_string_test.cpp
   host/run/grid_source_test.cpp
   host/run/input_list_test.cpp
@@ -58,7 +71,12 @@ add_executable(core_tests
   plugin/grid_equivalence_test.cpp
   plugin/grid_test.cpp
   settings/settings_test.cpp)
-target_link_libraries(core_tests PRIVATE host_jpeg host_core platform_posix core wz_warnings GTest::gtest GTest::gtest_main)
+target_link_libraries(core_tests PRIVATE host_jpeg host_webp host_core platform_posix core wz_warnings GTest::gtest GTest::gtest_main)
+# Independent decoders the JPEG reader's pictures are checked against:
+# libjpeg-turbo's own djpeg and ImageMagick.
+find_program(WZ_DJPEG djpeg REQUIRED)
+find_program(WZ_IMAGEMAGICK NAMES convert-im6.q16 convert PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+target_compile_definitions(core_tests PRIVATE "WZ_DJPEG=\"${WZ_DJPEG}\"" "WZ_IMAGEMAGICK=\"${WZ_IMAGEMAGICK}\"")
 gtest_discover_tests(core_tests
   PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 

@@ -56,6 +56,17 @@ add_library(JPEG::JPEG STATIC IMPORTED)
 set_target_properties(JPEG::JPEG PROPERTIES IMPORTED_LOCATION "${WZ_JPEG_LIBRARY}"
   INTERFACE_INCLUDE_DIRECTORIES "${WZ_JPEG_INCLUDE_DIR}")
 
+# libwebp built for MinGW from Debian's source package by ./run setup,
+# static (the codec, its demux and its mux), linked into qrlhost.exe only.
+set(WZ_WEBP_ROOT "${CMAKE_SOURCE_DIR}/build/deps/libwebp" CACHE PATH "libwebp for MinGW (./run setup builds it)")
+find_path(WZ_WEBP_INCLUDE_DIR webp/decode.h PATHS "${WZ_WEBP_ROOT}/include" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+foreach(part webpmux webpdemux webp)
+  find_library(WZ_${part}_LIBRARY NAMES lib${part}.a PATHS "${WZ_WEBP_ROOT}/lib" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+endforeach()
+add_library(WebP::WebP INTERFACE IMPORTED)
+set_target_properties(WebP::WebP PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${WZ_WEBP_INCLUDE_DIR}"
+  INTERFACE_LINK_LIBRARIES "${WZ_webpmux_LIBRARY};${WZ_webpdemux_LIBRARY};${WZ_webp_LIBRARY}")
+
 # The stand-in host: its Windows layer over host_core.
 add_executable(qrlhost
   host/images/byte_stream_win32.cpp
@@ -78,7 +89,7 @@ add_executable(qrlhost
   host/run/survey_win32.cpp
   host/system/files_win32.cpp
   host/system/text_win32.cpp)
-target_link_libraries(qrlhost PRIVATE host_jpeg host_core core wz_warnings windowscodecs ole32 oleaut32 uuid user32 gdi32 kernel32)
+target_link_libraries(qrlhost PRIVATE host_jpeg host_webp host_core core wz_warnings windowscodecs ole32 oleaut32 uuid user32 gdi32 kernel32)
 # wmain: the command line arrives as UTF-16.
 target_link_options(qrlhost PRIVATE -municode)
 add_dependencies(qrlhost WZ_QRL)
@@ -155,12 +166,13 @@ target_sources(host_output_wintest PRIVATE host/run/output_file_win32.cpp host/s
   host/run/interrupt_win32.cpp host/run/report_win32.cpp host/plugin_link/plugin_folder_win32.cpp
   host/run/steps_win32.cpp host/images/decode_win32.cpp host/images/encode_win32.cpp host/images/imaging_win32.cpp
   host/images/byte_stream_win32.cpp host/system/files_win32.cpp)
-target_link_libraries(host_output_wintest PRIVATE host_jpeg host_core windowscodecs ole32 oleaut32 uuid)
+target_link_libraries(host_output_wintest PRIVATE host_jpeg host_webp host_core windowscodecs ole32 oleaut32 uuid)
 target_compile_definitions(host_output_wintest PRIVATE "WZ_WINE_LOADER=\"${WZ_WINE_LOADER}\"")
 wz_windows_test(host_png_wintest "24")
 wz_windows_test(host_rerun_wintest "24")
 target_compile_definitions(host_rerun_wintest PRIVATE "WZ_WINE_LOADER=\"${WZ_WINE_LOADER}\"")
 wz_windows_test(host_unicode_wintest "24")
+wz_windows_test(host_webp_wintest "24")
 wz_windows_test(host_wintest "24")
 wz_windows_test(hostile_wintest "24")
 wz_windows_test(nested_pickers_wintest "24")
@@ -169,6 +181,7 @@ wz_windows_test(plugin_dll_wintest "24")
 # The GIF, metadata and orientation tests make and read their files with the host's own code.
 target_link_libraries(host_gif_wintest PRIVATE host_core)
 target_link_libraries(host_metadata_wintest PRIVATE host_core)
+target_link_libraries(host_webp_wintest PRIVATE host_core WebP::WebP)
 target_link_libraries(host_orientation_wintest PRIVATE host_core)
 wz_windows_test(picker_depthtest "24 16")
 wz_windows_test(picker_failure_depthtest "24 16")

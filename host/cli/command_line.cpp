@@ -13,6 +13,7 @@ struct RawValues {
   std::string background;
   std::string format;
   std::string subsampling;
+  int quality = 0;  // 0: not given
   bool dotted = false;
   bool solid = false;
   std::vector<std::string> outputs;  // demo's positional OUTPUT
@@ -140,8 +141,9 @@ void AddFilterOptions(CLI::App* verb, Command* command, RawValues* raw) {
   verb->add_option("--format", raw->format, std::string("output format: ") + kFormatNames +
                                                 " (default: from the output's extension; with -d, each input's own)")
       ->type_name("FORMAT");
-  verb->add_option("--quality", filter.encode.jpegQuality,
-                   "JPEG quality (default " + std::to_string(kDefaultJpegQuality) + ")")
+  verb->add_option("--quality", raw->quality,
+                   "JPEG quality (default " + std::to_string(kDefaultJpegQuality) +
+                       "); WebP: near-lossless at this level (default lossless)")
       ->type_name("1..100")
       ->check(WholeNumber(1, 100));
   verb->add_option("--png-level", filter.encode.pngLevel,
@@ -150,7 +152,8 @@ void AddFilterOptions(CLI::App* verb, Command* command, RawValues* raw) {
       ->type_name("0..9")
       ->check(WholeNumber(0, 9));
   verb->add_option("--subsampling", raw->subsampling,
-                   "JPEG colour resolution: 444 full (default), 422 half across, 420 half across and down")
+                   "JPEG colour resolution: 444 full (default), 422 half across, 420 half across and down; "
+                   "WebP: 422 or 420 makes it lossy VP8, half across and down")
       ->type_name("444|422|420");
   verb->add_flag("--progressive", filter.encode.jpegProgressive, "write a progressive JPEG");
   verb->add_flag("-q,--quiet", filter.quiet, "no progress, notes, warnings or summary");
@@ -164,6 +167,7 @@ const char kApplyExamples[] =
     "  qrlhost apply photo.png -o gridded.png --cell 32 --colour white --dotted\n"
     "  qrlhost apply scan.tif -o scan-grid.tif --cell 10x20 --colour 255,0,0 -y\n"
     "  qrlhost apply logo.png -o logo.jpg --background white --quality 90\n"
+    "  qrlhost apply photo.webp -o gridded.webp --quality 90   (near-lossless; lossless without)\n"
     "  qrlhost apply photos\\*.jpg -d gridded\n"
     "  qrlhost apply photos -d gridded --format png -j 4\n"
     "  qrlhost apply photos -r -d gridded       (sub-folders too, mirrored in gridded)\n"
@@ -275,6 +279,10 @@ bool Finish(Verb verb, const RawValues& raw, Command* command, Command* error) {
     Rgb colour{};
     if (!ParseColour(raw.background, &colour, &why)) return *error = UsageError("--background: " + why, verb), false;
     filter.background = colour;
+  }
+  if (raw.quality != 0) {
+    filter.encode.jpegQuality = raw.quality;
+    filter.encode.qualityGiven = true;
   }
   if (!raw.subsampling.empty()) {
     static const std::pair<const char*, ChromaSubsampling> kSubsamplings[] = {
@@ -470,7 +478,7 @@ std::optional<Command> LeftOverError(const CLI::App& app) {
 CLI::App* AddApplyVerb(CLI::App* parent, Command& command, RawValues& raw) {
   CLI::App* apply = parent->add_subcommand("apply", "filter image files into new files");
   apply->add_option("INPUT", command.filter.inputs,
-                    "the images to filter (PNG, JPEG, GIF, BMP, TIFF, ...): files, folders or patterns with * and ?; "
+                    "the images to filter (PNG, JPEG, WebP, GIF, BMP, TIFF, ...): files, folders or patterns with * and ?; "
                     "- for standard input (a file named - is .\\-)");
   apply->add_option("--files-from", command.filter.filesFrom,
                     "more INPUTs, one a line of this UTF-8 file (- for standard input; blank lines skipped)")

@@ -32,6 +32,7 @@ TEST(CommandLine, ApplyReadsEveryOptionInBothSpellings) {
   ASSERT_TRUE(c.filter.background.has_value());
   EXPECT_TRUE(*c.filter.background == (Rgb{255, 255, 255}));
   EXPECT_EQ(c.filter.encode.jpegQuality, 80);
+  EXPECT_TRUE(c.filter.encode.qualityGiven) << "a WebP is then lossy";
   EXPECT_EQ(c.filter.encode.jpegSubsampling, ChromaSubsampling::k420);
   EXPECT_TRUE(c.filter.encode.jpegProgressive);
   EXPECT_TRUE(c.filter.strip);
@@ -47,6 +48,7 @@ TEST(CommandLine, ApplyDefaultsLeaveTheGridToTheSettingsFiles) {
   EXPECT_EQ(c.filter.format, OutputFormat::kPng);
   EXPECT_FALSE(c.filter.overwrite);
   EXPECT_EQ(c.filter.encode.jpegQuality, kDefaultJpegQuality);
+  EXPECT_FALSE(c.filter.encode.qualityGiven) << "a WebP is then lossless";
   EXPECT_EQ(c.filter.encode.jpegSubsampling, ChromaSubsampling::k444);
   EXPECT_FALSE(c.filter.encode.jpegProgressive);
   EXPECT_EQ(Parse({"apply", "a.png", "-o", "b.jpg", "--subsampling=422"}).filter.encode.jpegSubsampling,
@@ -90,6 +92,8 @@ TEST(CommandLine, FormatComesFromTheFlagOrTheExtension) {
       {{"apply", "i", "-o", "a.tif"}, OutputFormat::kTiff},  {{"apply", "i", "-o", "a.tiff"}, OutputFormat::kTiff},
       {{"apply", "i", "-o", "a.bmp"}, OutputFormat::kBmp},   {{"apply", "i", "-o", "a.Gif"}, OutputFormat::kGif},
       {{"apply", "i", "-o", "a.webp", "--format", "png"}, OutputFormat::kPng},
+      {{"apply", "i", "-o", "a.WebP"}, OutputFormat::kWebp},
+      {{"apply", "i", "-o", "a.png", "--format", "webp"}, OutputFormat::kWebp},
       {{"apply", "i", "-o", "a.png", "--format=TIFF"}, OutputFormat::kTiff},
       {{"demo", "d.bmp"}, OutputFormat::kBmp},
   };
@@ -109,8 +113,8 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongAndWhereHelpIs) {
       {{"apply", "photo.png"}, "-o OUTPUT", "see 'qrlhost help apply'"},
       {{"apply", "-o", "out.png"}, "no INPUT", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "b.png", "-o", "out.png"}, "one INPUT", "see 'qrlhost help apply'"},
-      {{"demo", "out.webp"}, ".png .jpg .jpeg .bmp .tif .tiff .gif", "see 'qrlhost help demo'"},
-      {{"apply", "a.png", "-o", "out.png", "--format", "webp"}, "png|jpeg|bmp|tiff|gif", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-o", "out.avif"}, ".png .jpg .jpeg .bmp .tif .tiff .gif .webp", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-o", "out.png", "--format", "avif"}, "png|jpeg|bmp|tiff|gif|webp", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o", "out.png", "--cell", "300"}, "2 to 256", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o", "out.png", "--colour", "reddish"}, "#RRGGBB", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o", "out.png", "--background", "1,2"}, "--background", "see 'qrlhost help apply'"},

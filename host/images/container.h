@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-enum class Container { kUnknown, kPng, kJpeg, kGif, kBmp, kTiff };
+enum class Container { kUnknown, kPng, kJpeg, kGif, kBmp, kTiff, kWebp };
 
 // kTooLarge: whole, perhaps, but holding more than the host reads (the
 // compressed metadata of a PNG beyond kMaxInflatedMetadata).

@@ -1,12 +1,14 @@
-// Decoding: the container scan first, then the imaging component.
+// Decoding: the container scan first, then JPEG by libjpeg-turbo and
+// every other format by the imaging component.
 #include <algorithm>
 #include <new>
 #include <vector>
 
 #include "host/images/decoded_image.h"
-#include "host/images/jpeg_check.h"
+#include "host/images/jpeg_reader.h"
 #include "host/images/stage_progress.h"
 #include "host/images/unset_pixels.h"
+#include "host/images/webp_reader.h"
 #include "host/images/wic_win32.h"
 #include "host/system/files_win32.h"
 #include "host/system/text_win32.h"
@@ -51,8 +53,7 @@ bool ScanFile(const uint8_t* data, size_t size, uint64_t maxPixels, ContainerInf
     *why = container->problem;
     return false;
   }
-  return container->container != Container::kJpeg ||
-         CheckJpegData(data, size, why) == Soundness::kWhole;
+  return true;
 }
 
 // The decoder over the mapped bytes and its first frame, whose size is
@@ -202,6 +203,8 @@ bool DecodeWithImaging(const Imaging& imaging, const uint8_t* data, size_t size,
 bool DecodeImageBytes(const Imaging& imaging, const uint8_t* data, size_t size, uint64_t maxPixels,
                       DecodedImage* decoded, std::string* why) {
   if (!ScanFile(data, size, maxPixels, &decoded->container, why)) return false;
+  if (decoded->container.container == Container::kJpeg) return ReadJpeg(data, size, maxPixels, decoded, why);
+  if (decoded->container.container == Container::kWebp) return ReadWebp(data, size, maxPixels, decoded, why);
   return DecodeWithImaging(imaging, data, size, maxPixels, decoded, why);
 }
 

@@ -13,6 +13,9 @@ constexpr int kDefaultPngLevel = 6;
 struct EncodeOptions {
   OutputFormat format = OutputFormat::kPng;
   int jpegQuality = kDefaultJpegQuality;  // 1..100, libjpeg's scale
+  // Whether --quality was given: a WebP is then lossy at jpegQuality, and
+  // lossless without it.
+  bool qualityGiven = false;
   ChromaSubsampling jpegSubsampling = ChromaSubsampling::k444;
   bool jpegProgressive = false;
   int pngLevel = -1;  // 0..9; -1 for the writer's own choice

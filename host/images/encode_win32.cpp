@@ -1,6 +1,6 @@
 // Encoding into bytes in memory; the caller decides where they go. PNG,
-// JPEG and GIF by the host's own writers, BMP and TIFF through the imaging
-// component.
+// JPEG, GIF and WebP by the host's own writers, BMP and TIFF through the
+// imaging component.
 #include <new>
 
 #include <objidl.h>
@@ -12,6 +12,7 @@
 #include "host/images/metadata_embed.h"
 #include "host/images/png_writer.h"
 #include "host/images/stage_progress.h"
+#include "host/images/webp_writer.h"
 #include "host/images/wic_win32.h"
 
 namespace {
@@ -23,6 +24,7 @@ const GUID& ContainerOf(OutputFormat format) {
     case OutputFormat::kBmp: return GUID_ContainerFormatBmp;
     case OutputFormat::kTiff: return GUID_ContainerFormatTiff;
     case OutputFormat::kGif: return GUID_ContainerFormatGif;
+    case OutputFormat::kWebp: return GUID_ContainerFormatWebp;
   }
   return GUID_ContainerFormatPng;
 }
@@ -128,6 +130,7 @@ bool EncodeImage(const Imaging& imaging, const Image& image, const EncodeOptions
   if (format == OutputFormat::kGif) {  // the host's own writer: exact colours, transparency, comments
     return EncodeGif(image, metadata ? metadata->comments : std::vector<std::string>(), bytes, why);
   }
+  if (format == OutputFormat::kWebp) return WriteWebp(image, options, metadata, bytes, why);  // libwebp
   double dpiX, dpiY;
   DotsPerInch(resolution, &dpiX, &dpiY);
   Com<IStream> stream;

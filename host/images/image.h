@@ -4,10 +4,38 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "host/cli/grid_options.h"
+
+// Storage that leaves the bytes it makes room for as they are, so that a
+// picture's bytes are written once by whoever fills them (ResizeImage: zeros,
+// on several threads for a large picture; then a decoder its rows), not
+// first with zeros by the vector on the calling thread: the first touch of a
+// fresh 144 MB picture costs 0.1 s on one thread.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <typename U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
+using PixelBytes = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
 
 // Top-down rows of 3-byte pixels, blue, green, red, each row 3 × width
 // bytes with no padding: the layout of the plug-in's own rows, so that a
@@ -18,7 +46,7 @@
 struct Image {
   int32_t width = 0;
   int32_t height = 0;
-  std::vector<uint8_t> bgr;
+  PixelBytes bgr;
   std::vector<uint8_t> alpha;
 
   size_t Pixels() const { return static_cast<size_t>(width) * static_cast<size_t>(height); }
@@ -28,8 +56,8 @@ struct Image {
   uint8_t AlphaAt(size_t pixel) const { return alpha.empty() ? 255 : alpha[pixel]; }
 };
 
-// Allocates width × height pixels, all zero, and no alpha plane. Throws
-// std::bad_alloc.
+// Allocates width × height pixels, all zero (filled on several threads for
+// a large picture), and no alpha plane. Throws std::bad_alloc.
 void ResizeImage(Image* image, int32_t width, int32_t height);
 
 // Gives the picture an alpha plane, every pixel opaque, if it has none.

@@ -1,27 +1,35 @@
-// Whether a JPEG's image data can make the whole picture its frame claims.
-// A file cut short and closed with an end-of-image marker is well formed as
-// a list of segments, and a decoder paints what is missing grey; these
-// checks find it before the decoder allocates the picture.
+// What a JPEG's segments say of its image data, from one walk over them
+// before anything is decoded: a file cut short and closed with an
+// end-of-image marker is well formed as a list of segments, and a
+// progressive file may hold thousands of scans, each of which a decoder
+// reads in full; both are found here before the picture is allocated.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
-#include "host/images/container.h"
+// Scans a JPEG is read with at most, as libjpeg-turbo's own tools limit
+// them (djpeg -maxscans, TurboJPEG's scan limit): a real progressive file
+// has about ten, and each scan costs a pass over every block of its
+// components.
+constexpr uint32_t kMaxJpegScans = 500;
 
-// From the frame header and the size of the scans' data alone: whether the
-// data is too short for the frame. Every 8 × 8 block of a sequential
-// Huffman-coded frame takes at least two bits (a DC code and an end-of-block
-// code), every block of a progressive one at least one (its first DC scan),
-// so a few hundred bytes cannot hold 16000 × 16000 pixels. Frames coded
-// otherwise (arithmetic, lossless, hierarchical) are not judged here.
-bool JpegDataTooShort(const uint8_t* data, size_t size);
+struct JpegDataAccount {
+  // The least number of bits the frame's scans take, from its header: every
+  // 8 × 8 block of a sequential Huffman-coded frame takes at least two (a DC
+  // code and an end-of-block code), every block of a progressive one at
+  // least one (its first DC scan). Zero for frames coded otherwise
+  // (arithmetic, lossless, hierarchical), which are not judged.
+  uint64_t leastBits = 0;
+  uint64_t dataBytes = 0;  // bytes of entropy-coded data after the scan headers
+  uint32_t scans = 0;      // start-of-scan segments
+};
 
-// The bound above, then a pass of libjpeg over the data at one eighth of the
-// size (only each block's first coefficient is transformed, the Huffman data
-// is still read to the end): a scan that ends before its last block is
-// kTruncated ("the file is truncated"), a restart marker out of turn (blocks
-// lost in between) kCorrupt. A file libjpeg cannot read at all is left
-// to the system's decoder (kWhole), which says what it makes of it.
-Soundness CheckJpegData(const uint8_t* data, size_t size, std::string* problem);
+// One walk over the segments, as a decoder takes them (bytes between
+// segments are skipped, as libjpeg skips them); stops at the end-of-image
+// marker or where a segment runs past the end.
+JpegDataAccount AccountJpegData(const uint8_t* data, size_t size);
+
+// Whether the data is too short for the frame: a few hundred bytes cannot
+// hold 16000 × 16000 pixels.
+inline bool JpegDataTooShort(const JpegDataAccount& account) { return account.leastBits > 8 * account.dataBytes; }

@@ -2,169 +2,97 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
-#include "host/images/jpeg_errors.h"
+#include "host/images/jpeg_test_files.h"
 #include "host/images/jpeg_test_pictures.h"
-#include "host/images/jpeg_writer.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using jpeg_test::Bytes;
+using jpeg_test::Colours;
+using jpeg_test::Kind;
 
-Bytes Jpeg(const Image& image, ChromaSubsampling subsampling, bool progressive) {
-  EncodeOptions options;
-  options.format = OutputFormat::kJpeg;
-  options.jpegSubsampling = subsampling;
-  options.jpegProgressive = progressive;
-  Bytes bytes;
-  std::string why;
-  EXPECT_TRUE(WriteJpeg(image, options, {}, {}, &bytes, &why)) << why;
-  return bytes;
-}
+JpegDataAccount Account(const Bytes& jpeg) { return AccountJpegData(jpeg.data(), jpeg.size()); }
 
-// A baseline JPEG with a restart marker after every row of blocks, as
-// cameras write them.
-Bytes JpegWithRestarts(const Image& image) {
-  Bytes bytes;
-  JpegErrors errors;
-  jpeg_compress_struct cinfo;
-  cinfo.err = UseJpegErrors(&errors);
-  if (setjmp(errors.exit)) {
-    ADD_FAILURE() << JpegErrorText(errors);
-    jpeg_destroy_compress(&cinfo);
-    return {};
-  }
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = static_cast<JDIMENSION>(image.width);
-  cinfo.image_height = static_cast<JDIMENSION>(image.height);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_EXT_BGR;
-  jpeg_set_defaults(&cinfo);
-  cinfo.restart_in_rows = 1;
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<uint8_t*>(image.Row(static_cast<int32_t>(cinfo.next_scanline)));
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  bytes.assign(buffer, buffer + size);
-  jpeg_destroy_compress(&cinfo);
-  free(buffer);
-  return bytes;
-}
-
-// Where the first scan's data starts: after the SOS segment.
-size_t FirstScanData(const Bytes& jpeg) {
-  size_t at = 2;
-  while (at + 4 <= jpeg.size()) {
-    const uint8_t marker = jpeg[at + 1];
-    const size_t length = static_cast<size_t>(jpeg[at + 2] << 8 | jpeg[at + 3]);
-    at += 2 + length;
-    if (marker == 0xDA) return at;
-  }
-  ADD_FAILURE() << "no scan";
-  return jpeg.size();
-}
-
-// The file cut at `at` (never between 0xFF and the byte after it), closed
-// with an end-of-image marker.
-Bytes CutAt(const Bytes& jpeg, size_t at) {
-  if (jpeg[at - 1] == 0xFF) --at;
-  Bytes cut(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(at));
-  cut.push_back(0xFF);
-  cut.push_back(0xD9);
-  return cut;
-}
-
-// Cut halfway through the image data.
-Bytes CutAtHalf(const Bytes& jpeg) {
-  const size_t data = FirstScanData(jpeg);
-  return CutAt(jpeg, data + (jpeg.size() - 2 - data) / 2);
-}
-
-// Cut just before the restart marker nearest the middle of the data.
-Bytes CutBeforeARestart(const Bytes& jpeg) {
-  for (size_t at = jpeg.size() / 2; at + 1 < jpeg.size(); ++at) {
-    if (jpeg[at] == 0xFF && jpeg[at + 1] >= 0xD0 && jpeg[at + 1] <= 0xD7) return CutAt(jpeg, at);
-  }
-  ADD_FAILURE() << "no restart marker";
-  return jpeg;
-}
-
-// The same data under a frame header that claims another size.
-Bytes Claiming(Bytes jpeg, uint16_t width, uint16_t height) {
-  for (size_t at = 2; at + 9 <= jpeg.size();) {
-    const uint8_t marker = jpeg[at + 1];
-    if (marker == 0xC0 || marker == 0xC2) {
-      jpeg[at + 5] = static_cast<uint8_t>(height >> 8), jpeg[at + 6] = static_cast<uint8_t>(height);
-      jpeg[at + 7] = static_cast<uint8_t>(width >> 8), jpeg[at + 8] = static_cast<uint8_t>(width);
-      return jpeg;
-    }
-    at += 2 + static_cast<size_t>(jpeg[at + 2] << 8 | jpeg[at + 3]);
-  }
-  ADD_FAILURE() << "no frame header";
-  return jpeg;
-}
-
-// A restart marker in the middle numbered out of turn: the decoder loses
-// its place and resynchronises, and the blocks in between are lost.
-Bytes RestartOutOfTurn(Bytes jpeg) {
-  for (size_t at = jpeg.size() / 2; at + 1 < jpeg.size(); ++at) {
-    if (jpeg[at] == 0xFF && jpeg[at + 1] >= 0xD0 && jpeg[at + 1] <= 0xD7) {
-      jpeg[at + 1] = static_cast<uint8_t>(0xD0 + (jpeg[at + 1] - 0xD0 + 4) % 8);
-      return jpeg;
-    }
-  }
-  ADD_FAILURE() << "no restart marker";
-  return jpeg;
-}
-
-TEST(JpegCheck, DataThatCannotCoverItsPictureIsCaught) {
+TEST(JpegSegmentWalk, DataTooShortForItsFrameIsCaughtFromTheSizesAlone) {
   const Image photo = PhotographLike(200, 150);
-  const Bytes baseline = Jpeg(photo, ChromaSubsampling::k444, false);
-  const Bytes subsampled = Jpeg(photo, ChromaSubsampling::k420, false);
-  const Bytes progressive = Jpeg(photo, ChromaSubsampling::k420, true);
-  const Bytes restarts = JpegWithRestarts(photo);
-  const Bytes tiny = Jpeg(PhotographLike(4, 3), ChromaSubsampling::k444, false);
-  const Bytes tinyProgressive = Jpeg(PhotographLike(4, 3), ChromaSubsampling::k420, true);
-  const Bytes notReadable = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x08, 0x08, 0x00, 0x08, 0x00, 0x08, 0x00, 0xFF, 0xD9};
+  const Bytes baseline = jpeg_test::Encode(photo, {});
+  const Bytes progressive = jpeg_test::Encode(photo, {Colours::kYCbCr, 2, 2, true});
+  const Bytes tiny = jpeg_test::Encode(PhotographLike(4, 3), {});
+  const Bytes tinyProgressive = jpeg_test::Encode(PhotographLike(4, 3), {Colours::kYCbCr, 2, 2, true});
+  // A flat picture with optimised Huffman tables: every block one 1-bit DC
+  // code and a 1-bit end of block, the least data a sequential frame has.
+  Image flat;
+  ResizeImage(&flat, 256, 256);
+  Bytes flatJpeg;
+  {
+    JpegErrors errors;
+    jpeg_compress_struct cinfo;
+    cinfo.err = UseJpegErrors(&errors);
+    ASSERT_EQ(setjmp(errors.exit), 0) << JpegErrorText(errors);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = cinfo.image_height = 256;
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&cinfo);
+    cinfo.optimize_coding = TRUE;
+    cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+      JSAMPROW row = flat.Row(static_cast<int32_t>(cinfo.next_scanline));
+      jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    flatJpeg.assign(buffer, buffer + size);
+    jpeg_destroy_compress(&cinfo);
+    free(buffer);
+  }
   const struct {
     const char* name;
     Bytes jpeg;
-    bool tooShort;  // caught from the header and the data's size alone
-    Soundness soundness;
+    bool tooShort;
   } cases[] = {
-      {"whole, 4:4:4", baseline, false, Soundness::kWhole},
-      {"whole, 4:2:0", subsampled, false, Soundness::kWhole},
-      {"whole, progressive", progressive, false, Soundness::kWhole},
-      {"whole, restart markers", restarts, false, Soundness::kWhole},
-      {"whole, 4 x 3", tiny, false, Soundness::kWhole},
-      {"cut at half, 4:4:4", CutAtHalf(baseline), false, Soundness::kTruncated},
-      {"cut at half, 4:2:0", CutAtHalf(subsampled), false, Soundness::kTruncated},
-      {"cut at half, progressive", CutAtHalf(progressive), false, Soundness::kTruncated},
-      {"cut at half, restart markers", CutAtHalf(restarts), false, Soundness::kTruncated},
-      {"cut before a restart marker", CutBeforeARestart(restarts), false, Soundness::kTruncated},
-      {"cut after the first bytes of data", CutAt(baseline, FirstScanData(baseline) + 40), true, Soundness::kTruncated},
-      {"4 x 3 of data claiming 400 x 400", Claiming(tiny, 400, 400), true, Soundness::kTruncated},
-      {"4 x 3 of data claiming 16000 x 16000", Claiming(tiny, 16000, 16000), true, Soundness::kTruncated},
-      {"progressive, claiming 16000 x 16000", Claiming(tinyProgressive, 16000, 16000), true, Soundness::kTruncated},
-      {"a restart marker out of turn", RestartOutOfTurn(restarts), false, Soundness::kCorrupt},
-      {"a frame libjpeg cannot read: left to the decoder", notReadable, false, Soundness::kWhole},
+      {"whole, 4:4:4", baseline, false},
+      {"whole, progressive 4:2:0", progressive, false},
+      {"whole, 4 x 3", tiny, false},
+      {"whole and flat: data at the least the frame takes", flatJpeg, false},
+      {"cut after the first bytes of data", jpeg_test::CutAt(baseline, jpeg_test::FirstScanData(baseline) + 40), true},
+      {"4 x 3 of data claiming 400 x 400", jpeg_test::Claiming(tiny, 400, 400), true},
+      {"4 x 3 of data claiming 16000 x 16000", jpeg_test::Claiming(tiny, 16000, 16000), true},
+      {"progressive, claiming 16000 x 16000", jpeg_test::Claiming(tinyProgressive, 16000, 16000), true},
+      {"flat, claiming one row of blocks more", jpeg_test::Claiming(flatJpeg, 256, 264), true},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(JpegDataTooShort(c.jpeg.data(), c.jpeg.size()), c.tooShort) << c.name;
-    std::string problem;
-    EXPECT_EQ(CheckJpegData(c.jpeg.data(), c.jpeg.size(), &problem), c.soundness) << c.name << ": " << problem;
-    const char* says = c.soundness == Soundness::kTruncated ? "the file is truncated"
-                       : c.soundness == Soundness::kCorrupt ? "the file is corrupt"
-                                                            : "";
-    EXPECT_EQ(problem.rfind(says, 0), 0u) << c.name << ": " << problem;
-  }
-  EXPECT_LT(Claiming(tiny, 16000, 16000).size(), 1000u) << "the bomb is a small file";
+  for (const auto& c : cases) EXPECT_EQ(JpegDataTooShort(Account(c.jpeg)), c.tooShort) << c.name;
+  // The flat file sits between the bound in bits and the same number in
+  // bytes: a bound that compared bytes with bits would refuse it.
+  const JpegDataAccount least = Account(flatJpeg);
+  EXPECT_GE(8 * least.dataBytes, least.leastBits);
+  EXPECT_LT(8 * least.dataBytes, least.leastBits + 8 * 64) << "within a few bytes of the bound";
+  EXPECT_LT(least.dataBytes, least.leastBits);
+  EXPECT_LT(jpeg_test::Claiming(tiny, 16000, 16000).size(), 1000u) << "the bomb is a small file";
+}
+
+TEST(JpegSegmentWalk, EveryScanIsCounted) {
+  const Image photo = PhotographLike(64, 48);
+  Bytes garbageBetween = jpeg_test::ProgressiveOfEobRuns(64, 3);
+  // Bytes before a marker, which a decoder skips with a warning.
+  const size_t second = jpeg_test::FirstScanData(garbageBetween) + 8;
+  ASSERT_EQ(garbageBetween[second], 0xFF);
+  garbageBetween.insert(garbageBetween.begin() + static_cast<std::ptrdiff_t>(second), {0x12, 0x34, 0x56});
+  const struct {
+    const char* name;
+    Bytes jpeg;
+    uint32_t scans;
+  } cases[] = {
+      {"baseline", jpeg_test::Encode(photo, {}), 1},
+      {"progressive 4:2:0 as libjpeg writes it", jpeg_test::Encode(photo, {Colours::kYCbCr, 2, 2, true}), 10},
+      {"one DC and 1800 AC scans", jpeg_test::ProgressiveOfEobRuns(64, 1800), 1801},
+      {"bytes between two scans", garbageBetween, 4},
+      {"not a JPEG", Bytes(100, 0xFF), 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Account(c.jpeg).scans, c.scans) << c.name;
 }
 
 }  // namespace

@@ -27,11 +27,12 @@ std::string JoinExtensions() {
 
 const std::vector<FormatInfo>& OutputFormats() {
   static const std::vector<FormatInfo> kFormats = {
-      {OutputFormat::kPng, "png", "PNG", {"png"}, {}, true},
-      {OutputFormat::kJpeg, "jpeg", "JPEG", {"jpg", "jpeg"}, {"jpg"}, false},
-      {OutputFormat::kBmp, "bmp", "BMP", {"bmp"}, {}, false},
-      {OutputFormat::kTiff, "tiff", "TIFF", {"tif", "tiff"}, {"tif"}, true},
-      {OutputFormat::kGif, "gif", "GIF", {"gif"}, {}, false},
+      {OutputFormat::kPng, "png", "PNG", {"png"}, {}, true, true},
+      {OutputFormat::kJpeg, "jpeg", "JPEG", {"jpg", "jpeg"}, {"jpg"}, false, true},
+      {OutputFormat::kBmp, "bmp", "BMP", {"bmp"}, {}, false, true},
+      {OutputFormat::kTiff, "tiff", "TIFF", {"tif", "tiff"}, {"tif"}, true, true},
+      {OutputFormat::kGif, "gif", "GIF", {"gif"}, {}, false, false},
+      {OutputFormat::kWebp, "webp", "WebP", {"webp"}, {}, true, false},
   };
   return kFormats;
 }
@@ -74,3 +75,4 @@ const char* FormatName(OutputFormat format) { return InfoOf(format).name; }
 const char* FormatTitle(OutputFormat format) { return InfoOf(format).title; }
 const char* CanonicalExtension(OutputFormat format) { return InfoOf(format).extensions.front(); }
 bool FormatKeepsAlpha(OutputFormat format) { return InfoOf(format).keepsAlpha; }
+bool FormatKeepsResolution(OutputFormat format) { return InfoOf(format).keepsResolution; }

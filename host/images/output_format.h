@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-enum class OutputFormat { kPng, kJpeg, kBmp, kTiff, kGif };
+enum class OutputFormat { kPng, kJpeg, kBmp, kTiff, kGif, kWebp };
 
 struct FormatInfo {
   OutputFormat format;
@@ -16,32 +16,36 @@ struct FormatInfo {
   std::vector<const char*> extensions;   // without the dot, the first the one an output is given
   std::vector<const char*> otherNames;   // also taken by --format: "jpg"
   bool keepsAlpha;                       // carries an alpha channel as the host writes it
+  bool keepsResolution;                  // has a field for the pixels' size (GIF and WebP have none)
 };
 
 // The table, in the order help lists the formats.
 const std::vector<FormatInfo>& OutputFormats();
 const FormatInfo& InfoOf(OutputFormat format);
 
-// "png", "jpeg", "bmp", "tiff", "gif" (also "jpg", "tif"; any case).
+// "png", "jpeg", "bmp", "tiff", "gif", "webp" (also "jpg", "tif"; any case).
 std::optional<OutputFormat> FormatFromName(const std::string& name);
 
 // From the file name's extension, case-insensitive: .png .jpg .jpeg .bmp
-// .tif .tiff .gif. Nothing for any other name.
+// .tif .tiff .gif .webp. Nothing for any other name.
 std::optional<OutputFormat> FormatFromFileName(const std::string& fileName);
 
 // The format's name as --format takes it, and as messages show it.
 const char* FormatName(OutputFormat format);
 
-// "PNG", "JPEG", "BMP", "TIFF", "GIF", for sentences.
+// "PNG", "JPEG", "BMP", "TIFF", "GIF", "WebP", for sentences.
 const char* FormatTitle(OutputFormat format);
 
 // The extension an output of this format is given when it needs one: "jpg".
 const char* CanonicalExtension(OutputFormat format);
 
-// "png|jpeg|bmp|tiff|gif" and ".png .jpg .jpeg .bmp .tif .tiff .gif", for
-// help and error texts.
+// "png|jpeg|bmp|tiff|gif|webp" and ".png .jpg .jpeg .bmp .tif .tiff .gif
+// .webp", for help and error texts.
 extern const std::string kFormatNames;
 extern const std::string kFormatExtensions;
 
 // Whether the format carries an alpha channel as the host writes it.
 bool FormatKeepsAlpha(OutputFormat format);
+
+// Whether the format has a field for the pixels' size (resolution).
+bool FormatKeepsResolution(OutputFormat format);

@@ -21,11 +21,11 @@ bool MatchesPattern(const std::string& name, const std::string& pattern);
 
 // The extensions of the files a folder given as an input yields, without
 // their dots: those the host reads.
-extern const char* const kImageExtensions[10];
+extern const char* const kImageExtensions[11];
 
 // Whether a file found in a folder given as an input is taken as an image:
 // by its extension, any case (those the host reads: .png .jpg .jpeg .jpe
-// .jfif .bmp .dib .gif .tif .tiff).
+// .jfif .bmp .dib .gif .tif .tiff .webp).
 bool IsImageFileName(const std::string& name);
 
 // ".png .jpg .jpeg ...", for messages.

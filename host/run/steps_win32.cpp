@@ -96,16 +96,26 @@ StepResult Encode(const Imaging& imaging, const FilterRequest& request, const Jo
   if (job.format == OutputFormat::kGif) {
     for (const std::string& note : GifNotes(CountGifColours(decoded.image), job.outputName)) Tell(notes, note);
   }
-  if (metadata && metadata->kinds) {
-    const unsigned kept = ScanContainer(bytes->data(), bytes->size()).metadata.kinds;
+  // A pixel size stated, or a pixel shape other than square, that the
+  // output's format has no field for (its EXIF may still hold it).
+  const bool statesResolution = decoded.resolution.unit != Resolution::Unit::kNone &&
+                                (decoded.resolution.unit != Resolution::Unit::kAspect ||
+                                 decoded.resolution.x != decoded.resolution.y);
+  if (metadata && (metadata->kinds || (statesResolution && !FormatKeepsResolution(job.format)))) {
+    const ContainerInfo written = ScanContainer(bytes->data(), bytes->size());
+    const unsigned kept = written.metadata.kinds;
     const unsigned lost = metadata->kinds & ~kept, cut = metadata->partial & kept;
+    const bool resolutionLost = statesResolution && !FormatKeepsResolution(job.format) &&
+                                written.resolution.unit == Resolution::Unit::kNone;
     std::string what;
-    if (lost) {
-      what = DescribeMetadataKinds(lost) + " (a " + FormatTitle(job.format) + " file written on this system has no room for " +
-             (lost & (lost - 1) ? "them" : "it") + ")";
+    if (lost || resolutionLost) {
+      const bool several = (lost & (lost - 1)) != 0 || (lost && resolutionLost);
+      what = DescribeMetadataKinds(lost) + (lost && resolutionLost ? ", " : "") + (resolutionLost ? "resolution" : "") +
+             " (a " + FormatTitle(job.format) + " file written on this system has no room for " + (several ? "them" : "it") +
+             ")";
     }
     if (cut) {
-      what += (lost ? "; part of the " : "part of the ") + DescribeMetadataKinds(cut) + " (qrlhost carries at most " +
+      what += (!what.empty() ? "; part of the " : "part of the ") + DescribeMetadataKinds(cut) + " (qrlhost carries at most " +
               std::to_string(kMaxCarriedPieces) + " pieces and " + std::to_string(kMaxCarriedBytes >> 20) + " MiB of each)";
     }
     if (!what.empty()) {

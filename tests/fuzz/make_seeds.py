@@ -7,6 +7,8 @@ build/fuzz/corpus and never here.
 """
 import os
 import struct
+import subprocess
+import tempfile
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -325,13 +327,98 @@ def exif_upright():
         "ten_bytes": turned + b"II*\0\x08\0\0\0\x01\0",
         "cut_in_the_entry": turned + camera("<", 6)[:8 + 2 + 12 + 9],
     }
+def webp_reader():
+    """Small WebP files made by Debian's webp tools from pictures written here."""
+    def pam(width, height, alpha):
+        pixels = bytearray()
+        for y in range(height):
+            for x in range(width):
+                on_grid = x % 4 == 0 or y % 4 == 0
+                pixels += bytes((255, 0, 255) if on_grid else (x * 16 % 256, y * 16 % 256, 128))
+                if alpha:
+                    pixels.append(0 if y < 2 else x * 255 // (width - 1))
+        header = "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL 255\nTUPLTYPE %s\nENDHDR\n" % (
+            width, height, 4 if alpha else 3, "RGB_ALPHA" if alpha else "RGB")
+        return header.encode() + bytes(pixels)
+
+    seeds = {}
+    with tempfile.TemporaryDirectory() as work:
+        def path(name):
+            return os.path.join(work, name)
+
+        def run(*arguments):
+            subprocess.run(arguments, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        for name, alpha in (("opaque", False), ("alpha", True)):
+            with open(path(name + ".pam"), "wb") as f:
+                f.write(pam(16, 12, alpha))
+        outputs = {
+            "lossy": ["cwebp", "-quiet", "-q", "60", path("opaque.pam")],
+            "lossless": ["cwebp", "-quiet", "-lossless", path("opaque.pam")],
+            "lossy_alpha": ["cwebp", "-quiet", "-q", "60", path("alpha.pam")],
+            "lossless_alpha": ["cwebp", "-quiet", "-lossless", "-exact", path("alpha.pam")],
+        }
+        for name, command in outputs.items():
+            run(*command, "-o", path(name + ".webp"))
+        run("img2webp", "-lossless", path("opaque.pam"), "-lossy", path("alpha.pam"), "-o", path("animation.webp"))
+        with open(path("exif"), "wb") as f:
+            f.write(b"II*\0" + struct.pack("<IHHHII", 8, 1, 274, 3, 1, 6) + b"\0\0\0\0")
+        with open(path("xmp"), "wb") as f:
+            f.write(b"<x:xmpmeta xmlns:x='adobe:ns:meta/'/>")
+        with open(path("icc"), "wb") as f:
+            f.write(b"a profile")
+        run("webpmux", "-set", "icc", path("icc"), path("lossy_alpha.webp"), "-o", path("m1.webp"))
+        run("webpmux", "-set", "exif", path("exif"), path("m1.webp"), "-o", path("m2.webp"))
+        run("webpmux", "-set", "xmp", path("xmp"), path("m2.webp"), "-o", path("metadata.webp"))
+        for name in list(outputs) + ["animation", "metadata"]:
+            with open(path(name + ".webp"), "rb") as f:
+                seeds[name] = f.read()
+    return seeds
+
+
+def jpeg_read():
+    """Small JPEGs of every kind cjpeg (libjpeg-turbo-progs) writes, after two bytes of cut point, and a
+    hand-written progressive file of end-of-band runs."""
+    import subprocess
+    width, height = 40, 24
+    pixels = bytes((x * 6 + y * 3 + c * 50 + (x * y) % 7 * 9) % 256 for y in range(height) for x in range(width)
+                   for c in range(3))
+    ppm = b"P6\n%d %d\n255\n" % (width, height) + pixels
+
+    def cjpeg(*flags):
+        return subprocess.run(["cjpeg", *flags], input=ppm, stdout=subprocess.PIPE, check=True).stdout
+
+    def segment(marker, body):
+        return bytes([0xFF, marker]) + struct.pack(">H", len(body) + 2) + body
+
+    # 16 x 16 grey, every block flat: a DC scan of four 1-bit zeros, then
+    # three AC scans, each one end-of-band run of 4 blocks (symbol 2, 4 bits).
+    eob_runs = (b"\xff\xd8" + segment(0xDB, bytes(1) + bytes([1] * 64))
+                + segment(0xC2, bytes([8, 0, 16, 0, 16, 1, 1, 0x11, 0]))
+                + segment(0xC4, bytes([0x00, 1] + [0] * 15 + [0]))
+                + segment(0xC4, bytes([0x10, 0, 0, 0, 15] + [0] * 12) + bytes(r << 4 for r in range(15)))
+                + segment(0xDA, bytes([1, 1, 0, 0, 0, 0])) + b"\x0f"
+                + (segment(0xDA, bytes([1, 1, 0, 1, 63, 0])) + b"\x2f") * 3 + b"\xff\xd9")
+    whole, half = b"\0\0", struct.pack("<H", 500)
+    return {
+        "baseline_444": whole + cjpeg("-quality", "90", "-sample", "1x1"),
+        "baseline_420_cut": half + cjpeg("-quality", "75"),
+        "grey": whole + cjpeg("-grayscale"),
+        "progressive": half + cjpeg("-progressive"),
+        "arithmetic": whole + cjpeg("-arithmetic"),
+        "arithmetic_progressive": half + cjpeg("-arithmetic", "-progressive", "-sample", "1x1"),
+        "restart_markers": half + cjpeg("-restart", "1"),
+        "rgb": whole + cjpeg("-rgb"),
+        "eob_runs": whole + eob_runs,
+    }
 
 
 def main():
     for target, seeds in (("settings_grid", settings_grid()), ("bounded_int", bounded_int()),
                           ("pixel_pack", pixel_pack()), ("picker_math", picker_math()),
                           ("container_scan", container_scan()), ("png_writer", png_writer()),
-                          ("gif_writer", gif_writer()), ("exif_upright", exif_upright())):
+                          ("gif_writer", gif_writer()), ("exif_upright", exif_upright()), ("jpeg_read", jpeg_read()),
+                          ("webp_reader", webp_reader())):
         folder = os.path.join(HERE, "corpus", target)
         os.makedirs(folder, exist_ok=True)
         for old in os.listdir(folder):

@@ -172,7 +172,7 @@ TEST(HostBatch, InputsNameFilesFoldersAndPatternsAndOutputsTakeTheirNames) {
        "2 written"},
       {"--format keeps an extension of its own", {i + L"d.jpg", L"--format", L"jpeg"}, 0, {L"d.jpg"}, "1 written"},
       {"a name with no format of its own", {i + L"picture.dat", i + L"b.png"}, 1, {L"b.png"},
-       "choose one with --format png|jpeg|bmp|tiff|gif"},
+       "choose one with --format png|jpeg|bmp|tiff|gif|webp"},
       {"... and with --format", {i + L"picture.dat", L"--format", L"bmp"}, 0, {L"picture.bmp"}, "1 written"},
       {"a pattern that matches nothing", {i + L"*.gif", i + L"b.png"}, 1, {L"b.png"}, "no file matches"},
       {"a file that is not there", {i + L"missing.png", i + L"b.png"}, 1, {L"b.png"}, "there is no such file"},

@@ -1,7 +1,8 @@
 // qrlhost's JPEG files under Wine: written by its own encoder, so that the
 // quality, the subsampling and progression are what was asked and one-pixel
 // lines keep their colour; the same bytes whatever the worker count; and
-// JPEG inputs whose data cannot cover their picture refused before decoding.
+// JPEG inputs whose data cannot cover their picture, or that hold more
+// scans than any encoder writes, refused before decoding.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "host_support.h"
+#include "tests/support/test_jpeg.h"
 
 namespace {
 
@@ -229,6 +231,26 @@ TEST(HostJpeg, InputsWhoseDataCannotCoverThePictureAreTruncated) {
     const HostRun run = RunHost({L"apply", whole, L"-o", folder / L"whole.png", L"-y", L"--dir", folder.path()});
     EXPECT_EQ(run.exitCode, 0u) << Utf8(whole) << ": " << run.err;
   }
+}
+
+// A 4096 × 4096 grey progressive file of 100 KB: one DC scan and 1800 AC
+// scans of end-of-band runs, each of which a decoder would read over all
+// 262144 blocks. Refused from the count of its scans, before the picture
+// is allocated.
+TEST(HostJpeg, AProgressiveFileOfThousandsOfScansIsRefusedInWords) {
+  HostTestFolder folder;
+  const std::wstring in = folder / L"scans.jpg";
+  const std::vector<uint8_t> bomb = test_jpeg::ProgressiveOfEobRuns(4096, 1800);
+  ASSERT_LT(bomb.size(), 110u << 10);
+  ASSERT_TRUE(WriteBytes(in, bomb));
+  const HostRun run = RunHostFromShell({L"apply", in, L"-o", folder / L"out.png", L"--dir", folder.path()}, "ja_JP.UTF-8");
+  EXPECT_EQ(run.exitCode, 1u) << run.err;
+  EXPECT_NE(run.err.find("cannot read " + Utf8(in) + ": it has 1801 scans, more than the 500 qrlhost reads"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(folder.Entries(), std::vector<std::wstring>{L"scans.jpg"});
+  ASSERT_GT(run.peakKilobytes, 0) << "no memory figure";
+  EXPECT_LT(run.peakKilobytes, 100 * 1024) << "kB at peak: the 16 MB picture was not allocated either";
 }
 
 }  // namespace

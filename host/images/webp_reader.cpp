@@ -1,0 +1,177 @@
+#include "host/images/webp_reader.h"
+
+#include <webp/decode.h>
+#include <webp/demux.h>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "host/images/stage_progress.h"
+
+namespace {
+
+// What libwebp's answer means for the file, in the words of the host's other
+// messages.
+std::string StatusText(VP8StatusCode status, uint32_t width, uint32_t height) {
+  switch (status) {
+    case VP8_STATUS_OUT_OF_MEMORY: return "there is not enough memory for its " + SizeText(width, height) + " pixels";
+    case VP8_STATUS_NOT_ENOUGH_DATA:
+    case VP8_STATUS_SUSPENDED: return "the file is truncated";
+    case VP8_STATUS_UNSUPPORTED_FEATURE: return "the file uses a WebP feature libwebp cannot decode";
+    default: return "the file is corrupt (its WebP image data is broken)";
+  }
+}
+
+struct DemuxDeleter {
+  void operator()(WebPDemuxer* demux) const { WebPDemuxDelete(demux); }
+};
+struct AnimDecoderDeleter {
+  void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
+};
+struct IdecDeleter {
+  void operator()(WebPIDecoder* decoder) const { WebPIDelete(decoder); }
+};
+
+// The colour profile, EXIF and XMP through libwebp's demux, where the scan
+// left them out; and the frame count.
+void TakeChunks(const WebPDemuxer* demux, DecodedImage* decoded) {
+  Metadata& metadata = decoded->container.metadata;
+  const auto chunk = [&](const char* name, MetadataKind kind, auto* out) {
+    WebPChunkIterator iterator;
+    if (!WebPDemuxGetChunk(demux, name, 1, &iterator)) return;
+    const uint8_t* bytes = iterator.chunk.bytes;
+    size_t size = iterator.chunk.size;
+    if (kind == kExif && size >= 6 && std::equal(bytes, bytes + 6, "Exif\0\0")) bytes += 6, size -= 6;
+    if (out->empty()) out->assign(bytes, bytes + size);
+    metadata.kinds |= kind;
+    WebPDemuxReleaseChunkIterator(&iterator);
+  };
+  chunk("ICCP", kColourProfile, &metadata.icc);
+  chunk("EXIF", kExif, &metadata.exif);
+  chunk("XMP ", kXmp, &metadata.xmp);
+  decoded->frames = std::max<uint32_t>(decoded->frames, WebPDemuxGetI(demux, WEBP_FF_FRAME_COUNT));
+}
+
+// An animation's first frame as a viewer shows it: on the canvas, which is
+// transparent where the frame does not cover it.
+bool ReadFirstFrame(const WebPData& file, DecodedImage* decoded, std::string* why) {
+  WebPAnimDecoderOptions options;
+  if (!WebPAnimDecoderOptionsInit(&options)) return *why = "libwebp cannot be used (its version differs)", false;
+  options.color_mode = MODE_BGRA;
+  const std::unique_ptr<WebPAnimDecoder, AnimDecoderDeleter> decoder(WebPAnimDecoderNew(&file, &options));
+  WebPAnimInfo info;
+  if (!decoder || !WebPAnimDecoderGetInfo(decoder.get(), &info)) {
+    return *why = "the file is corrupt (its animation cannot be read)", false;
+  }
+  uint8_t* canvas = nullptr;
+  int timestamp = 0;
+  const uint64_t pixels = static_cast<uint64_t>(info.canvas_width) * info.canvas_height;
+  ReportStageProgress(0, pixels);
+  if (!WebPAnimDecoderGetNext(decoder.get(), &canvas, &timestamp)) {
+    return *why = "the file is corrupt (its first frame cannot be decoded)", false;
+  }
+  if (!AllocateDecoded(&decoded->image, info.canvas_width, info.canvas_height, false, why)) return false;
+  try {
+    for (uint32_t row = 0; row < info.canvas_height; ++row) {
+      RowFromBgra(&decoded->image, static_cast<int32_t>(row), canvas + 4 * static_cast<size_t>(info.canvas_width) * row);
+    }
+  } catch (const std::bad_alloc&) {
+    decoded->image = Image();
+    return *why = "there is not enough memory for its " + SizeText(info.canvas_width, info.canvas_height) + " pixels",
+           false;
+  }
+  ReportStageProgress(pixels, pixels);
+  return true;
+}
+
+// BGRA pixels decoded into the picture's own rows, four bytes apart, split
+// into its 3-byte pixels and its alpha plane, front to back in place (each
+// pixel's new place is never after its old one). The plane is dropped when
+// every pixel is opaque.
+void SplitAlpha(Image* image) {
+  const size_t pixels = image->Pixels();
+  uint8_t* bytes = image->bgr.data();
+  uint8_t* alpha = image->alpha.data();
+  bool opaque = true;
+  for (size_t i = 0; i < pixels; ++i) {
+    const uint8_t* from = bytes + 4 * i;
+    uint8_t* to = bytes + 3 * i;
+    const uint8_t a = from[3];
+    to[0] = from[0], to[1] = from[1], to[2] = from[2];
+    alpha[i] = a;
+    opaque = opaque && a == 255;
+  }
+  image->bgr.resize(3 * pixels);
+  if (opaque) std::vector<uint8_t>().swap(image->alpha);
+}
+
+// A still picture, decoded by libwebp straight into the rows (3-byte BGR;
+// with alpha, 4-byte BGRA split afterwards), fed to its incremental decoder
+// a part at a time so that the progress line moves.
+bool ReadStill(const uint8_t* data, size_t size, const WebPBitstreamFeatures& features, DecodedImage* decoded,
+               std::string* why) {
+  const uint32_t width = static_cast<uint32_t>(features.width), height = static_cast<uint32_t>(features.height);
+  const bool alpha = features.has_alpha != 0;
+  Image& image = decoded->image;
+  if (!AllocateDecoded(&image, width, height, alpha, why)) return false;
+  const size_t pixels = image.Pixels();
+  const int pixelBytes = alpha ? 4 : 3;
+  try {
+    if (alpha) image.bgr.resize(4 * pixels);
+  } catch (const std::bad_alloc&) {
+    image = Image();
+    return *why = "there is not enough memory for its " + SizeText(width, height) + " pixels", false;
+  }
+  WebPDecoderConfig config;
+  if (!WebPInitDecoderConfig(&config)) return *why = "libwebp cannot be used (its version differs)", false;
+  config.output.colorspace = alpha ? MODE_BGRA : MODE_BGR;
+  config.output.is_external_memory = 1;
+  config.output.u.RGBA.rgba = image.bgr.data();
+  config.output.u.RGBA.stride = pixelBytes * static_cast<int>(width);
+  config.output.u.RGBA.size = image.bgr.size();
+  const std::unique_ptr<WebPIDecoder, IdecDeleter> decoder(WebPIDecode(nullptr, 0, &config));
+  if (!decoder) return *why = StatusText(VP8_STATUS_OUT_OF_MEMORY, width, height), false;
+  ReportStageProgress(0, pixels);
+  // In at least 32 parts, so that a progress line moves.
+  const size_t part = std::max<size_t>(size / 32, 64 << 10);
+  VP8StatusCode status = VP8_STATUS_SUSPENDED;
+  for (size_t fed = std::min(size, part); status == VP8_STATUS_SUSPENDED; fed = std::min(size, fed + part)) {
+    status = WebPIUpdate(decoder.get(), data, fed);
+    int rows = 0;
+    if (WebPIDecGetRGB(decoder.get(), &rows, nullptr, nullptr, nullptr)) {
+      ReportStageProgress(static_cast<uint64_t>(rows) * width, pixels);
+    }
+    if (fed == size && status == VP8_STATUS_SUSPENDED) break;
+  }
+  if (status != VP8_STATUS_OK) {
+    image = Image();
+    return *why = StatusText(status, width, height), false;
+  }
+  if (alpha) SplitAlpha(&image);
+  ReportStageProgress(pixels, pixels);
+  return true;
+}
+
+}  // namespace
+
+bool ReadWebp(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage* decoded, std::string* why) {
+  WebPBitstreamFeatures features;
+  const VP8StatusCode status = WebPGetFeatures(data, size, &features);
+  if (status != VP8_STATUS_OK) return *why = StatusText(status, 0, 0), false;
+  if (features.width <= 0 || features.height <= 0) return *why = "the image has no pixels", false;
+  if (!CheckDecodedSize(static_cast<uint64_t>(features.width), static_cast<uint64_t>(features.height), maxPixels, why)) {
+    return false;
+  }
+  decoded->frames = decoded->container.frames;
+  decoded->resolution = decoded->container.resolution;
+  const WebPData file = {data, size};
+  const std::unique_ptr<WebPDemuxer, DemuxDeleter> demux(WebPDemux(&file));
+  if (demux) TakeChunks(demux.get(), decoded);
+  if (features.has_animation) {
+    if (!demux) return *why = "the file is corrupt (its animation cannot be read)", false;
+    return ReadFirstFrame(file, decoded, why);
+  }
+  return ReadStill(data, size, features, decoded, why);
+}

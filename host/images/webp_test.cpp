@@ -1,0 +1,410 @@
+// The WebP reader against libwebp's own dwebp, on files the tests make with
+// libwebp's encoder; the writer's files read back: lossless exactly, lossy
+// within the error of the default JPEG on the grid's lines, the metadata
+// in its chunks.
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <webp/encode.h>
+#include <webp/mux.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/images/jpeg_errors.h"
+#include "host/images/jpeg_test_pictures.h"
+#include "host/images/jpeg_writer.h"
+#include "host/images/webp_reader.h"
+#include "host/images/webp_writer.h"
+#include "tests/support/image_bgra.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A photograph-like picture with a one-pixel magenta grid; with `alpha`, a
+// transparency that runs from clear at the left to opaque at the right, and
+// some wholly transparent pixels that still have a colour.
+Image TestPicture(int32_t width, int32_t height, bool alpha) {
+  Image picture = PhotographLike(width, height);
+  DrawGrid(&picture, 16, 255, 0, 255);
+  if (alpha) {
+    AddAlphaPlane(&picture);
+    for (int32_t y = 0; y < height; ++y) {
+      for (int32_t x = 0; x < width; ++x) {
+        picture.alpha[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(y < 4 ? 0 : x * 255 / (width - 1));
+      }
+    }
+  }
+  return picture;
+}
+
+// A file made by libwebp's own encoder (not the host's writer).
+Bytes EncodeWithLibwebp(const Image& picture, bool lossless) {
+  const Bytes bgra = BgraOf(picture);
+  const int stride = 4 * picture.width;
+  uint8_t* out = nullptr;
+  const size_t size = lossless ? WebPEncodeLosslessBGRA(bgra.data(), picture.width, picture.height, stride, &out)
+                               : WebPEncodeBGRA(bgra.data(), picture.width, picture.height, stride, 80, &out);
+  Bytes file(out, out + size);
+  WebPFree(out);
+  return file;
+}
+
+// The host's path: the scan, then the reader.
+bool Decode(const Bytes& file, DecodedImage* decoded, std::string* why, uint64_t maxPixels = uint64_t{1} << 28) {
+  decoded->container = ScanContainer(file.data(), file.size());
+  if (decoded->container.soundness != Soundness::kWhole) return *why = decoded->container.problem, false;
+  EXPECT_EQ(decoded->container.container, Container::kWebp);
+  return ReadWebp(file.data(), file.size(), maxPixels, decoded, why);
+}
+
+std::string TempPath(const std::string& name) { return testing::TempDir() + "wzq-webp-" + name; }
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// What dwebp (Debian's webp package) decodes the file to, as 4-byte blue,
+// green, red, alpha pixels; empty when it fails.
+Bytes DwebpBgra(const Bytes& file, const std::string& name, int32_t* width, int32_t* height) {
+  const std::string in = TempPath(name + ".webp"), out = TempPath(name + ".pam");
+  WriteFile(in, file);
+  std::remove(out.c_str());
+  if (std::system(("dwebp -quiet -pam '" + in + "' -o '" + out + "'").c_str()) != 0) return {};
+  std::ifstream pam(out, std::ios::binary);
+  std::string line, key;
+  int depth = 0;
+  while (std::getline(pam, line) && line != "ENDHDR") {
+    std::istringstream fields(line);
+    int value = 0;
+    fields >> key >> value;
+    if (key == "WIDTH") *width = value;
+    if (key == "HEIGHT") *height = value;
+    if (key == "DEPTH") depth = value;
+  }
+  if (depth != 4) return {};
+  Bytes rgba((std::istreambuf_iterator<char>(pam)), std::istreambuf_iterator<char>());
+  if (rgba.size() != 4 * static_cast<size_t>(*width) * static_cast<size_t>(*height)) return {};
+  for (size_t i = 0; i < rgba.size(); i += 4) std::swap(rgba[i], rgba[i + 2]);
+  return rgba;
+}
+
+// The chunk names of a RIFF, in order.
+std::vector<std::string> ChunkNames(const Bytes& file) {
+  std::vector<std::string> names;
+  for (size_t at = 12; at + 8 <= file.size();) {
+    names.emplace_back(reinterpret_cast<const char*>(&file[at]), 4);
+    const size_t length = file[at + 4] | file[at + 5] << 8 | file[at + 6] << 16 | static_cast<size_t>(file[at + 7]) << 24;
+    at += 8 + length + (length & 1);
+  }
+  return names;
+}
+
+TEST(WebpReader, PixelsAreDwebpsForLossyLosslessAndAlpha) {
+  const struct {
+    const char* name;
+    bool lossless, alpha;
+  } cases[] = {{"lossy", false, false}, {"lossless", true, false}, {"lossy with alpha", false, true},
+               {"lossless with alpha", true, true}};
+  for (const auto& c : cases) {
+    const Image picture = TestPicture(67, 45, c.alpha);
+    const Bytes file = EncodeWithLibwebp(picture, c.lossless);
+    ASSERT_FALSE(file.empty()) << c.name;
+    if (c.lossless && !c.alpha) {
+      // The same file with its header's alpha bit set: decoded with alpha,
+      // every pixel opaque, so the picture has no plane.
+      Bytes flagged = file;
+      flagged[12 + 8 + 4] |= 0x10;
+      DecodedImage decoded;
+      std::string why;
+      ASSERT_TRUE(Decode(flagged, &decoded, &why)) << why;
+      EXPECT_TRUE(decoded.image.alpha.empty()) << "flagged with alpha, every pixel opaque";
+      EXPECT_EQ(decoded.image.bgr, picture.bgr) << "flagged with alpha, every pixel opaque";
+    }
+    DecodedImage decoded;
+    std::string why;
+    ASSERT_TRUE(Decode(file, &decoded, &why)) << c.name << ": " << why;
+    int32_t width = 0, height = 0;
+    const Bytes expected = DwebpBgra(file, "read", &width, &height);
+    ASSERT_FALSE(expected.empty()) << c.name << ": dwebp failed";
+    EXPECT_EQ(decoded.image.width, width) << c.name;
+    EXPECT_EQ(decoded.image.height, height) << c.name;
+    EXPECT_EQ(BgraOf(decoded.image) == expected, true) << c.name << ": the pixels differ from dwebp's";
+    EXPECT_EQ(decoded.image.alpha.empty(), !c.alpha) << c.name << ": an alpha plane only where a pixel is not opaque";
+    EXPECT_EQ(decoded.frames, 1u) << c.name;
+    if (c.lossless && !c.alpha) EXPECT_EQ(decoded.image.bgr, picture.bgr) << c.name << ": lossless is exact";
+  }
+}
+
+TEST(WebpReader, AnAnimationGivesItsFirstFrameAndItsFrameCount) {
+  const Image first = TestPicture(40, 30, true), second = TestPicture(40, 30, false);
+  WebPAnimEncoderOptions options;
+  ASSERT_TRUE(WebPAnimEncoderOptionsInit(&options));
+  WebPAnimEncoder* encoder = WebPAnimEncoderNew(40, 30, &options);
+  ASSERT_NE(encoder, nullptr);
+  WebPConfig config;
+  ASSERT_TRUE(WebPConfigInit(&config));
+  config.lossless = 1;
+  config.exact = 1;
+  int timestamp = 0;
+  for (const Image* frame : {&first, &second, &first}) {
+    WebPPicture picture;
+    ASSERT_TRUE(WebPPictureInit(&picture));
+    picture.width = 40, picture.height = 30, picture.use_argb = 1;
+    const Bytes bgra = BgraOf(*frame);
+    ASSERT_TRUE(WebPPictureImportBGRA(&picture, bgra.data(), 4 * 40));
+    EXPECT_TRUE(WebPAnimEncoderAdd(encoder, &picture, timestamp, &config));
+    WebPPictureFree(&picture);
+    timestamp += 100;
+  }
+  WebPAnimEncoderAdd(encoder, nullptr, timestamp, nullptr);
+  WebPData assembled;
+  WebPDataInit(&assembled);
+  ASSERT_TRUE(WebPAnimEncoderAssemble(encoder, &assembled));
+  const Bytes file(assembled.bytes, assembled.bytes + assembled.size);
+  WebPDataClear(&assembled);
+  WebPAnimEncoderDelete(encoder);
+
+  DecodedImage decoded;
+  std::string why;
+  ASSERT_TRUE(Decode(file, &decoded, &why)) << why;
+  EXPECT_EQ(decoded.container.frames, 3u) << "the scan's count";
+  EXPECT_EQ(decoded.frames, 3u);
+  EXPECT_EQ(BgraOf(decoded.image), BgraOf(first));
+}
+
+TEST(WebpReader, WhatCannotBeDecodedIsSaidInWords) {
+  const Bytes lossy = EncodeWithLibwebp(TestPicture(64, 64, false), false);
+  const Bytes lossless = EncodeWithLibwebp(TestPicture(64, 64, false), true);
+  // Cut in its image data, with the RIFF and the chunk sizes made to fit,
+  // so that the scan finds the structure whole and the decoder meets the cut.
+  const auto cut = [](Bytes file, size_t keep) {
+    file.resize(keep);
+    const auto put = [&](size_t at, size_t value) {
+      for (int i = 0; i < 4; ++i) file[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    put(4, keep - 8);
+    put(16, keep - 20);
+    return file;
+  };
+  Bytes scrambled = lossless;
+  for (size_t i = 25; i < scrambled.size(); i += 3) scrambled[i] ^= 0x5A;
+  const struct {
+    const char* name;
+    Bytes file;
+    uint64_t maxPixels;
+    const char* why;
+  } cases[] = {
+      {"larger than --max-pixels", lossy, 4095, "more than --max-pixels allows (4095)"},
+      {"lossy, cut", cut(lossy, lossy.size() / 2), uint64_t{1} << 28, "the file is truncated"},
+      {"lossless, cut", cut(lossless, lossless.size() / 2), uint64_t{1} << 28, "the file is"},
+      {"lossless, scrambled", scrambled, uint64_t{1} << 28, "the file is corrupt"},
+  };
+  for (const auto& c : cases) {
+    DecodedImage decoded;
+    std::string why;
+    EXPECT_FALSE(Decode(c.file, &decoded, &why, c.maxPixels)) << c.name;
+    EXPECT_NE(why.find(c.why), std::string::npos) << c.name << ": " << why;
+  }
+}
+
+Bytes Write(const Image& image, const EncodeOptions& options, const Metadata* metadata = nullptr) {
+  Bytes bytes;
+  std::string why;
+  EXPECT_TRUE(WriteWebp(image, options, metadata, &bytes, &why)) << why;
+  return bytes;
+}
+
+EncodeOptions Lossy(int quality) {
+  EncodeOptions options;
+  options.format = OutputFormat::kWebp;
+  options.jpegQuality = quality;
+  options.qualityGiven = true;
+  return options;
+}
+
+TEST(WebpWriter, LosslessByDefaultDecodesToExactlyThePixelsGiven) {
+  EncodeOptions options;
+  options.format = OutputFormat::kWebp;
+  for (const bool alpha : {false, true}) {
+    const Image picture = TestPicture(161, 97, alpha);
+    const Bytes file = Write(picture, options);
+    const std::vector<std::string> names = ChunkNames(file);
+    EXPECT_EQ(names, std::vector<std::string>{"VP8L"}) << "alpha " << alpha;
+    DecodedImage decoded;
+    std::string why;
+    ASSERT_TRUE(Decode(file, &decoded, &why)) << why;
+    EXPECT_EQ(decoded.image.bgr, picture.bgr) << "alpha " << alpha << ": the colours, of clear pixels too";
+    EXPECT_EQ(decoded.image.alpha, picture.alpha) << "alpha " << alpha;
+  }
+}
+
+// The lines' error against the magenta drawn: the largest difference of a
+// channel and the mean over the lines' channels.
+void LineError(const Image& image, int32_t cell, int* worst, double* mean) {
+  *worst = 0;
+  double sum = 0;
+  size_t count = 0;
+  for (int32_t y = 0; y < image.height; ++y) {
+    for (int32_t x = 0; x < image.width; ++x) {
+      if (!OnGrid(x, y, cell)) continue;
+      const uint8_t* pixel = image.Row(y) + 3 * static_cast<size_t>(x);
+      const int wanted[3] = {255, 0, 255};
+      for (int channel = 0; channel < 3; ++channel) {
+        const int difference = std::abs(pixel[channel] - wanted[channel]);
+        *worst = std::max(*worst, difference);
+        sum += difference;
+        ++count;
+      }
+    }
+  }
+  *mean = sum / static_cast<double>(count);
+}
+
+Image ReadJpeg(const Bytes& jpeg) {
+  JpegErrors errors;
+  jpeg_decompress_struct cinfo;
+  cinfo.err = UseJpegErrors(&errors);
+  Image image;
+  if (setjmp(errors.exit)) {
+    jpeg_destroy_decompress(&cinfo);
+    ADD_FAILURE() << JpegErrorText(errors);
+    return Image();
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.out_color_space = JCS_EXT_BGR;
+  jpeg_start_decompress(&cinfo);
+  ResizeImage(&image, static_cast<int32_t>(cinfo.output_width), static_cast<int32_t>(cinfo.output_height));
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = image.Row(static_cast<int32_t>(cinfo.output_scanline));
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return image;
+}
+
+// The lines' error of the default JPEG (95, 4:4:4), or of one with the
+// colour resolution halved, on `picture`.
+void JpegLineError(const Image& picture, ChromaSubsampling subsampling, int* worst, double* mean) {
+  EncodeOptions jpeg;
+  jpeg.format = OutputFormat::kJpeg;
+  jpeg.jpegSubsampling = subsampling;
+  Bytes bytes;
+  std::string why;
+  ASSERT_TRUE(WriteJpeg(picture, jpeg, Resolution{}, {}, &bytes, &why)) << why;
+  LineError(ReadJpeg(bytes), 16, worst, mean);
+}
+
+TEST(WebpWriter, AQualityKeepsTheLinesWithinTheDefaultJpegsError) {
+  const Image picture = TestPicture(320, 240, false);
+  int jpegWorst = 0;
+  double jpegMean = 0;
+  JpegLineError(picture, ChromaSubsampling::k444, &jpegWorst, &jpegMean);
+  EncodeOptions lossless;
+  lossless.format = OutputFormat::kWebp;
+  size_t larger = Write(picture, lossless).size();
+  // Measured: off by at most 1, 2 and 4 (means 0.3, 0.6, 1.8) where the JPEG
+  // is off by 20 (1.3), in files of 84, 65 and 52 KB (lossless 100, JPEG 75).
+  // At 50 the mean is past the JPEG's; it is not held to it.
+  for (const int quality : {95, 70, 50}) {
+    const Bytes file = Write(picture, Lossy(quality));
+    EXPECT_EQ(ChunkNames(file), std::vector<std::string>{"VP8L"}) << quality;
+    DecodedImage decoded;
+    std::string why;
+    ASSERT_TRUE(Decode(file, &decoded, &why)) << why;
+    int worst = 0;
+    double mean = 0;
+    LineError(decoded.image, 16, &worst, &mean);
+    EXPECT_LE(worst, quality >= 70 ? jpegWorst : 4) << "quality " << quality << ": mean " << mean << "; JPEG: " << jpegWorst
+                                                   << ", " << jpegMean;
+    if (quality >= 70) {
+      EXPECT_LE(mean, jpegMean) << "quality " << quality << ": worst " << worst << "; JPEG: " << jpegWorst << ", " << jpegMean;
+    }
+    EXPECT_LT(file.size(), larger) << "quality " << quality << ": smaller than at the quality above";
+    larger = file.size();
+  }
+}
+
+TEST(WebpWriter, HalfTheColourResolutionIsVp8WithTheSharpConversion) {
+  const Image picture = TestPicture(320, 240, false);
+  EncodeOptions options = Lossy(95);
+  options.jpegSubsampling = ChromaSubsampling::k420;
+  const Bytes file = Write(picture, options);
+  EXPECT_EQ(ChunkNames(file), std::vector<std::string>{"VP8 "});
+  DecodedImage decoded;
+  std::string why;
+  ASSERT_TRUE(Decode(file, &decoded, &why)) << why;
+  int worst = 0;
+  double mean = 0;
+  LineError(decoded.image, 16, &worst, &mean);
+  // libwebp's plain conversion at the same quality, for comparison.
+  uint8_t* plainBytes = nullptr;
+  const size_t plainSize = WebPEncodeBGR(picture.bgr.data(), picture.width, picture.height, 3 * picture.width, 95, &plainBytes);
+  const Bytes plain(plainBytes, plainBytes + plainSize);
+  WebPFree(plainBytes);
+  DecodedImage plainDecoded;
+  ASSERT_TRUE(Decode(plain, &plainDecoded, &why)) << why;
+  int plainWorst = 0;
+  double plainMean = 0;
+  LineError(plainDecoded.image, 16, &plainWorst, &plainMean);
+  int jpegWorst = 0;
+  double jpegMean = 0;
+  JpegLineError(picture, ChromaSubsampling::k420, &jpegWorst, &jpegMean);
+  // Measured: means 54.6 against 74.9 through the plain conversion and 78
+  // for a 4:2:0 JPEG at 95.
+  EXPECT_LT(mean, 0.8 * plainMean) << "sharp " << mean << ", plain " << plainMean;
+  EXPECT_LE(mean, jpegMean) << "WebP " << mean << ", a 4:2:0 JPEG " << jpegMean;
+  EXPECT_LT(file.size(), Write(picture, Lossy(95)).size() / 3 * 2) << "smaller than near-lossless at the same quality";
+}
+
+TEST(WebpWriter, ProfileExifAndXmpGoIntoTheirChunks) {
+  Metadata metadata;
+  metadata.kinds = kColourProfile | kExif | kXmp | kText;
+  metadata.icc.assign(300, 0x42);
+  const std::string exif = std::string("II*\0", 4) + std::string("\x08\0\0\0\0\0\0\0\0\0", 10);
+  metadata.exif.assign(exif.begin(), exif.end());
+  metadata.xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
+  metadata.comments = {"a comment WebP has no room for"};
+  EncodeOptions options;
+  options.format = OutputFormat::kWebp;
+  for (const EncodeOptions& choice : {options, Lossy(80)}) {
+    const Image picture = TestPicture(50, 40, true);
+    const Bytes file = Write(picture, choice, &metadata);
+    const ContainerInfo info = ScanContainer(file.data(), file.size());
+    ASSERT_EQ(info.soundness, Soundness::kWhole) << info.problem;
+    EXPECT_EQ(info.metadata.kinds, unsigned{kColourProfile | kExif | kXmp});
+    EXPECT_EQ(info.metadata.icc, metadata.icc);
+    EXPECT_EQ(info.metadata.exif, metadata.exif);
+    EXPECT_EQ(info.metadata.xmp, metadata.xmp);
+    // What libwebp's demux finds, through the reader alone.
+    DecodedImage decoded;
+    std::string why;
+    ASSERT_TRUE(ReadWebp(file.data(), file.size(), uint64_t{1} << 28, &decoded, &why)) << why;
+    EXPECT_EQ(decoded.container.metadata.icc, metadata.icc);
+    EXPECT_EQ(decoded.container.metadata.exif, metadata.exif);
+    EXPECT_EQ(decoded.container.metadata.xmp, metadata.xmp);
+    int32_t width = 0, height = 0;
+    EXPECT_EQ(DwebpBgra(file, "metadata", &width, &height), BgraOf(decoded.image)) << "dwebp reads it alike";
+  }
+  EXPECT_EQ(ChunkNames(Write(TestPicture(50, 40, false), options, nullptr)), std::vector<std::string>{"VP8L"});
+}
+
+TEST(WebpWriter, WhatWebpCannotHoldIsRefusedInWords) {
+  Image wide;
+  ResizeImage(&wide, 16384, 2);
+  Bytes bytes;
+  std::string why;
+  EXPECT_FALSE(WriteWebp(wide, EncodeOptions{}, nullptr, &bytes, &why));
+  EXPECT_EQ(why, "a WebP file holds at most 16383 pixels across and down, and this image is 16384 \xC3\x97 2");
+}
+
+}  // namespace

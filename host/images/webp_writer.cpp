@@ -1,0 +1,143 @@
+#include "host/images/webp_writer.h"
+
+#include <webp/encode.h>
+#include <webp/mux.h>
+
+#include <memory>
+#include <new>
+
+#include "host/images/stage_progress.h"
+
+namespace {
+
+struct PictureFree {
+  void operator()(WebPPicture* picture) const { WebPPictureFree(picture); }
+};
+struct MuxDeleter {
+  void operator()(WebPMux* mux) const { WebPMuxDelete(mux); }
+};
+
+// libwebp's output, appended to the caller's bytes as it comes.
+int AppendBytes(const uint8_t* data, size_t size, const WebPPicture* picture) {
+  try {
+    auto* out = static_cast<std::vector<uint8_t>*>(picture->custom_ptr);
+    out->insert(out->end(), data, data + size);
+    return 1;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
+int Progress(int percent, const WebPPicture*) {
+  ReportStageProgress(static_cast<uint64_t>(percent), 100);
+  return 1;
+}
+
+std::string EncodeErrorText(WebPEncodingError error) {
+  switch (error) {
+    case VP8_ENC_ERROR_OUT_OF_MEMORY:
+    case VP8_ENC_ERROR_BITSTREAM_OUT_OF_MEMORY: return "there is not enough memory to encode it as WebP";
+    case VP8_ENC_ERROR_BAD_WRITE: return "there is not enough memory for the encoded bytes";
+    case VP8_ENC_ERROR_FILE_TOO_BIG: return "the encoded picture is larger than a WebP file can hold (4 GB)";
+    default: return "libwebp cannot encode it (error " + std::to_string(static_cast<int>(error)) + ")";
+  }
+}
+
+// The encoder's choices. Without a quality, lossless (its default effort,
+// as cwebp's), keeping the colour of transparent pixels too. With one, at
+// full colour resolution: near-lossless at that level (each pixel off by at
+// most 1 at 80-99, 2 at 60-79, 4 at 40-59, ... where its neighbours differ
+// little, so lines and edges stay exact); with half the colour resolution
+// asked for, VP8 (always 4:2:0) at that quality, through the sharp RGB to
+// YUV conversion, which keeps a coloured line's brightness where its colour
+// is shared with its neighbours.
+bool ChooseCompression(const EncodeOptions& options, WebPConfig* config) {
+  if (!WebPConfigInit(config)) return false;
+  const bool halfColour = options.jpegSubsampling != ChromaSubsampling::k444;
+  if (halfColour) {
+    config->quality = static_cast<float>(options.jpegQuality);
+    config->use_sharp_yuv = 1;
+  } else {
+    config->lossless = 1;
+    // libwebp adjusts no pixel near-losslessly while it must keep the
+    // colours of transparent ones exactly.
+    if (options.qualityGiven) {
+      config->near_lossless = options.jpegQuality;
+    } else {
+      config->exact = 1;
+    }
+  }
+  config->thread_level = 1;
+  return WebPValidateConfig(config) != 0;
+}
+
+// The picture as libwebp's 32-bit ARGB, which on this little-endian machine
+// is blue, green, red, alpha bytes: the rows as RowToBgra writes them.
+bool FillPicture(const Image& image, WebPPicture* picture) {
+  picture->width = image.width;
+  picture->height = image.height;
+  picture->use_argb = 1;
+  if (!WebPPictureAlloc(picture)) return false;
+  for (int32_t row = 0; row < image.height; ++row) {
+    RowToBgra(image, row, reinterpret_cast<uint8_t*>(picture->argb + static_cast<size_t>(row) * picture->argb_stride));
+  }
+  return true;
+}
+
+// The colour profile, EXIF and XMP around the encoded picture, in the
+// chunks and the order the format gives them.
+bool AddMetadata(const Metadata& metadata, std::vector<uint8_t>* bytes, std::string* why) {
+  const std::unique_ptr<WebPMux, MuxDeleter> mux(WebPMuxNew());
+  const WebPData picture = {bytes->data(), bytes->size()};
+  bool ok = mux && WebPMuxSetImage(mux.get(), &picture, 0) == WEBP_MUX_OK;
+  const auto chunk = [&](const char* name, const uint8_t* data, size_t size) {
+    const WebPData piece = {data, size};
+    if (ok && size > 0) ok = WebPMuxSetChunk(mux.get(), name, &piece, 0) == WEBP_MUX_OK;
+  };
+  chunk("ICCP", metadata.icc.data(), metadata.icc.size());
+  chunk("EXIF", metadata.exif.data(), metadata.exif.size());
+  chunk("XMP ", reinterpret_cast<const uint8_t*>(metadata.xmp.data()), metadata.xmp.size());
+  WebPData assembled;
+  WebPDataInit(&assembled);
+  if (ok) ok = WebPMuxAssemble(mux.get(), &assembled) == WEBP_MUX_OK;
+  if (!ok) {
+    WebPDataClear(&assembled);
+    return *why = "cannot put the metadata into the WebP file (not enough memory)", false;
+  }
+  try {
+    bytes->assign(assembled.bytes, assembled.bytes + assembled.size);
+  } catch (const std::bad_alloc&) {
+    WebPDataClear(&assembled);
+    return *why = "there is not enough memory for the encoded bytes", false;
+  }
+  WebPDataClear(&assembled);
+  return true;
+}
+
+}  // namespace
+
+bool WriteWebp(const Image& image, const EncodeOptions& options, const Metadata* metadata, std::vector<uint8_t>* bytes,
+               std::string* why) {
+  if (image.width > kMaxWebpSide || image.height > kMaxWebpSide) {
+    *why = "a WebP file holds at most " + std::to_string(kMaxWebpSide) + " pixels across and down, and this image is " +
+           SizeText(static_cast<uint64_t>(image.width), static_cast<uint64_t>(image.height));
+    return false;
+  }
+  WebPConfig config;
+  WebPPicture picture;
+  if (!ChooseCompression(options, &config) || !WebPPictureInit(&picture)) {
+    return *why = "libwebp cannot be used (its version differs)", false;
+  }
+  const std::unique_ptr<WebPPicture, PictureFree> owned(&picture);
+  if (!FillPicture(image, &picture)) return *why = EncodeErrorText(VP8_ENC_ERROR_OUT_OF_MEMORY), false;
+  bytes->clear();
+  picture.writer = AppendBytes;
+  picture.custom_ptr = bytes;
+  picture.progress_hook = Progress;
+  ReportStageProgress(0, 100);
+  if (!WebPEncode(&config, &picture)) return *why = EncodeErrorText(picture.error_code), false;
+  if (metadata && (!metadata->icc.empty() || !metadata->exif.empty() || !metadata->xmp.empty())) {
+    return AddMetadata(*metadata, bytes, why);
+  }
+  return true;
+}

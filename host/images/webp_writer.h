@@ -1,0 +1,29 @@
+// WebP files written by libwebp: lossless unless asked otherwise, so that
+// the grid's one-pixel lines stay exact. A quality makes it near-lossless at
+// that level (smaller, the lines still within a step or two of their
+// colour); half the colour resolution asked for makes it lossy VP8 (4:2:0)
+// with the sharp RGB to YUV conversion: smaller still, but a one-pixel
+// coloured line shares its colour with its neighbours, as in a 4:2:0 JPEG.
+// The colour profile, EXIF and XMP go into their chunks (libwebp's mux).
+// Portable.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/images/container.h"
+#include "host/images/encode_options.h"
+#include "host/images/image.h"
+
+// WebP stores each side in 14 bits.
+constexpr int32_t kMaxWebpSide = 16383;
+
+// Encodes `image` (with its alpha plane, when it has one) into `bytes`:
+// lossless by default; near-lossless at `options.jpegQuality` when
+// `options.qualityGiven`; VP8 at `options.jpegQuality` when
+// `options.jpegSubsampling` is 4:2:2 or 4:2:0. `metadata` may be null.
+// False with the reason in words when the image is too large for WebP or
+// memory runs out.
+bool WriteWebp(const Image& image, const EncodeOptions& options, const Metadata* metadata, std::vector<uint8_t>* bytes,
+               std::string* why);

@@ -1,0 +1,284 @@
+// qrlhost's WebP files under Wine, whose imaging component reads none: read
+// (lossy, lossless, alpha, the first frame of an animation) and written
+// (lossless by default, near-lossless or VP8 on request) by the host's
+// libwebp, the metadata carried into its chunks and what a WebP has no room
+// for named, and broken files refused in words. The files are made and read
+// back by libwebp in the test itself.
+#include <gtest/gtest.h>
+#include <webp/decode.h>
+#include <webp/encode.h>
+#include <webp/mux.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "host/images/container.h"
+#include "host_support.h"
+#include "tests/support/metadata_splice.h"
+#include "tests/support/test_bytes.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+uint32_t Translucent(int x, int y) {
+  const uint32_t alpha = static_cast<uint32_t>((x * 16 + y * 5) % 256);
+  return alpha << 24 | static_cast<uint32_t>(200 - x) << 16 | static_cast<uint32_t>(10 + y * 3) << 8 |
+         static_cast<uint32_t>(x * 7);
+}
+
+uint32_t Opaque(int x, int y) {
+  return 0xFF000000u | static_cast<uint32_t>(x * 5) << 16 | static_cast<uint32_t>(y * 7) << 8 | 90u;
+}
+
+// libwebp's own reading of a file, as the picture the other tests compare.
+Picture DecodeWebp(const Bytes& file) {
+  Picture picture;
+  uint8_t* bgra = WebPDecodeBGRA(file.data(), file.size(), &picture.width, &picture.height);
+  if (bgra == nullptr) return picture;
+  picture.bgra.assign(bgra, bgra + 4 * static_cast<size_t>(picture.width) * picture.height);
+  WebPFree(bgra);
+  picture.frames = 1;
+  picture.ok = true;
+  return picture;
+}
+
+Picture ReadWebpFile(const std::wstring& path) {
+  Bytes file;
+  return ReadBytes(path, &file) ? DecodeWebp(file) : Picture();
+}
+
+// A file made by libwebp: lossless keeps the colour of clear pixels too.
+Bytes EncodeWebp(const Picture& picture, bool lossless) {
+  WebPConfig config;
+  WebPPicture pic;
+  if (!WebPConfigInit(&config) || !WebPPictureInit(&pic)) return {};
+  config.lossless = lossless;
+  config.exact = 1;
+  config.quality = lossless ? 75 : 70;
+  pic.width = picture.width, pic.height = picture.height, pic.use_argb = 1;
+  WebPMemoryWriter writer;
+  WebPMemoryWriterInit(&writer);
+  pic.writer = WebPMemoryWrite;
+  pic.custom_ptr = &writer;
+  Bytes file;
+  if (WebPPictureImportBGRA(&pic, picture.bgra.data(), 4 * picture.width) && WebPEncode(&config, &pic)) {
+    file.assign(writer.mem, writer.mem + writer.size);
+  }
+  WebPPictureFree(&pic);
+  WebPMemoryWriterClear(&writer);
+  return file;
+}
+
+// The names of a RIFF's chunks, in order.
+std::vector<std::string> ChunkNames(const Bytes& file) {
+  std::vector<std::string> names;
+  for (size_t at = 12; at + 8 <= file.size();) {
+    names.emplace_back(reinterpret_cast<const char*>(&file[at]), 4);
+    const size_t length = file[at + 4] | file[at + 5] << 8 | file[at + 6] << 16 | static_cast<size_t>(file[at + 7]) << 24;
+    at += 8 + length + (length & 1);
+  }
+  return names;
+}
+
+TEST(HostWebp, LossyLosslessAndAlphaFilesAreReadAndFiltered) {
+  HostTestFolder folder;
+  const struct {
+    const char* name;
+    uint32_t (*pixel)(int, int);
+    bool lossless;
+  } cases[] = {
+      {"lossy", Opaque, false},
+      {"lossless", Opaque, true},
+      {"lossy with alpha", Translucent, false},
+      {"lossless with alpha", Translucent, true},
+  };
+  for (const auto& c : cases) {
+    const Bytes file = EncodeWebp(MakePicture(34, 20, c.pixel), c.lossless);
+    ASSERT_FALSE(file.empty()) << c.name;
+    const std::wstring in = folder / L"in.webp", out = folder / L"out.png";
+    ASSERT_TRUE(WriteBytes(in, file)) << c.name;
+    const HostRun run = RunHost({L"apply", in, L"-o", out, L"-y", L"--dir", folder.path()});
+    ASSERT_EQ(run.exitCode, 0u) << c.name << ": " << run.err;
+    EXPECT_EQ(run.err.find("warning"), std::string::npos) << c.name << ": " << run.err;
+    ExpectGridKeepingAlpha(DecodeWebp(file), ReadPicture(out), c.name);
+  }
+}
+
+TEST(HostWebp, WrittenLosslessByDefaultAndLossyOnlyWhenAsked) {
+  HostTestFolder folder;
+  const std::wstring in = folder / L"in.png";
+  ASSERT_TRUE(WriteBytes(in, EncodePicture(MakePicture(34, 20, Translucent), ImageKind::kPng, true)));
+  const Picture input = ReadPicture(in);
+  ASSERT_TRUE(input.ok);
+  const struct {
+    const char* name;
+    std::vector<std::wstring> options;
+    const char* image;  // the chunk of the picture's data
+    bool exact;
+    int alphaError;     // the most an alpha may be off by
+  } cases[] = {
+      {"by the extension", {}, "VP8L", true, 0},
+      // Near-lossless adjusts every channel, alpha too, by at most 1 at 80-99.
+      {"--quality: near-lossless", {L"--quality", L"90"}, "VP8L", false, 1},
+      // VP8's alpha is compressed losslessly.
+      {"--subsampling 420: VP8", {L"--quality", L"90", L"--subsampling", L"420"}, "VP8 ", false, 0},
+  };
+  for (const auto& c : cases) {
+    const std::wstring out = folder / L"out.webp";
+    std::vector<std::wstring> arguments = {L"apply", in, L"-o", out, L"-y", L"--dir", folder.path()};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const HostRun run = RunHost(arguments);
+    ASSERT_EQ(run.exitCode, 0u) << c.name << ": " << run.err;
+    EXPECT_NE(run.err.find("(34 \xC3\x97 20, webp)"), std::string::npos) << c.name << ": " << run.err;
+    Bytes file;
+    ASSERT_TRUE(ReadBytes(out, &file));
+    const std::vector<std::string> names = ChunkNames(file);
+    EXPECT_NE(std::find(names.begin(), names.end(), c.image), names.end()) << c.name;
+    const Picture written = DecodeWebp(file);
+    ASSERT_TRUE(written.ok) << c.name;
+    if (c.exact) {
+      ExpectGridKeepingAlpha(input, written, c.name);
+    } else {
+      for (size_t i = 3; i < input.bgra.size(); i += 4) {
+        ASSERT_LE(std::abs(written.bgra[i] - input.bgra[i]), c.alphaError) << c.name << ": alpha of pixel " << i / 4;
+      }
+    }
+  }
+  // --format webp, and a folder's WebP input written as WebP.
+  const std::wstring named = folder / L"named.img";
+  ASSERT_EQ(RunHost({L"apply", in, L"-o", named, L"--format", L"webp", L"--dir", folder.path()}).exitCode, 0u);
+  ExpectGridKeepingAlpha(input, ReadWebpFile(named), "--format webp");
+  HostTestFolder inputs, outputs;
+  ASSERT_TRUE(WriteBytes(inputs / L"a.webp", EncodeWebp(MakePicture(20, 10, Opaque), true)));
+  const HostRun batch = RunHost({L"apply", inputs.path(), L"-d", outputs.path(), L"--dir", folder.path()});
+  ASSERT_EQ(batch.exitCode, 0u) << batch.err;
+  EXPECT_EQ(outputs.Entries(), std::vector<std::wstring>{L"a.webp"});
+  EXPECT_TRUE(ReadWebpFile(outputs / L"a.webp").ok);
+}
+
+TEST(HostWebp, ProfileExifAndXmpAreCarriedAndWhatWebpHasNoRoomForIsNamed) {
+  HostTestFolder folder;
+  Metadata metadata;
+  metadata.kinds = kColourProfile | kExif | kXmp | kText;
+  metadata.icc = test_bytes::AsBytes("a colour profile, as bytes");
+  metadata.exif = test_bytes::AsBytes(std::string("II*\0\x08\0\0\0\0\0\0\0\0\0", 14));
+  metadata.xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><wzq-webp/></x:xmpmeta>";
+  metadata.pngText = {test_bytes::AsBytes(std::string("tEXtComment\0hello", 17))};
+  std::vector<std::vector<uint8_t>> rows(12, std::vector<uint8_t>(3 * 16, 0x60));
+  const std::string perMetre = test_bytes::Be32(3780) + test_bytes::Be32(3780) + "\1";
+  const std::wstring everything = folder / L"everything.png", resolution = folder / L"resolution.png";
+  ASSERT_TRUE(WriteBytes(everything, EmbedInPng(HandmadePng(16, 12, 2, 8, rows, {{"pHYs", perMetre}}), metadata)));
+  ASSERT_TRUE(WriteBytes(resolution, HandmadePng(16, 12, 2, 8, rows, {{"pHYs", perMetre}})));
+  const struct {
+    const char* name;
+    std::wstring input;
+    std::vector<std::wstring> options;
+    unsigned carried;
+    const char* warned;  // after "not kept in OUTPUT: ", or nullptr for no warning
+  } cases[] = {
+      {"every kind", everything, {}, kColourProfile | kExif | kXmp,
+       "text, resolution (a WebP file written on this system has no room for them)"},
+      {"the resolution alone", resolution, {}, 0, "resolution (a WebP file written on this system has no room for it)"},
+      {"--strip", everything, {L"--strip"}, 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::wstring out = folder / L"out.webp";
+    std::vector<std::wstring> arguments = {L"apply", c.input, L"-o", out, L"-y", L"--dir", folder.path()};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const HostRun run = RunHost(arguments);
+    ASSERT_EQ(run.exitCode, 0u) << c.name << ": " << run.err;
+    Bytes file;
+    ASSERT_TRUE(ReadBytes(out, &file));
+    const ContainerInfo info = ScanContainer(file.data(), file.size());
+    ASSERT_EQ(info.soundness, Soundness::kWhole) << c.name << ": " << info.problem;
+    EXPECT_EQ(info.metadata.kinds, c.carried) << c.name << ": " << DescribeMetadataKinds(info.metadata.kinds);
+    if (c.carried & kColourProfile) {
+      EXPECT_EQ(info.metadata.icc, metadata.icc) << c.name;
+      EXPECT_EQ(info.metadata.exif, metadata.exif) << c.name;
+      EXPECT_EQ(info.metadata.xmp, metadata.xmp) << c.name;
+    }
+    const size_t warning = run.err.find("warning: ");
+    if (c.warned == nullptr) {
+      EXPECT_EQ(warning, std::string::npos) << c.name << ": " << run.err;
+      continue;
+    }
+    EXPECT_NE(run.err.find("warning: not kept in " + Utf8(out) + ": " + c.warned +
+                           "; --strip drops metadata without this warning"),
+              std::string::npos)
+        << c.name << ": " << run.err;
+  }
+}
+
+// Two frames of a lossless animation.
+Bytes Animation(const Picture& first, const Picture& second) {
+  WebPAnimEncoderOptions options;
+  WebPConfig config;
+  if (!WebPAnimEncoderOptionsInit(&options) || !WebPConfigInit(&config)) return {};
+  config.lossless = 1;
+  config.exact = 1;
+  WebPAnimEncoder* encoder = WebPAnimEncoderNew(first.width, first.height, &options);
+  int timestamp = 0;
+  for (const Picture* frame : {&first, &second}) {
+    WebPPicture picture;
+    WebPPictureInit(&picture);
+    picture.width = frame->width, picture.height = frame->height, picture.use_argb = 1;
+    WebPPictureImportBGRA(&picture, frame->bgra.data(), 4 * frame->width);
+    WebPAnimEncoderAdd(encoder, &picture, timestamp, &config);
+    WebPPictureFree(&picture);
+    timestamp += 100;
+  }
+  WebPAnimEncoderAdd(encoder, nullptr, timestamp, nullptr);
+  WebPData data;
+  WebPDataInit(&data);
+  Bytes file;
+  if (WebPAnimEncoderAssemble(encoder, &data)) file.assign(data.bytes, data.bytes + data.size);
+  WebPDataClear(&data);
+  WebPAnimEncoderDelete(encoder);
+  return file;
+}
+
+TEST(HostWebp, AnAnimationGivesItsFirstFrameAndBrokenFilesAreRefusedInWords) {
+  HostTestFolder folder;
+  const Picture first = MakePicture(30, 18, Translucent), second = MakePicture(30, 18, Opaque);
+  const Bytes animation = Animation(first, second);
+  ASSERT_FALSE(animation.empty());
+  const std::wstring animated = folder / L"animated.webp", out = folder / L"out.png";
+  ASSERT_TRUE(WriteBytes(animated, animation));
+  const HostRun run = RunHost({L"apply", animated, L"-o", out, L"--dir", folder.path()});
+  ASSERT_EQ(run.exitCode, 0u) << run.err;
+  EXPECT_NE(run.err.find(Utf8(animated) + " has 2 frames; only the first is filtered"), std::string::npos) << run.err;
+  ExpectGridKeepingAlpha(first, ReadPicture(out), "the first frame");
+
+  const Bytes lossless = EncodeWebp(MakePicture(64, 64, Opaque), true);
+  Bytes lying = lossless;
+  lying[16] = 0xFF, lying[17] = 0xFF, lying[18] = 0xFF, lying[19] = 0x7F;  // the VP8L chunk's length
+  // 16383 × 16383 claimed in 40 bytes.
+  const std::string huge = "RIFF" + test_bytes::Le32(32) + "WEBPVP8L" + test_bytes::Le32(20) + "\x2f" +
+                           test_bytes::Le32(16382 | 16382u << 14) + std::string(15, '\0');
+  const struct {
+    const char* name;
+    Bytes file;
+    std::vector<std::wstring> options;
+    std::string says;
+  } cases[] = {
+      {"cut", Bytes(lossless.begin(), lossless.end() - 10), {}, "the file is truncated"},
+      {"a chunk past its RIFF", lying, {}, "the file is corrupt (a chunk runs past the end of its RIFF)"},
+      {"16383 x 16383 in 40 bytes", test_bytes::AsBytes(huge), {L"--max-pixels", L"1000000"},
+       "it is 16383 \xC3\x97 16383 pixels (268402689), more than --max-pixels allows (1000000)"},
+  };
+  for (const auto& c : cases) {
+    const std::wstring in = folder / L"broken.webp";
+    ASSERT_TRUE(WriteBytes(in, c.file)) << c.name;
+    std::vector<std::wstring> arguments = {L"apply", in, L"-o", folder / L"broken.png", L"--dir", folder.path()};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const HostRun refused = RunHost(arguments);
+    EXPECT_EQ(refused.exitCode, 1u) << c.name << ": " << refused.err;
+    EXPECT_NE(refused.err.find("cannot read " + Utf8(in) + ": " + c.says), std::string::npos) << c.name << ": " << refused.err;
+    EXPECT_EQ(GetFileAttributesW((folder / L"broken.png").c_str()), INVALID_FILE_ATTRIBUTES) << c.name;
+  }
+}
+
+}  // namespace
