@@ -15,10 +15,22 @@ if(WZ_SANITIZE)
   target_compile_options(host_core PRIVATE -fsanitize=unsigned-integer-overflow)
   target_compile_options(host_jpeg PRIVATE -fsanitize=unsigned-integer-overflow)
   target_compile_options(host_webp PRIVATE -fsanitize=unsigned-integer-overflow)
+  target_compile_options(host_png PRIVATE -fsanitize=unsigned-integer-overflow)
 endif()
 
-# Debian's libjpeg-turbo (libjpeg62-turbo-dev).
+# Debian's libjpeg-turbo (libjpeg62-turbo-dev), libspng (libspng-dev) and
+# libdeflate (libdeflate-dev).
 find_package(JPEG REQUIRED)
+find_path(WZ_SPNG_INCLUDE_DIR spng.h REQUIRED)
+find_library(WZ_SPNG_LIBRARY spng REQUIRED)
+add_library(SPNG::SPNG UNKNOWN IMPORTED)
+set_target_properties(SPNG::SPNG PROPERTIES IMPORTED_LOCATION "${WZ_SPNG_LIBRARY}"
+  INTERFACE_INCLUDE_DIRECTORIES "${WZ_SPNG_INCLUDE_DIR}")
+find_path(WZ_DEFLATE_INCLUDE_DIR libdeflate.h REQUIRED)
+find_library(WZ_DEFLATE_LIBRARY deflate REQUIRED)
+add_library(DEFLATE::DEFLATE UNKNOWN IMPORTED)
+set_target_properties(DEFLATE::DEFLATE PROPERTIES IMPORTED_LOCATION "${WZ_DEFLATE_LIBRARY}"
+  INTERFACE_INCLUDE_DIRECTORIES "${WZ_DEFLATE_INCLUDE_DIR}")
 
 # Debian's libwebp, its demux and its mux (libwebp-dev).
 find_path(WZ_WEBP_INCLUDE_DIR webp/decode.h REQUIRED)
@@ -55,6 +67,7 @@ add_executable(core_tests
   host/images/jpeg_writer_test.cpp
   host/images/exif_test.cpp
   host/images/orientation_test.cpp
+  host/images/png_reader_test.cpp
   host/images/png_writer_test.cpp
   host/images/webp_test.cpp
   host/plugin_link/folder_string_test.cpp
@@ -71,7 +84,7 @@ add_executable(core_tests
   plugin/grid_equivalence_test.cpp
   plugin/grid_test.cpp
   settings/settings_test.cpp)
-target_link_libraries(core_tests PRIVATE host_jpeg host_webp host_core platform_posix core wz_warnings GTest::gtest GTest::gtest_main)
+target_link_libraries(core_tests PRIVATE host_png host_jpeg host_webp host_core platform_posix core wz_warnings GTest::gtest GTest::gtest_main)
 # Independent decoders the JPEG reader's pictures are checked against:
 # libjpeg-turbo's own djpeg and ImageMagick.
 find_program(WZ_DJPEG djpeg REQUIRED)

@@ -66,6 +66,21 @@ endforeach()
 add_library(WebP::WebP INTERFACE IMPORTED)
 set_target_properties(WebP::WebP PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${WZ_WEBP_INCLUDE_DIR}"
   INTERFACE_LINK_LIBRARIES "${WZ_webpmux_LIBRARY};${WZ_webpdemux_LIBRARY};${WZ_webp_LIBRARY}")
+# libspng, likewise: its one C file built by ./run setup over the MinGW zlib.
+set(WZ_SPNG_ROOT "${CMAKE_SOURCE_DIR}/build/deps/libspng" CACHE PATH "libspng for MinGW (./run setup builds it)")
+find_path(WZ_SPNG_INCLUDE_DIR spng.h PATHS "${WZ_SPNG_ROOT}/include" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+find_library(WZ_SPNG_LIBRARY NAMES libspng.a PATHS "${WZ_SPNG_ROOT}/lib" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+add_library(SPNG::SPNG STATIC IMPORTED)
+set_target_properties(SPNG::SPNG PROPERTIES IMPORTED_LOCATION "${WZ_SPNG_LIBRARY}"
+  INTERFACE_INCLUDE_DIRECTORIES "${WZ_SPNG_INCLUDE_DIR}" INTERFACE_COMPILE_DEFINITIONS SPNG_STATIC
+  INTERFACE_LINK_LIBRARIES ZLIB::ZLIB)
+# libdeflate, likewise: its static library, built by ./run setup with its Makefile.
+set(WZ_DEFLATE_ROOT "${CMAKE_SOURCE_DIR}/build/deps/libdeflate" CACHE PATH "libdeflate for MinGW (./run setup builds it)")
+find_path(WZ_DEFLATE_INCLUDE_DIR libdeflate.h PATHS "${WZ_DEFLATE_ROOT}/include" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+find_library(WZ_DEFLATE_LIBRARY NAMES libdeflate.a PATHS "${WZ_DEFLATE_ROOT}/lib" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+add_library(DEFLATE::DEFLATE STATIC IMPORTED)
+set_target_properties(DEFLATE::DEFLATE PROPERTIES IMPORTED_LOCATION "${WZ_DEFLATE_LIBRARY}"
+  INTERFACE_INCLUDE_DIRECTORIES "${WZ_DEFLATE_INCLUDE_DIR}")
 
 # The stand-in host: its Windows layer over host_core.
 add_executable(qrlhost
@@ -89,7 +104,7 @@ add_executable(qrlhost
   host/run/survey_win32.cpp
   host/system/files_win32.cpp
   host/system/text_win32.cpp)
-target_link_libraries(qrlhost PRIVATE host_jpeg host_webp host_core core wz_warnings windowscodecs ole32 oleaut32 uuid user32 gdi32 kernel32)
+target_link_libraries(qrlhost PRIVATE host_png host_jpeg host_webp host_core core wz_warnings windowscodecs ole32 oleaut32 uuid user32 gdi32 kernel32)
 # wmain: the command line arrives as UTF-16.
 target_link_options(qrlhost PRIVATE -municode)
 add_dependencies(qrlhost WZ_QRL)
@@ -159,18 +174,21 @@ wz_windows_test(host_jpeg_wintest "24")
 wz_windows_test(host_metadata_wintest "24")
 wz_windows_test(host_orientation_wintest "24")
 wz_windows_test(host_output_wintest "24")
-# The output file's code itself, built with the test switches.
-# With the interruption handler and what it removes, for a child of the
-# test that is stopped while its temporary file is there.
-target_sources(host_output_wintest PRIVATE host/run/output_file_win32.cpp host/system/text_win32.cpp
-  host/run/interrupt_win32.cpp host/run/report_win32.cpp host/plugin_link/plugin_folder_win32.cpp
-  host/run/steps_win32.cpp host/images/decode_win32.cpp host/images/encode_win32.cpp host/images/imaging_win32.cpp
-  host/images/byte_stream_win32.cpp host/system/files_win32.cpp)
-target_link_libraries(host_output_wintest PRIVATE host_jpeg host_webp host_core windowscodecs ole32 oleaut32 uuid)
+# The output file's code itself, built with the test switches; a child of
+# the test writes as qrlhost does: qrlhost's own code (all but its main
+# and its resources) and libraries.
+get_target_property(WZ_HOST_SOURCES qrlhost SOURCES)
+list(FILTER WZ_HOST_SOURCES EXCLUDE REGEX "(main_win32\\.cpp|\\.rc)$")
+get_target_property(WZ_HOST_LIBRARIES qrlhost LINK_LIBRARIES)
+target_sources(host_output_wintest PRIVATE ${WZ_HOST_SOURCES})
+target_link_libraries(host_output_wintest PRIVATE ${WZ_HOST_LIBRARIES})
 target_compile_definitions(host_output_wintest PRIVATE "WZ_WINE_LOADER=\"${WZ_WINE_LOADER}\"")
 wz_windows_test(host_png_wintest "24")
 wz_windows_test(host_rerun_wintest "24")
 target_compile_definitions(host_rerun_wintest PRIVATE "WZ_WINE_LOADER=\"${WZ_WINE_LOADER}\"")
+wz_windows_test(host_png_read_wintest "24")
+# Its PNG files are deflated by zlib (tests/support/png_fixture.h).
+target_link_libraries(host_png_read_wintest PRIVATE ZLIB::ZLIB)
 wz_windows_test(host_unicode_wintest "24")
 wz_windows_test(host_webp_wintest "24")
 wz_windows_test(host_wintest "24")

@@ -113,7 +113,6 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongAndWhereHelpIs) {
       {{"apply", "photo.png"}, "-o OUTPUT", "see 'qrlhost help apply'"},
       {{"apply", "-o", "out.png"}, "no INPUT", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "b.png", "-o", "out.png"}, "one INPUT", "see 'qrlhost help apply'"},
-      {{"apply", "a.png", "-o", "out.avif"}, ".png .jpg .jpeg .bmp .tif .tiff .gif .webp", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o", "out.png", "--format", "avif"}, "png|jpeg|bmp|tiff|gif|webp", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o", "out.png", "--cell", "300"}, "2 to 256", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o", "out.png", "--colour", "reddish"}, "#RRGGBB", "see 'qrlhost help apply'"},

@@ -432,6 +432,10 @@ void ScanPng(const uint8_t* data, size_t size, ContainerInfo* info) {
     } else if (name == "IEND") {
       if (!sawData) Fault(info, Soundness::kCorrupt, "the file is corrupt (no image data)");
       return;
+    } else if ((type[0] & 0x20) != 0 &&
+               crc32(crc32(0L, Z_NULL, 0), type, 4 + length) != Be32(body + length)) {
+      // An ancillary chunk whose CRC is wrong is left out, as libpng does;
+      // a critical one the decoder refuses.
     } else {
       ScanPngChunk(&scan, name, body, length);
     }

@@ -626,4 +626,32 @@ TEST(DescribeMetadataKinds, NamesEachKindInOneOrder) {
   EXPECT_EQ(DescribeMetadataKinds(kOtherChunks | kColourInfo | kText), "text, PNG colour chunks, other PNG chunks");
 }
 
+// An ancillary chunk whose CRC is wrong is left out, as libpng leaves it
+// out: its text, profile or EXIF never reaches the output, and a compressed
+// one is not even inflated.
+TEST(PngChunkRules, ChunksWithAWrongCrcAreLeftOut) {
+  const std::string bomb = Deflate(std::string(kMaxInflatedMetadata + 1, 'x'));
+  const Chunks chunks = {{"tEXt", Z("Title\0grid", 10)},
+                         {"zTXt", Z("Bomb\0\0", 6) + bomb},
+                         {"eXIf", Z("MM\0*\0\0\0\x08\0\0", 10)},
+                         {"gAMA", Be32(45455)},
+                         {"vpAg", "abc"}};
+  const ContainerInfo whole = Scan(Png({chunks[0], chunks[2], chunks[3], chunks[4]}));
+  EXPECT_EQ(whole.metadata.kinds, unsigned{kText | kExif | kColourInfo | kOtherChunks});
+  Bytes broken = Png(chunks);
+  // Each chunk's last CRC byte, found by walking the chunks after IHDR.
+  for (size_t at = 33; at + 12 <= broken.size();) {
+    const uint32_t length = uint32_t{broken[at]} << 24 | uint32_t{broken[at + 1]} << 16 | uint32_t{broken[at + 2]} << 8 | broken[at + 3];
+    const std::string type(broken.begin() + static_cast<long>(at) + 4, broken.begin() + static_cast<long>(at) + 8);
+    if (type != "IDAT" && type != "IEND") broken[at + 8 + length + 3] ^= 1;
+    at += 12 + static_cast<size_t>(length);
+  }
+  const ContainerInfo info = Scan(broken);
+  EXPECT_EQ(info.soundness, Soundness::kWhole) << info.problem;
+  EXPECT_EQ(info.metadata.kinds, 0u);
+  EXPECT_TRUE(info.metadata.pngText.empty());
+  EXPECT_TRUE(info.metadata.pngChunks.empty());
+  EXPECT_TRUE(info.metadata.exif.empty());
+}
+
 }  // namespace

@@ -1,11 +1,13 @@
 // Decoding: the container scan first, then JPEG by libjpeg-turbo and
 // every other format by the imaging component.
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <vector>
 
 #include "host/images/decoded_image.h"
 #include "host/images/jpeg_reader.h"
+#include "host/images/png_reader.h"
 #include "host/images/stage_progress.h"
 #include "host/images/unset_pixels.h"
 #include "host/images/webp_reader.h"
@@ -111,29 +113,75 @@ void TakeResolutionAndProfile(const Imaging& imaging, IWICBitmapFrameDecode* fra
   }
 }
 
+// The formats of 16-bit samples, which are read as they are and made 8-bit
+// here by rounding: the system's converter to 8 bits takes the high byte.
+// Where red, green, blue and alpha sit among a pixel's samples (alpha -1:
+// none).
+struct WideFormat {
+  const GUID* format;
+  int channels;
+  int red, green, blue, alpha;
+};
+const WideFormat kWideFormats[] = {
+    {&GUID_WICPixelFormat48bppRGB, 3, 0, 1, 2, -1},   {&GUID_WICPixelFormat48bppBGR, 3, 2, 1, 0, -1},
+    {&GUID_WICPixelFormat64bppRGBA, 4, 0, 1, 2, 3},   {&GUID_WICPixelFormat64bppBGRA, 4, 2, 1, 0, 3},
+    {&GUID_WICPixelFormat16bppGray, 1, 0, 0, 0, -1},
+};
+
+const WideFormat* WideFormatOf(IWICBitmapFrameDecode* frame) {
+  WICPixelFormatGUID format = {};
+  if (FAILED(frame->GetPixelFormat(&format))) return nullptr;
+  for (const WideFormat& wide : kWideFormats) {
+    if (IsEqualGUID(format, *wide.format)) return &wide;
+  }
+  return nullptr;
+}
+
+// One row of 16-bit samples as 32-bit BGRA, each sample rounded.
+void WideRowToBgra(const WideFormat& wide, const uint8_t* row, UINT width, uint8_t* bgra) {
+  const auto sample = [&](UINT x, int channel) {
+    uint16_t value;
+    memcpy(&value, row + 2 * (static_cast<size_t>(x) * wide.channels + channel), 2);
+    return Round16To8(value);
+  };
+  for (UINT x = 0; x < width; ++x, bgra += 4) {
+    bgra[0] = sample(x, wide.blue);
+    bgra[1] = sample(x, wide.green);
+    bgra[2] = sample(x, wide.red);
+    bgra[3] = wide.alpha < 0 ? 255 : sample(x, wide.alpha);
+  }
+}
+
 // The frame's pixels into the decoded image, through a band of 32-bit
-// BGRA; the alpha plane is made only when a pixel is not opaque.
+// BGRA (or of the frame's own 16-bit samples); the alpha plane is made only
+// when a pixel is not opaque.
 bool CopyPixels(const Imaging& imaging, IWICBitmapFrameDecode* frame, DecodedImage* decoded, std::string* why) {
   UINT width = 0, height = 0;
   frame->GetSize(&width, &height);
+  const WideFormat* wide = WideFormatOf(frame);
   Com<IWICFormatConverter> converter;
-  HRESULT result = imaging.factory()->CreateFormatConverter(converter.Out());
-  if (SUCCEEDED(result)) {
-    result = converter->Initialize(frame, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0,
-                                   WICBitmapPaletteTypeCustom);
-  }
-  if (FAILED(result)) {
-    *why = "its pixels cannot be converted to 8-bit colour (" + ImagingErrorText(result) + ")";
-    return false;
+  IWICBitmapSource* source = frame;
+  if (!wide) {
+    HRESULT result = imaging.factory()->CreateFormatConverter(converter.Out());
+    if (SUCCEEDED(result)) {
+      result = converter->Initialize(frame, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0,
+                                     WICBitmapPaletteTypeCustom);
+    }
+    if (FAILED(result)) {
+      *why = "its pixels cannot be converted to 8-bit colour (" + ImagingErrorText(result) + ")";
+      return false;
+    }
+    source = converter.get();
   }
   // In bands of at most 4 MB, and at least 32 of them, so that a progress
   // line moves.
-  const UINT stride = 4 * width;
+  const UINT stride = (wide ? 2 * wide->channels : 4) * width;
   const UINT band = std::max<UINT>(1, std::min((4u << 20) / stride, (height + 31) / 32));
-  std::vector<uint8_t> rows;
+  std::vector<uint8_t> rows, bgra;
   if (!AllocateDecoded(&decoded->image, width, height, false, why)) return false;
   try {
     rows.resize(static_cast<size_t>(stride) * band);
+    if (wide) bgra.resize(4 * static_cast<size_t>(width));
   } catch (const std::bad_alloc&) {
     decoded->image = Image();
     *why = "there is not enough memory for its " + SizeText(width, height) + " pixels";
@@ -143,14 +191,19 @@ bool CopyPixels(const Imaging& imaging, IWICBitmapFrameDecode* frame, DecodedIma
   ReportStageProgress(0, pixels);
   for (UINT top = 0; top < height; top += band) {
     const WICRect rect = {0, static_cast<INT>(top), static_cast<INT>(width), static_cast<INT>(std::min(band, height - top))};
-    result = converter->CopyPixels(&rect, stride, stride * rect.Height, rows.data());
+    const HRESULT result = source->CopyPixels(&rect, stride, stride * rect.Height, rows.data());
     if (FAILED(result)) {
       *why = "the file is corrupt (" + ImagingErrorText(result) + ")";
       return false;
     }
     try {
       for (INT row = 0; row < rect.Height; ++row) {
-        RowFromBgra(&decoded->image, static_cast<int32_t>(top) + row, &rows[static_cast<size_t>(row) * stride]);
+        const uint8_t* pixels8 = &rows[static_cast<size_t>(row) * stride];
+        if (wide) {
+          WideRowToBgra(*wide, pixels8, width, bgra.data());
+          pixels8 = bgra.data();
+        }
+        RowFromBgra(&decoded->image, static_cast<int32_t>(top) + row, pixels8);
       }
     } catch (const std::bad_alloc&) {
       decoded->image = Image();
@@ -203,6 +256,7 @@ bool DecodeWithImaging(const Imaging& imaging, const uint8_t* data, size_t size,
 bool DecodeImageBytes(const Imaging& imaging, const uint8_t* data, size_t size, uint64_t maxPixels,
                       DecodedImage* decoded, std::string* why) {
   if (!ScanFile(data, size, maxPixels, &decoded->container, why)) return false;
+  if (decoded->container.container == Container::kPng) return ReadPng(data, size, maxPixels, decoded, why);
   if (decoded->container.container == Container::kJpeg) return ReadJpeg(data, size, maxPixels, decoded, why);
   if (decoded->container.container == Container::kWebp) return ReadWebp(data, size, maxPixels, decoded, why);
   return DecodeWithImaging(imaging, data, size, maxPixels, decoded, why);

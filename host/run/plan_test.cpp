@@ -70,8 +70,8 @@ TEST(Plan, NamesEveryJobOrRefusesBeforeAnyWork) {
   PlanRequest noExtension = one;
   noExtension.output = "gridded";
   noExtension.outputIsFolder = true;
-  PlanRequest webp = one;
-  webp.output = "g.webp";
+  PlanRequest unknown = one;
+  unknown.output = "g.avif";
   PlanRequest toStdout = one;
   toStdout.output = "-";
   toStdout.format = OutputFormat::kGif;
@@ -134,8 +134,8 @@ TEST(Plan, NamesEveryJobOrRefusesBeforeAnyWork) {
       {"-o ending in a separator", slash, {Listing("a.png", Kind::kFile)}, "", {}, "gridded/ is a folder"},
       {"-o with --format", mismatch, {Listing("a.png", Kind::kFile)}, "a.png > x.jpg png", {}, ""},
       {"-o naming a folder without an extension", noExtension, {Listing("a.png", Kind::kFile)}, "", {}, "gridded is a folder"},
-      {"-o whose format no name tells", webp, {Listing("a.png", Kind::kFile)}, "", {},
-       "cannot tell the format of 'g.webp': give it one of the extensions .png .jpg"},
+      {"-o whose format no name tells", unknown, {Listing("a.png", Kind::kFile)}, "", {},
+       "cannot tell the format of 'g.avif': give it one of the extensions .png .jpg .jpeg .bmp .tif .tiff .gif .webp"},
       {"-o with two inputs from a list", one, {Listing("a.png", Kind::kFile), Listing("b.png", Kind::kFile)}, "", {},
        "-o takes one INPUT; for 2 inputs give the output folder with -d DIR"},
       {"standard input to a file", one, {{"-", Kind::kStandardInput, {}, false, ""}}, "- > g.png png", {}, ""},

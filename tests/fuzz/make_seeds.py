@@ -413,12 +413,62 @@ def jpeg_read():
     }
 
 
+def png_reader():
+    """PNG files of every colour type and depth, interlaced or not, with a
+    palette and tRNS, in one IDAT or several."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}
+
+    def scanlines(width, height, colour_type, depth, x0=0, y0=0, dx=1, dy=1):
+        out = b""
+        for y in range(y0, height, dy):
+            bits = ""
+            for x in range(x0, width, dx):
+                for c in range(channels[colour_type]):
+                    top = 3 if colour_type == 3 else (1 << depth) - 1
+                    bits += format((x * 7 + y * 13 + c * 5) % (top + 1), "0%db" % depth)
+            if bits:
+                bits += "0" * (-len(bits) % 8)
+                out += bytes([y % 5 and 1]) + int(bits, 2).to_bytes(len(bits) // 8, "big")
+        return out
+
+    def png(width, height, colour_type, depth, interlaced=False, extra=(), pieces=1):
+        if interlaced:
+            passes = ((0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2))
+            raw = b"".join(scanlines(width, height, colour_type, depth, *p) for p in passes)
+        else:
+            raw = scanlines(width, height, colour_type, depth)
+        data = zlib.compress(raw)
+        step = max(1, -(-len(data) // pieces))
+        header = struct.pack(">IIBBBBB", width, height, depth, colour_type, 0, 0, 1 if interlaced else 0)
+        return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + b"".join(chunk(k, d) for k, d in extra)
+                + b"".join(chunk(b"IDAT", data[at:at + step]) for at in range(0, len(data), step))
+                + chunk(b"IEND", b""))
+
+    palette = (b"PLTE", bytes(range(12)))
+    seeds = {}
+    for colour_type, depths in ((0, (1, 2, 4, 8, 16)), (2, (8, 16)), (3, (1, 2, 4, 8)), (4, (8, 16)), (6, (8, 16))):
+        for depth in depths:
+            for interlaced in (False, True):
+                extra = (palette,) if colour_type == 3 else ()
+                name = "type%d_%dbit%s" % (colour_type, depth, "_adam7" if interlaced else "")
+                seeds[name] = png(9, 7, colour_type, depth, interlaced, extra)
+    seeds["palette_trns"] = png(9, 7, 3, 4, False, (palette, (b"tRNS", b"\x00\x80")))
+    seeds["grey_key"] = png(9, 7, 0, 8, True, ((b"tRNS", b"\x00\x07"),))
+    seeds["rgb16_key"] = png(5, 5, 2, 16, False, ((b"tRNS", bytes(6)),))
+    seeds["rgba_pieces"] = png(33, 17, 6, 8, False, (), 5)
+    seeds["text_before_data"] = png(4, 4, 2, 8, False, ((b"tEXt", b"Title\0grid"), (b"gAMA", struct.pack(">I", 45455))))
+    return seeds
+
+
 def main():
     for target, seeds in (("settings_grid", settings_grid()), ("bounded_int", bounded_int()),
                           ("pixel_pack", pixel_pack()), ("picker_math", picker_math()),
                           ("container_scan", container_scan()), ("png_writer", png_writer()),
                           ("gif_writer", gif_writer()), ("exif_upright", exif_upright()), ("jpeg_read", jpeg_read()),
-                          ("webp_reader", webp_reader())):
+                          ("webp_reader", webp_reader()), ("png_reader", png_reader())):
         folder = os.path.join(HERE, "corpus", target)
         os.makedirs(folder, exist_ok=True)
         for old in os.listdir(folder):
