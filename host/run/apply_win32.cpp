@@ -9,6 +9,7 @@
 #include "host/run/grid_source.h"
 #include "host/run/input_list.h"
 #include "host/run/interrupt_win32.h"
+#include "host/run/leftovers_win32.h"
 #include "host/run/plan.h"
 #include "host/run/survey_win32.h"
 #include "host/system/files_win32.h"
@@ -102,6 +103,11 @@ int Execute(const Command& command, const Plan& plan, Reporter* reporter) {
     std::string why;
     if (!MakeFolderTree(folder, &why)) return reporter->Fail("cannot make the output folder " + folder + ": " + why);
   }
+  std::vector<std::string> outputs;
+  for (const PlannedJob& job : plan.jobs) {
+    if (job.output != kStandardStream) outputs.push_back(job.output);
+  }
+  RemoveLeftovers(outputs);
   GridChoice grid;
   const StepResult chosen = ChooseGrid(command, &grid);
   if (!chosen.ok()) return reporter->Fail(chosen.message);

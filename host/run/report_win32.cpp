@@ -67,12 +67,17 @@ bool Reporter::WantsStageProgress(uint64_t pixels) const {
   return !many_ && ShouldShowProgress(quiet_, forced_, console_, pixels);
 }
 
+// A worker's progress is drawn under the reporter's lock, so that none
+// comes after the line that says the run was interrupted.
 void Reporter::StageProgress(const std::string& name, Stage stage, int percent) {
-  ShowProgressLine(StageProgressText(name, stage, percent, SecondsSince(start_)));
+  std::lock_guard<std::mutex> guard(lock_);
+  if (!interrupted_) ShowProgressLine(StageProgressText(name, stage, percent, SecondsSince(start_)));
 }
 
 void Reporter::GridRows(const std::string& name, int32_t rows, int32_t height) {
-  if (IsProgressStep(rows, height)) ShowProgressLine(ProgressText(name, rows, height));
+  if (!IsProgressStep(rows, height)) return;
+  std::lock_guard<std::mutex> guard(lock_);
+  if (!interrupted_) ShowProgressLine(ProgressText(name, rows, height));
 }
 
 void Reporter::EndStage() { ClearProgressLine(); }
@@ -105,7 +110,7 @@ void Reporter::Finished(const Job& job, const JobReport& report) {
 }
 
 void Reporter::Redraw() {
-  if (redrawn_) ShowProgressLine(BatchProgressText(done_, total_, done_ < total_ ? current_ : "", SecondsSince(start_)));
+  if (redrawn_ && !interrupted_) ShowProgressLine(BatchProgressText(done_, total_, done_ < total_ ? current_ : "", SecondsSince(start_)));
 }
 
 int Reporter::End() {
@@ -118,6 +123,7 @@ int Reporter::End() {
 
 int Reporter::Interrupted() {
   std::lock_guard<std::mutex> guard(lock_);
+  interrupted_ = true;
   ClearProgressLine();
   Print("interrupted");
   if (many_ && !quiet_ && !ended_) {

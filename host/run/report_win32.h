@@ -72,6 +72,7 @@ class Reporter {
   const size_t earlier_;
   std::string current_, grid_;
   bool ended_ = false;
+  bool interrupted_ = false;  // after Ctrl+C: no progress line is drawn again
   const std::chrono::steady_clock::time_point start_;
 };
 
