@@ -95,6 +95,7 @@ add_executable(qrlhost
   host/run/apply_win32.cpp
   host/run/grid_settings_win32.cpp
   host/run/interrupt_win32.cpp
+  host/run/leftovers_win32.cpp
   host/run/output_file_win32.cpp
   host/run/platform_win32.cpp
   host/run/survey_win32.cpp
@@ -170,8 +171,15 @@ wz_windows_test(host_jpeg_wintest "24")
 wz_windows_test(host_metadata_wintest "24")
 wz_windows_test(host_orientation_wintest "24")
 wz_windows_test(host_output_wintest "24")
-# The output file's code itself, built with the test switches.
-target_sources(host_output_wintest PRIVATE host/run/output_file_win32.cpp host/system/files_win32.cpp host/system/text_win32.cpp)
+# The output file's code itself, built with the test switches; a child of
+# the test writes as qrlhost does: qrlhost's own code (all but its main
+# and its resources) and libraries.
+get_target_property(WZ_HOST_SOURCES qrlhost SOURCES)
+list(FILTER WZ_HOST_SOURCES EXCLUDE REGEX "(main_win32\\.cpp|\\.rc)$")
+get_target_property(WZ_HOST_LIBRARIES qrlhost LINK_LIBRARIES)
+target_sources(host_output_wintest PRIVATE ${WZ_HOST_SOURCES})
+target_link_libraries(host_output_wintest PRIVATE ${WZ_HOST_LIBRARIES})
+target_compile_definitions(host_output_wintest PRIVATE "WZ_WINE_LOADER=\"${WZ_WINE_LOADER}\"")
 wz_windows_test(host_png_wintest "24")
 wz_windows_test(host_rerun_wintest "24")
 target_compile_definitions(host_rerun_wintest PRIVATE "WZ_WINE_LOADER=\"${WZ_WINE_LOADER}\"")

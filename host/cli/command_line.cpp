@@ -500,7 +500,8 @@ CLI::App* AddApplyVerb(CLI::App* parent, Command& command, RawValues& raw) {
   apply->add_flag("--times", command.filter.times,
                   "after a batch, the time each stage took, summed over the workers");
   apply->add_flag("-r,--recursive", command.filter.recursive,
-                  "with -d: folder inputs with their sub-folders, mirrored in DIR (not hidden ones)");
+                  "with -d: folder inputs with their sub-folders, mirrored in DIR (not hidden ones; a link to a folder "
+                  "is followed unless it leads back to one it lies in)");
   apply->add_option("--suffix", command.filter.suffix,
                     "with -d: each output named base + SUFFIX + extension (a-grid.jpg); DIR may then be the inputs' own")
       ->type_name("SUFFIX");

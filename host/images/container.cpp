@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <set>
@@ -570,6 +571,17 @@ void ScanGif(const uint8_t* data, size_t size, ContainerInfo* info) {
   info->frames = frames;
 }
 
+// A palette index the decoder would look up past the palette's end: the
+// system's decoders then give whatever memory lies there, so such a file is
+// refused. False once the fault is recorded.
+bool IndexInPalette(uint32_t index, uint32_t colours, ContainerInfo* info) {
+  if (index < colours) return true;
+  Fault(info, Soundness::kCorrupt,
+        "the file is corrupt (pixel index " + std::to_string(index) + " lies past the " + std::to_string(colours) +
+            "-colour palette)");
+  return false;
+}
+
 // A WebP file is a RIFF of chunks (a four-letter name, a 32-bit length, the
 // data, a pad byte to an even length). A still picture is a VP8 (lossy) or
 // VP8L (lossless) chunk, alone or after a VP8X header that gives the canvas
@@ -655,39 +667,90 @@ void ScanWebp(const uint8_t* data, size_t size, ContainerInfo* info) {
 }
 
 // Walks the codes of an RLE8 or RLE4 bitmap from `at`: every row must be
-// reached before the end-of-bitmap code, and no run or jump may leave the
-// image. Cheap (one step per code), and it catches a short file claiming a
-// large image before anything is allocated for it.
+// reached before the end-of-bitmap code, no run or jump may leave the
+// image, and every index must lie in the palette of `colours` entries.
+// Cheap (one step per code), and it catches a short file claiming a large
+// image before anything is allocated for it. The pixels that the codes
+// leave unset (jumped over, or after an early end of a row) go into the
+// info's unsetPixels: the system's decoder leaves whatever memory held there.
 void ScanBmpRle(const uint8_t* data, size_t size, size_t at, uint64_t width, uint64_t height, bool fourBits,
-                ContainerInfo* info) {
+                uint32_t colours, ContainerInfo* info) {
   const char* outside = "the file is corrupt (its compressed rows reach outside the image)";
-  uint64_t x = 0, y = 0;  // y counts rows from the first one stored
+  uint64_t x = 0, y = 0;  // y counts rows from the first one stored, the bottom one
+  // Stored rows [from, to), columns [first, end), as rows from the top.
+  const auto unset = [&](uint64_t from, uint64_t to, uint64_t first, uint64_t end) {
+    to = std::min(to, height);
+    if (from >= to || first >= end) return;
+    info->unsetPixels.push_back({static_cast<uint32_t>(height - to), static_cast<uint32_t>(height - from),
+                                 static_cast<uint32_t>(first), static_cast<uint32_t>(end)});
+  };
   while (true) {
     if (size - at < 2) return Truncated(info);
     const uint8_t count = data[at], code = data[at + 1];
     at += 2;
     if (count > 0) {  // a run of one value (RLE4: two alternating)
       if (y >= height || x + count > width) return Fault(info, Soundness::kCorrupt, outside);
+      if (!fourBits && !IndexInPalette(code, colours, info)) return;
+      if (fourBits && (!IndexInPalette(code >> 4, colours, info) || (count > 1 && !IndexInPalette(code & 15, colours, info)))) {
+        return;
+      }
       x += count;
     } else if (code == 0) {  // end of the row
+      unset(y, y + 1, x, width);
       x = 0;
       y = std::min(y + 1, height);
     } else if (code == 1) {  // end of the bitmap
       if (y + (x > 0 ? 1 : 0) < height) Truncated(info);
+      unset(y, y + 1, x, width);
       return;
     } else if (code == 2) {  // a jump right and up
       if (size - at < 2) return Truncated(info);
-      x += data[at];
-      y += data[at + 1];
+      const uint64_t toX = x + data[at], toY = y + data[at + 1];
       at += 2;
-      if (x > width || y > height || (y == height && x > 0)) return Fault(info, Soundness::kCorrupt, outside);
+      if (toX > width || toY > height || (toY == height && toX > 0)) return Fault(info, Soundness::kCorrupt, outside);
+      if (toY == y) {
+        unset(y, y + 1, x, toX);
+      } else {
+        unset(y, y + 1, x, width);
+        unset(y + 1, toY, 0, width);
+        unset(toY, toY + 1, 0, toX);
+      }
+      x = toX;
+      y = toY;
     } else {  // `code` values as they are, padded to a 16-bit boundary
       size_t bytes = fourBits ? (code + 1u) / 2 : code;
       bytes += bytes & 1;
       if (y >= height || x + code > width) return Fault(info, Soundness::kCorrupt, outside);
       if (size - at < bytes) return Truncated(info);
+      for (uint32_t i = 0; i < code; ++i) {
+        const uint8_t byte = data[at + (fourBits ? i / 2 : i)];
+        if (!IndexInPalette(fourBits ? (i % 2 ? byte & 15 : byte >> 4) : byte, colours, info)) return;
+      }
       x += code;
       at += bytes;
+    }
+  }
+}
+
+// The entries of a BMP's palette as the system's decoders count them: the
+// header's count of colours used, when it gives one below the depth's
+// 2^bits, or else 2^bits (an OS/2 header has no count).
+uint32_t BmpPaletteColours(uint32_t header, uint32_t bits, uint32_t used) {
+  if (bits > 8) return 0;
+  const uint32_t full = 1u << bits;
+  return header == 12 || used == 0 || used > full ? full : used;
+}
+
+// Checks every pixel of uncompressed rows of 1, 2, 4 or 8 bits against a
+// palette of `colours` entries (fewer than the depth can index).
+void ScanBmpIndices(const uint8_t* rows, uint64_t stride, uint64_t width, uint64_t height, uint32_t bits,
+                    uint32_t colours, ContainerInfo* info) {
+  const uint32_t perByte = 8 / bits, mask = (1u << bits) - 1;
+  for (uint64_t y = 0; y < height; ++y) {
+    const uint8_t* row = rows + y * stride;
+    for (uint64_t x = 0; x < width; ++x) {
+      const uint32_t shift = 8 - bits * (1 + static_cast<uint32_t>(x % perByte));
+      if (!IndexInPalette(row[x / perByte] >> shift & mask, colours, info)) return;
     }
   }
 }
@@ -721,10 +784,14 @@ void ScanBmp(const uint8_t* data, size_t size, ContainerInfo* info) {
   // height may not, so the rows are compared by division.
   const uint64_t stride = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
   if (uncompressed && (offset > size || stride > (size - offset) / static_cast<uint64_t>(height))) return Truncated(info);
+  const uint32_t colours = BmpPaletteColours(header, bits, header == 12 ? 0 : Le32(data + 46));
   if ((compression == 1 && bits == 8) || (compression == 2 && bits == 4)) {
     if (offset > size) return Truncated(info);
     ScanBmpRle(data, size, static_cast<size_t>(offset), static_cast<uint64_t>(width), static_cast<uint64_t>(height),
-               compression == 2, info);
+               compression == 2, colours, info);
+  } else if (compression == 0 && (bits == 1 || bits == 2 || bits == 4 || bits == 8) && colours < (1u << bits)) {
+    ScanBmpIndices(data + offset, stride, static_cast<uint64_t>(width), static_cast<uint64_t>(height), bits, colours,
+                   info);
   }
 }
 
@@ -846,19 +913,82 @@ bool TiffPiecesInside(const TiffReader& tiff, uint64_t offsets, uint64_t counts)
   return true;
 }
 
+// The bytes of a TIFF's strips or tiles in all (as a double: many counts of
+// up to 2^32 each): as many as `offsets` names, which TiffPiecesInside has
+// found in the file.
+double TiffDataBytes(const TiffReader& tiff, uint64_t offsets, uint64_t counts) {
+  double sum = 0;
+  const uint32_t pieces = tiff.U32(offsets + 4);
+  for (uint32_t i = 0; i < pieces; ++i) {
+    uint32_t count = 0;
+    if (!tiff.Value(counts, i, &count)) break;
+    sum += count;
+  }
+  return sum;
+}
+
+// The least data, in bytes, from which a TIFF compression can give a
+// picture of `width` × `height` pixels of `bits` bits (one sample a pixel,
+// the least any layout needs), by the best case of each scheme; 0 for a
+// scheme without a known bound. Data smaller than this cannot hold the
+// picture, whatever its bytes.
+double LeastTiffData(uint32_t compression, double width, double height, uint32_t bits) {
+  const double bytes = height * std::ceil(width * bits / 8);
+  switch (compression) {
+    case 1: return bytes;                 // stored
+    case 2: return height;                // CCITT modified Huffman: each row starts on a byte
+    case 3: case 4: return height / 8;    // CCITT T.4 and T.6: one bit for a row like the one above
+    case 5: return bytes * 9 / 8 / 4096;  // LZW: a code of at least 9 bits gives at most 4096 bytes
+    case 6: case 7: return width * height / 64 / 8;  // JPEG: at least a bit for each 8 x 8 block
+    case 8: case 32946: return bytes / 1032;  // Deflate: at most 1032 bytes from one
+    case 32773: return bytes / 64;            // PackBits: at most 128 bytes from two
+  }
+  return 0;
+}
+
+// The first page's layout in words, for a message when the system's
+// decoder does not read it: "64 bits a pixel (4 samples of 16 bits), Deflate".
+std::string TiffVariant(uint32_t bits, uint32_t samples, uint32_t photometric, uint32_t compression,
+                        uint32_t sampleFormat, bool tiled) {
+  static const char* const kColours[] = {"grey", "grey", "RGB", "palette", "mask", "CMYK", "YCbCr", "", "CIE L*a*b*"};
+  static const struct {
+    uint32_t code;
+    const char* name;
+  } kCompressions[] = {{1, "uncompressed"}, {2, "CCITT modified Huffman"}, {3, "CCITT T.4"}, {4, "CCITT T.6"},
+                       {5, "LZW"}, {6, "old-style JPEG"}, {7, "JPEG"}, {8, "Deflate"}, {32946, "Deflate"},
+                       {32773, "PackBits"}, {34712, "JPEG 2000"}, {34887, "LERC"}, {34925, "LZMA"},
+                       {50000, "Zstandard"}, {50001, "WebP"}};
+  std::string text = std::to_string(static_cast<uint64_t>(bits) * samples) + " bits a pixel (" +
+                     std::to_string(samples) + (samples == 1 ? " sample of " : " samples of ") + std::to_string(bits) +
+                     (sampleFormat == 3 ? " bits, floating point" : " bits") +
+                     (photometric < 9 && kColours[photometric][0] ? std::string(", ") + kColours[photometric] : "") + ")";
+  std::string method = "compression " + std::to_string(compression);
+  for (const auto& known : kCompressions) {
+    if (known.code == compression) method = known.name;
+  }
+  return text + ", " + method + (tiled ? ", in tiles" : "");
+}
+
 void ScanTiffFirstPage(const TiffReader& tiff, uint64_t ifd, ContainerInfo* info) {
   Metadata& metadata = info->metadata;
   const uint16_t entries = tiff.U16(ifd);
   uint32_t width = 0, height = 0;
+  uint32_t bits = 1, samples = 1, compression = 1, sampleFormat = 1;  // what the fields mean when absent
+  uint32_t photometric = 9;  // none: not said
+  bool tiled = false;
   uint64_t offsets = 0, counts = 0;
   for (uint16_t i = 0; i < entries; ++i) {
     const uint64_t entry = ifd + 2 + 12ull * i;
-    uint32_t value = 0;
     switch (tiff.U16(entry)) {
       case 256: tiff.Value(entry, 0, &width); break;
       case 257: tiff.Value(entry, 0, &height); break;
-      case 258: if (tiff.Value(entry, 0, &value)) info->bitsPerChannel = static_cast<int>(value); break;
-      case 273: case 324: offsets = entry; break;
+      case 258: if (tiff.Value(entry, 0, &bits)) info->bitsPerChannel = static_cast<int>(bits); break;
+      case 259: tiff.Value(entry, 0, &compression); break;
+      case 262: tiff.Value(entry, 0, &photometric); break;
+      case 277: tiff.Value(entry, 0, &samples); break;
+      case 339: tiff.Value(entry, 0, &sampleFormat); break;
+      case 273: offsets = entry; break;
+      case 324: offsets = entry; tiled = true; break;
       case 279: case 325: counts = entry; break;
       case 700: {
         std::vector<uint8_t> xmp;
@@ -881,8 +1011,11 @@ void ScanTiffFirstPage(const TiffReader& tiff, uint64_t ifd, ContainerInfo* info
   }
   info->resolution = TiffResolution(tiff, ifd);
   Claim(info, width, height);
+  info->variant = TiffVariant(bits, samples, photometric, compression, sampleFormat, tiled);
   if (offsets == 0 || counts == 0) return Fault(info, Soundness::kCorrupt, "the file is corrupt (no image data)");
-  if (!TiffPiecesInside(tiff, offsets, counts)) Truncated(info);
+  if (!TiffPiecesInside(tiff, offsets, counts)) return Truncated(info);
+  // Before a decoder allocates the picture that the header claims.
+  if (TiffDataBytes(tiff, offsets, counts) < LeastTiffData(compression, width, height, bits)) Truncated(info);
 }
 
 void ScanTiff(const uint8_t* data, size_t size, ContainerInfo* info) {

@@ -66,6 +66,12 @@ struct Metadata {
   unsigned partial = 0;  // kinds of which pieces were left out, beyond kMaxCarriedPieces or kMaxCarriedBytes
 };
 
+// Pixels of a picture, rows [top, bottom) from the top and columns
+// [first, end).
+struct PixelBlock {
+  uint32_t top, bottom, first, end;
+};
+
 struct ContainerInfo {
   Container container = Container::kUnknown;
   bool sizeKnown = false;
@@ -75,6 +81,8 @@ struct ContainerInfo {
   uint32_t frames = 1;  // frames or pages
   Soundness soundness = Soundness::kWhole;
   std::string problem;  // why it is not whole, in words ("the file is truncated")
+  std::vector<PixelBlock> unsetPixels;  // RLE BMP: pixels its codes leave unset (jumps, rows ended early)
+  std::string variant;  // TIFF: the first page's layout in words ("24 bits a pixel (3 samples of 8 bits, RGB), LZW")
   Resolution resolution;  // as the file states it, where the scan reads it
   Metadata metadata;
 };

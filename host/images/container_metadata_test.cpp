@@ -11,6 +11,7 @@
 
 #include "host/images/container.h"
 #include "host/images/metadata_embed.h"
+#include "host/images/unset_pixels.h"
 #include "tests/support/metadata_splice.h"
 #include "tests/support/test_bytes.h"
 #include "tests/support/test_zlib.h"
@@ -149,16 +150,24 @@ std::string Hex(const std::string& bytes, const char* digits) {
 
 std::string Rational(uint32_t n, uint32_t d) { return Le32(n) + Le32(d); }
 
+// A BMP of `width` × `height` at `bits` a pixel with a palette of
+// `colours` greys (the header's count of colours used; 0 says 2^bits, of
+// which none is stored), then `pixels`: rows, or RLE codes.
+Bytes PaletteBmp(int32_t width, int32_t height, int bits, uint32_t compression, uint32_t colours,
+                 const std::string& pixels) {
+  const uint32_t offset = 14 + 40 + 4 * colours;
+  std::string bmp = "BM" + Le32(offset + static_cast<uint32_t>(pixels.size())) + Le32(0) + Le32(offset) + Le32(40) +
+                    Le32(static_cast<uint32_t>(width)) + Le32(static_cast<uint32_t>(height)) + Le16(1) +
+                    Le16(static_cast<uint32_t>(bits)) + Le32(compression) + Le32(static_cast<uint32_t>(pixels.size())) +
+                    Le32(2835) + Le32(2835) + Le32(colours) + Le32(0);
+  for (uint32_t i = 0; i < colours; ++i) bmp += std::string(3, static_cast<char>(i * 255 / std::max(1u, colours - 1))) + '\0';
+  return B(bmp + pixels);
+}
+
 // A BMP of `width` × `height` at 8 or 4 bits, RLE-compressed: `codes` after
 // a palette of 16 greys.
 Bytes RleBmp(int32_t width, int32_t height, int bits, const std::string& codes) {
-  const uint32_t offset = 14 + 40 + 16 * 4;
-  std::string bmp = "BM" + Le32(offset + static_cast<uint32_t>(codes.size())) + Le32(0) + Le32(offset) + Le32(40) +
-                    Le32(static_cast<uint32_t>(width)) + Le32(static_cast<uint32_t>(height)) + Le16(1) +
-                    Le16(static_cast<uint32_t>(bits)) + Le32(bits == 8 ? 1 : 2) + Le32(static_cast<uint32_t>(codes.size())) +
-                    Le32(2835) + Le32(2835) + Le32(16) + Le32(0);
-  for (int i = 0; i < 16; ++i) bmp += std::string(3, static_cast<char>(i * 17)) + '\0';
-  return B(bmp + codes);
+  return PaletteBmp(width, height, bits, bits == 8 ? 1 : 2, 16, codes);
 }
 
 ContainerInfo Scan(const Bytes& bytes) { return ScanContainer(bytes.data(), bytes.size()); }
@@ -508,6 +517,8 @@ TEST(RleBmp, TheCodesMustCoverEveryRowAndStayInsideTheImage) {
       {"RLE8, a jump over rows inside", RleBmp(4, 4, 8, Z("\0\2\0\3", 4) + Z("\x04\x01", 2) + Z("\0\0", 2) + eob),
        Soundness::kWhole},
       {"RLE4, odd absolute run padded", RleBmp(3, 1, 4, Z("\0\x03\x12\x30", 4) + eob), Soundness::kWhole},
+      {"RLE4, absolute run of 5: 3 bytes and a pad", RleBmp(5, 1, 4, Z("\0\x05\x12\x34\x50\0", 6) + eob),
+       Soundness::kWhole},
       {"RLE8, 10 of 400 rows", RleBmp(4, 400, 8, rows(10, Z("\x04\x07", 2)) + eob), Soundness::kTruncated},
       {"64 bytes claiming 16384 x 16384", RleBmp(16384, 16384, 8, Z("\x10\x07\0\0\x10\x07", 6) + eob),
        Soundness::kTruncated},
@@ -525,6 +536,79 @@ TEST(RleBmp, TheCodesMustCoverEveryRowAndStayInsideTheImage) {
     EXPECT_EQ(info.soundness, c.soundness) << c.name << ": " << info.problem;
     if (c.soundness == Soundness::kTruncated) EXPECT_EQ(info.problem, "the file is truncated") << c.name;
     if (c.soundness == Soundness::kCorrupt) EXPECT_NE(info.problem.find("outside the image"), std::string::npos) << c.name;
+  }
+}
+
+// The pixels an RLE bitmap's codes leave unset, as blocks of rows from the
+// top (the codes' rows run from the bottom), then made transparent black.
+TEST(RleBmp, PixelsTheCodesLeaveUnsetAreFoundAndCleared) {
+  const std::string eob = Z("\0\1", 2);
+  using Blocks = std::vector<std::vector<uint32_t>>;  // top, bottom, first, end
+  const struct {
+    const char* name;
+    Bytes bmp;
+    Blocks unset;
+  } cases[] = {
+      {"every pixel coded", RleBmp(4, 2, 8, Z("\x04\x07\0\0\x04\x07", 6) + eob), {}},
+      {"rows ended early", RleBmp(4, 2, 8, Z("\x01\x07\0\0\x03\x07", 6) + eob), {{1, 2, 1, 4}, {0, 1, 3, 4}}},
+      {"a jump within the row", RleBmp(4, 1, 8, Z("\x01\x07\0\2\2\0\x01\x07", 8) + eob), {{0, 1, 1, 3}}},
+      {"a jump over a row", RleBmp(4, 3, 8, Z("\x02\x07\0\2\1\2\x01\x07", 8) + eob),
+       {{2, 3, 2, 4}, {1, 2, 0, 4}, {0, 1, 0, 3}}},
+      {"a jump past the last row", RleBmp(4, 2, 8, Z("\x04\x07\0\2\0\1", 6) + eob), {{0, 1, 0, 4}}},
+  };
+  for (const auto& c : cases) {
+    const ContainerInfo info = Scan(c.bmp);
+    ASSERT_EQ(info.soundness, Soundness::kWhole) << c.name << ": " << info.problem;
+    Blocks found;
+    for (const PixelBlock& block : info.unsetPixels) found.push_back({block.top, block.bottom, block.first, block.end});
+    EXPECT_EQ(found, c.unset) << c.name;
+  }
+  Image image;
+  ResizeImage(&image, 4, 3);
+  std::fill(image.bgr.begin(), image.bgr.end(), 0x77);
+  ClearUnsetPixels({{1, 3, 2, 4}, {0, 1, 3, 9}}, &image);
+  ASSERT_EQ(image.alpha.size(), 12u);
+  const std::vector<uint8_t> alpha = {255, 255, 255, 0, 255, 255, 0, 0, 255, 255, 0, 0};
+  EXPECT_EQ(image.alpha, alpha);
+  for (size_t i = 0; i < 12; ++i) EXPECT_EQ(image.bgr[3 * i], alpha[i] ? 0x77 : 0) << i;
+}
+
+// The system's decoders look an index past the palette's end up in memory
+// beyond it, and would write what lies there into the output.
+TEST(BmpPalette, AnIndexPastThePaletteIsRefusedAndNamed) {
+  const std::string eob = Z("\0\1", 2);
+  const struct {
+    const char* name;
+    Bytes bmp;
+    int index;  // the index named; -1 for a file that is whole
+    int colours;
+  } cases[] = {
+      {"8 bits, one colour, index 200", PaletteBmp(4, 2, 8, 0, 1, Z("\0\0\0\0\0\0\xC8\0", 8)), 200, 1},
+      {"8 bits, one colour, every index 0", PaletteBmp(4, 2, 8, 0, 1, std::string(8, '\0')), -1, 0},
+      {"8 bits, no count (256 colours), index 255", PaletteBmp(4, 1, 8, 0, 0, std::string(4, '\xFF')), -1, 0},
+      {"8 bits, a count above 256 is 256", PaletteBmp(4, 1, 8, 0, 300, std::string(4, '\xFF')), -1, 0},
+      {"4 bits, 3 colours, the second pixel 3", PaletteBmp(2, 1, 4, 0, 3, Z("\x23\0\0\0", 4)), 3, 3},
+      {"2 bits, 2 colours, the fourth pixel 2", PaletteBmp(4, 1, 2, 0, 2, Z("\x02\0\0\0", 4)), 2, 2},
+      {"1 bit, one colour, the row's padding set", PaletteBmp(3, 1, 1, 0, 1, Z("\x1F\xFF\xFF\xFF", 4)), -1, 0},
+      {"1 bit, one colour, the third pixel set", PaletteBmp(3, 1, 1, 0, 1, Z("\x20\0\0\0", 4)), 1, 1},
+      {"RLE8, a run of index 16", RleBmp(4, 1, 8, Z("\x04\x10", 2) + eob), 16, 16},
+      {"RLE8, an absolute index 20", RleBmp(3, 1, 8, Z("\0\x03\1\x14\3\0", 6) + eob), 20, 16},
+      {"RLE4, 2 colours, a run of one keeps the low nibble unused",
+       PaletteBmp(1, 1, 4, 2, 2, Z("\x01\x1F", 2) + eob), -1, 0},
+      {"RLE4, 2 colours, a run of two uses it", PaletteBmp(2, 1, 4, 2, 2, Z("\x02\x1F", 2) + eob), 15, 2},
+      {"RLE4, 2 colours, an absolute run's fifth pixel",
+       PaletteBmp(5, 1, 4, 2, 2, Z("\0\x05\x10\x01\x40\0", 6) + eob), 4, 2},
+  };
+  for (const auto& c : cases) {
+    const ContainerInfo info = Scan(c.bmp);
+    if (c.index < 0) {
+      EXPECT_EQ(info.soundness, Soundness::kWhole) << c.name << ": " << info.problem;
+      continue;
+    }
+    EXPECT_EQ(info.soundness, Soundness::kCorrupt) << c.name;
+    EXPECT_EQ(info.problem, "the file is corrupt (pixel index " + std::to_string(c.index) + " lies past the " +
+                                std::to_string(c.colours) + "-colour palette)")
+        << c.name;
   }
 }
 

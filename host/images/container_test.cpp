@@ -125,6 +125,27 @@ Bytes Tiff(uint32_t width, uint32_t height, int pages, uint32_t stripBytes, cons
   return tiff;
 }
 
+// A little-endian TIFF of `width` × `height` at `bits` bits, one sample a
+// pixel, compressed by `compression`, in one strip of `stripBytes` (what
+// they hold is not read by the scan).
+Bytes CompressedTiff(uint32_t width, uint32_t height, uint32_t bits, uint32_t compression, uint32_t stripBytes) {
+  Bytes tiff;
+  Put(&tiff, std::string("II*\0", 4));
+  Le32(&tiff, 8);
+  const uint32_t tags[][2] = {{256, width}, {257, height}, {258, bits}, {259, compression}, {273, 0}, {279, stripBytes}};
+  const uint32_t entries = sizeof tags / sizeof tags[0];
+  Le16(&tiff, entries);
+  for (const auto& tag : tags) {
+    Le16(&tiff, tag[0]);
+    Le16(&tiff, 4);
+    Le32(&tiff, 1);
+    Le32(&tiff, tag[0] == 273 ? 8 + 2 + 12 * entries + 4 : tag[1]);
+  }
+  Le32(&tiff, 0);
+  tiff.resize(tiff.size() + stripBytes, 0x55);
+  return tiff;
+}
+
 Bytes Cut(Bytes bytes, size_t drop) {
   bytes.resize(bytes.size() - drop);
   return bytes;
@@ -208,6 +229,50 @@ TEST(ScanContainer, FindsFilesCutShortOrBroken) {
 
 // Every file cut anywhere short of its end is caught, and reading it stays
 // inside the bytes given (the sanitizers see to that).
+// A TIFF's strips must be able to hold the picture its header claims, at the
+// best ratio of its compression, before any decoder allocates that picture.
+TEST(ScanContainer, TiffDataTooSmallForItsPictureIsTruncated) {
+  const struct {
+    const char* name;
+    uint32_t width, height, bits, compression, bytes;
+    Soundness soundness;
+  } cases[] = {
+      {"stored, every byte", 5, 4, 8, 1, 20, Soundness::kWhole},
+      {"stored, a byte short", 5, 4, 8, 1, 19, Soundness::kTruncated},
+      {"stored, 1 bit, rows rounded to bytes", 9, 4, 1, 1, 8, Soundness::kWhole},
+      {"stored, 1 bit, a byte short", 9, 4, 1, 1, 7, Soundness::kTruncated},
+      {"Deflate, 8 bytes for 16000 x 16000", 16000, 16000, 8, 8, 8, Soundness::kTruncated},
+      {"Deflate, 1032 bytes from one", 1032, 1, 8, 8, 1, Soundness::kWhole},
+      {"Deflate (Adobe's code), short", 16000, 1, 8, 32946, 15, Soundness::kTruncated},
+      {"Deflate, 16000 bytes from 16", 16000, 1, 8, 8, 16, Soundness::kWhole},
+      {"LZW, 32768 bytes from 9", 4096, 8, 8, 5, 9, Soundness::kWhole},
+      {"LZW, from 8", 4096, 8, 8, 5, 8, Soundness::kTruncated},
+      {"PackBits, 64 bytes from one", 64, 1, 8, 32773, 1, Soundness::kWhole},
+      {"PackBits, 128 from one", 128, 1, 8, 32773, 1, Soundness::kTruncated},
+      {"CCITT T.6, a bit a row", 16000, 16000, 1, 4, 2000, Soundness::kWhole},
+      {"CCITT T.6, less", 16000, 16000, 1, 4, 1999, Soundness::kTruncated},
+      {"CCITT modified Huffman, a byte a row", 16000, 100, 1, 2, 99, Soundness::kTruncated},
+      {"JPEG, a bit a block", 16000, 16000, 8, 7, 500000, Soundness::kWhole},
+      {"JPEG, less", 16000, 16000, 8, 7, 499999, Soundness::kTruncated},
+      {"a compression without a known bound", 16000, 16000, 8, 50000, 8, Soundness::kWhole},
+  };
+  for (const auto& c : cases) {
+    const ContainerInfo info = Scan(CompressedTiff(c.width, c.height, c.bits, c.compression, c.bytes));
+    EXPECT_EQ(info.soundness, c.soundness) << c.name << ": " << info.problem;
+    EXPECT_EQ(info.width, c.width) << c.name << ": the size is still read";
+  }
+  // One strip, whose counts claim 2^30 values from byte 4 on (the first
+  // is the header's 8): only the strip's own count is summed, at once.
+  Bytes billion = CompressedTiff(16, 16, 8, 1, 256);
+  const size_t countsEntry = 8 + 2 + 12 * 5;
+  billion[countsEntry + 4] = 0, billion[countsEntry + 7] = 0x40;
+  billion[countsEntry + 8] = 4, billion[countsEntry + 9] = 0, billion[countsEntry + 10] = 0, billion[countsEntry + 11] = 0;
+  EXPECT_EQ(Scan(billion).soundness, Soundness::kTruncated) << "8 bytes for 256";
+  EXPECT_EQ(Scan(CompressedTiff(16, 8, 16, 8, 100)).variant, "16 bits a pixel (1 sample of 16 bits), Deflate")
+      << "without a photometric field";
+  EXPECT_EQ(Scan(Tiff(5, 4, 1, 20, "")).variant, "8 bits a pixel (1 sample of 8 bits), uncompressed");
+}
+
 TEST(ScanContainer, NoShortenedFileIsTakenForWhole) {
   const struct {
     const char* name;

@@ -9,6 +9,7 @@
 #include "host/images/jpeg_reader.h"
 #include "host/images/png_reader.h"
 #include "host/images/stage_progress.h"
+#include "host/images/unset_pixels.h"
 #include "host/images/webp_reader.h"
 #include "host/images/wic_win32.h"
 #include "host/system/files_win32.h"
@@ -214,6 +215,20 @@ bool CopyPixels(const Imaging& imaging, IWICBitmapFrameDecode* frame, DecodedIma
   return true;
 }
 
+// A TIFF that the scan found whole and the system's decoder would not
+// read is one of the variants it does not support: the message names the
+// first page's layout (and the pages), with the decoder's own words.
+std::string TiffFailure(const ContainerInfo& container, const std::string& why) {
+  const size_t open = why.rfind(" ("), close = why.rfind(')');
+  if (why.rfind("it is ", 0) == 0 || why.rfind("there is not enough memory", 0) == 0 || open == std::string::npos ||
+      close != why.size() - 1 || close < open) {
+    return why;  // a size or memory limit: the message says it already
+  }
+  const std::string pages = container.frames > 1 ? ", the first of " + std::to_string(container.frames) + " pages" : "";
+  return "the system's TIFF decoder does not read this variant (" + container.variant + pages +
+         "): " + why.substr(open + 2, close - open - 2);
+}
+
 // The first frame through the imaging component: any format the system
 // knows.
 bool DecodeWithImaging(const Imaging& imaging, const uint8_t* data, size_t size, uint64_t maxPixels,
@@ -221,9 +236,19 @@ bool DecodeWithImaging(const Imaging& imaging, const uint8_t* data, size_t size,
   Com<IWICStream> stream;
   Com<IWICBitmapDecoder> decoder;
   Com<IWICBitmapFrameDecode> frame;
-  if (!OpenFirstFrame(imaging, data, size, maxPixels, &stream, &decoder, &frame, decoded, why)) return false;
-  TakeResolutionAndProfile(imaging, frame.get(), decoded);
-  return CopyPixels(imaging, frame.get(), decoded, why);
+  bool ok = OpenFirstFrame(imaging, data, size, maxPixels, &stream, &decoder, &frame, decoded, why);
+  if (ok) {
+    TakeResolutionAndProfile(imaging, frame.get(), decoded);
+    ok = CopyPixels(imaging, frame.get(), decoded, why);
+  }
+  try {
+    if (ok) ClearUnsetPixels(decoded->container.unsetPixels, &decoded->image);
+  } catch (const std::bad_alloc&) {
+    *why = "there is not enough memory for its transparency";
+    ok = false;
+  }
+  if (!ok && decoded->container.container == Container::kTiff) *why = TiffFailure(decoded->container, *why);
+  return ok;
 }
 
 }  // namespace

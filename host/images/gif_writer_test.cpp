@@ -6,135 +6,16 @@
 #include <string>
 
 #include "host/images/container.h"
+#include "tests/support/gif_read_for_tests.h"
 #include "tests/support/image_bgra.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// A GIF read back by a reader written here from the format's description:
-// the screen, the global table, comments, the transparent index, the one
-// image, and its LZW data decoded as readers do (codes widen when the table
-// reaches the next power of two, up to 12 bits; a clear code starts over).
-struct ReadGif {
-  bool ok = false;
-  std::string problem;
-  int width = 0, height = 0;
-  std::vector<uint32_t> palette;  // 0xRRGGBB
-  int transparent = -1;
-  std::vector<std::string> comments;
-  std::vector<uint8_t> indices;
-  int clears = 0;  // clear codes after the first
-  int widestCode = 0;
-
-  uint32_t Bgra(int x, int y) const {  // 0xAARRGGBB
-    const uint8_t index = indices[static_cast<size_t>(y) * width + x];
-    if (index == transparent) return 0;
-    return 0xFF000000u | palette[index];
-  }
-};
-
-uint32_t Le16(const Bytes& b, size_t at) { return b[at] | b[at + 1] << 8; }
-
-bool SubBlocks(const Bytes& b, size_t* at, Bytes* data) {
-  while (*at < b.size()) {
-    const size_t length = b[(*at)++];
-    if (length == 0) return true;
-    if (*at + length > b.size()) return false;
-    data->insert(data->end(), b.begin() + *at, b.begin() + *at + length);
-    *at += length;
-  }
-  return false;
-}
-
-bool DecodeLzw(const Bytes& codes, int minCodeSize, ReadGif* gif) {
-  const int clear = 1 << minCodeSize, end = clear + 1;
-  std::vector<int> prefix(4096, -1);
-  std::vector<uint8_t> suffix(4096), first(4096);
-  for (int i = 0; i < clear; ++i) suffix[i] = first[i] = static_cast<uint8_t>(i);
-  int width = minCodeSize + 1, next = end + 1, previous = -1;
-  size_t bit = 0;
-  bool started = false;
-  std::vector<uint8_t> string;
-  const auto expand = [&](int code) {
-    string.clear();
-    for (int c = code; c >= 0; c = prefix[c]) string.push_back(suffix[c]);
-    gif->indices.insert(gif->indices.end(), string.rbegin(), string.rend());
-  };
-  while (true) {
-    if (bit + width > 8 * codes.size()) return gif->problem = "the codes end without an end code", false;
-    int code = 0;
-    for (int i = 0; i < width; ++i, ++bit) code |= ((codes[bit / 8] >> (bit % 8)) & 1) << i;
-    gif->widestCode = std::max(gif->widestCode, width);
-    if (code == clear) {
-      if (started) ++gif->clears;
-      started = true;
-      width = minCodeSize + 1, next = end + 1, previous = -1;
-      continue;
-    }
-    if (!started) return gif->problem = "no clear code first", false;
-    if (code == end) return true;
-    if (previous < 0) {
-      if (code >= clear) return gif->problem = "a first code that is not a colour", false;
-      expand(code);
-      previous = code;
-      continue;
-    }
-    if (code > next || (code == next && next >= 4096)) return gif->problem = "a code not yet in the table", false;
-    const uint8_t head = code < next ? first[code] : first[previous];
-    if (next < 4096) {
-      prefix[next] = previous, suffix[next] = head, first[next] = first[previous];
-      ++next;
-    }
-    expand(code);
-    previous = code;
-    if (next == (1 << width) && width < 12) ++width;
-  }
-}
-
-ReadGif Read(const Bytes& b) {
-  ReadGif gif;
-  if (b.size() < 13 || std::string(b.begin(), b.begin() + 6) != "GIF89a") return gif.problem = "no header", gif;
-  gif.width = static_cast<int>(Le16(b, 6)), gif.height = static_cast<int>(Le16(b, 8));
-  size_t at = 13;
-  if (b[10] & 0x80) {
-    const size_t entries = size_t{2} << (b[10] & 7);
-    if (at + 3 * entries > b.size()) return gif.problem = "a short colour table", gif;
-    for (size_t i = 0; i < entries; ++i, at += 3) gif.palette.push_back(b[at] << 16 | b[at + 1] << 8 | b[at + 2]);
-  }
-  while (at < b.size()) {
-    const uint8_t block = b[at++];
-    if (block == 0x3B) {
-      gif.ok = gif.problem.empty() && gif.indices.size() == static_cast<size_t>(gif.width) * gif.height;
-      if (!gif.ok && gif.problem.empty()) gif.problem = "pixels for another size";
-      return gif;
-    }
-    if (block == 0x21 && at < b.size()) {
-      const uint8_t label = b[at++];
-      Bytes data;
-      if (!SubBlocks(b, &at, &data)) return gif.problem = "a cut extension", gif;
-      if (label == 0xFE) gif.comments.emplace_back(data.begin(), data.end());
-      if (label == 0xF9 && data.size() == 4 && (data[0] & 1)) gif.transparent = data[3];
-    } else if (block == 0x2C && at + 10 <= b.size()) {
-      if (Le16(b, at) != 0 || Le16(b, at + 2) != 0 || b[at + 8] != 0) return gif.problem = "an unexpected frame", gif;
-      if (Le16(b, at + 4) != static_cast<uint32_t>(gif.width) || Le16(b, at + 6) != static_cast<uint32_t>(gif.height)) {
-        return gif.problem = "a frame not the screen's size", gif;
-      }
-      const int minCodeSize = b[at + 9];
-      at += 10;
-      Bytes codes;
-      if (!SubBlocks(b, &at, &codes)) return gif.problem = "cut image data", gif;
-      if (!DecodeLzw(codes, minCodeSize, &gif)) return gif;
-      for (uint8_t index : gif.indices) {
-        if (index >= gif.palette.size()) return gif.problem = "an index beyond the table", gif;
-      }
-    } else {
-      return gif.problem = "an unknown block", gif;
-    }
-  }
-  gif.problem = "no trailer";
-  return gif;
-}
+using gif_read_for_tests::DecodeLzw;
+using gif_read_for_tests::Read;
+using gif_read_for_tests::ReadGif;
 
 Image Picture(int width, int height, uint32_t (*pixel)(int x, int y)) {  // pixel: 0xAARRGGBB
   Image image;
@@ -306,6 +187,65 @@ TEST(GifWriter, TheTransparentColourCountsAsOneOfTheTwoHundredAndFiftySix) {
   ExpectExact(holed, Read(Encode(holed)));
   Image more = Picture(17, 16, [](int x, int y) { return x == 16 ? 0x00000000u : 0xFF000000u | (16u * y + x); });
   EXPECT_TRUE(CountGifColours(more).Quantised());
+}
+
+// Over 256 colours and transparency: 255 quantised colours and the
+// transparent one fill the 256 entries the header declares, and the file
+// reads back with every transparent pixel in place and every other one at
+// its nearest entry.
+TEST(GifWriter, OverTwoHundredAndFiftySixColoursWithTransparencyReadBack) {
+  const Image image = Picture(40, 30, [](int x, int y) {
+    return x % 7 == 3 ? 0x00000000u : 0xFF000000u | (Hash(x, y) & 0xFFFFFF);
+  });
+  ASSERT_TRUE(CountGifColours(image).Quantised());
+  ASSERT_TRUE(CountGifColours(image).transparent);
+  const ReadGif gif = Read(Encode(image));
+  ASSERT_TRUE(gif.ok) << gif.problem;
+  ASSERT_EQ(gif.palette.size(), 256u);
+  ASSERT_EQ(gif.transparent, 255);
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const uint32_t stored = At(image, x, y);
+      const uint8_t index = gif.indices[static_cast<size_t>(y) * image.width + x];
+      if (stored >> 24 == 0) {
+        EXPECT_EQ(index, 255) << x << "," << y;
+        continue;
+      }
+      ASSERT_LT(index, 255) << x << "," << y << ": an opaque pixel is not transparent";
+      const auto distance = [&](uint32_t entry) {
+        int sum = 0;
+        for (int shift = 0; shift < 24; shift += 8) {
+          const int d = static_cast<int>((entry >> shift) & 255) - static_cast<int>((stored >> shift) & 255);
+          sum += d * d;
+        }
+        return sum;
+      };
+      for (int other = 0; other < 255; ++other) {
+        ASSERT_LE(distance(gif.palette[index]), distance(gif.palette[other])) << x << "," << y << ": entry " << other;
+      }
+    }
+  }
+}
+
+// The grid's colour sharing its histogram cell with a patch of the
+// picture's own colours, a little off it (the cell's mean is not the
+// line's colour): the lines, most of the cell's pixels, stay exact.
+TEST(GifWriter, ALineColourAmongThePicturesOwnColoursStaysExact) {
+  constexpr uint32_t kLine = 0xFF606028u, kPatch = 0xFF66622Cu;  // (96, 96, 40) and (102, 98, 44): one cell
+  const auto scene = [](int x, int y) -> uint32_t {
+    if (x % 8 == 0 || y % 8 == 0) return kLine;
+    if (x >= 20 && x < 36 && y >= 20 && y < 36) return kPatch;
+    return 0xFF0000C8u | static_cast<uint32_t>(4 * x) << 16 | static_cast<uint32_t>(4 * y) << 8;
+  };
+  const Image image = Picture(64, 64, scene);
+  ASSERT_TRUE(CountGifColours(image).Quantised());
+  const ReadGif gif = Read(Encode(image));
+  ASSERT_TRUE(gif.ok) << gif.problem;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      if (x % 8 == 0 || y % 8 == 0) ASSERT_EQ(gif.Bgra(x, y), kLine) << "line pixel " << x << "," << y;
+    }
+  }
 }
 
 // A photograph-like gradient of thousands of colours under a one-pixel grid:

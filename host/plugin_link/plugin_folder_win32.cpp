@@ -7,6 +7,7 @@
 #include <set>
 
 #include "host/plugin_link/folder_string.h"
+#include "host/run/leftovers.h"
 #include "host/system/files_win32.h"
 #include "host/system/text_win32.h"
 #include "settings/ansi_lead_bytes_win32.h"
@@ -109,9 +110,8 @@ bool PrivateSettingsFolder::Create(const FilterSettings& settings, std::string* 
   }
   static LONG counter = 0;
   for (int attempt = 0; attempt < 100 && folder_.empty(); ++attempt) {
-    wchar_t name[64];
-    swprintf(name, 64, L"qrlhost-%lx-%lx", GetCurrentProcessId(), static_cast<unsigned long>(InterlockedIncrement(&counter)));
-    const std::wstring candidate = std::wstring(temp) + name;
+    const std::string name = PrivateFolderName(GetCurrentProcessId(), static_cast<uint32_t>(InterlockedIncrement(&counter)));
+    const std::wstring candidate = std::wstring(temp) + Widen(name);
     if (MakeTracked(candidate)) {
       folder_ = candidate;
     } else if (GetLastError() != ERROR_ALREADY_EXISTS) {

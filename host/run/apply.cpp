@@ -14,6 +14,11 @@ int ExecutePlan(const FilterRequest& request, const Plan& plan, Preparation* pre
       return reporter->Fail("cannot make the output folder " + folder + ": " + why);
     }
   }
+  std::vector<std::string> outputs;
+  for (const PlannedJob& job : plan.jobs) {
+    if (job.output != kStandardStream) outputs.push_back(job.output);
+  }
+  files->RemoveLeftovers(outputs);
   GridChoice grid;
   const StepResult chosen = preparation->ChooseGrid(&grid);
   if (!chosen.ok()) return reporter->Fail(chosen.message);

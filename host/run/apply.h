@@ -1,6 +1,7 @@
 // A run from its plan to its exit status, the same for `apply` and `demo`,
 // for one image and for many: what is readied before the first image (the
-// output folders, the grid, the plug-in), then the jobs, then the summary.
+// output folders, what stopped runs left, the grid, the plug-in), then the
+// jobs, then the summary.
 #pragma once
 
 #include <memory>

@@ -29,6 +29,11 @@ class FileSystem {
   // Makes `folder` with every missing level above it; false with why.
   virtual bool MakeFolderTree(const std::string& folder, std::string* why) = 0;
 
+  // What runs stopped without a chance to clean up left behind: their
+  // temporary files beside `outputs`, and their other leftovers. Called
+  // before this run makes anything of its own.
+  virtual void RemoveLeftovers(const std::vector<std::string>& outputs) = 0;
+
   // All of standard input, and `bytes` onto standard output, as binary;
   // false with why.
   virtual bool ReadStandardInput(std::vector<uint8_t>* bytes, std::string* why) = 0;

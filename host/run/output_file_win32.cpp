@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 
+#include "host/run/leftovers.h"
 #include "host/system/files_win32.h"
 #include "host/system/text_win32.h"
 
@@ -58,19 +59,18 @@ bool WriteChunk(HANDLE file, const uint8_t* data, DWORD size, DWORD* written, DW
   return false;
 }
 
-// A new, empty file beside `path`, named after it so that a leftover after
-// a power cut says where it came from. Returns its handle and name.
+// A new, empty file beside `path`, named after it and after this process
+// (host/run/leftovers.h), so that a leftover after a power cut says where
+// it came from, and a later run can remove it once this process is gone.
+// Returns its handle and name.
 HANDLE CreateTemporaryBeside(const std::wstring& path, std::wstring* name, DWORD* error) {
   const size_t split = path.find_last_of(L"\\/");
   const std::wstring folder = split == std::wstring::npos ? L"" : path.substr(0, split + 1);
-  const std::wstring base = split == std::wstring::npos ? path : path.substr(split + 1);
+  const std::string base = Narrow(split == std::wstring::npos ? path : path.substr(split + 1));
   static LONG counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const unsigned long long unique = (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^
-                                      GetTickCount64() ^ static_cast<unsigned long long>(InterlockedIncrement(&counter));
-    wchar_t suffix[32];
-    swprintf(suffix, 32, L".%llx.tmp", unique);
-    *name = folder + L"." + base + suffix;
+    const auto n = static_cast<uint32_t>(InterlockedIncrement(&counter));
+    *name = folder + Widen(TemporaryOutputName(base, GetCurrentProcessId(), n));
     const HANDLE file = CreateTracked(*name);
     if (file != INVALID_HANDLE_VALUE) return file;
     *error = GetLastError();

@@ -132,6 +132,9 @@ void PlanMany(const PlanRequest& request, const std::vector<InputListing>& listi
       continue;
     }
     if (listing.files.empty()) plan->failures.push_back(NothingIn(listing, request.recursive));
+    for (const std::string& loop : listing.loops) {
+      plan->warnings.push_back(JoinPath(listing.input, loop) + " leads back to a folder it lies in; not searched again");
+    }
     // The output folder inside a folder INPUT is never read as input.
     const bool holdsOutput =
         listing.kind == InputListing::Kind::kFolder && IsInside(outKey, answers.keyOf(listing.input));

@@ -29,6 +29,8 @@ struct InputListing {
   std::vector<FoundFile> files;  // kFile: one, relative to nothing (the input itself)
   bool hasSubfolders = false;    // kFolder: it holds folders that were not searched
   std::string error;             // kNotFound: why, in words ("there is no such file"); kPattern: why its folder could not be read
+  std::vector<std::string> loops;  // kFolder with -r: sub-folders (from the input) that are the input or a folder
+                                   // they lie in, through a link, and were not entered again
 };
 
 struct PlanRequest {

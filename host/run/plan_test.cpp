@@ -105,6 +105,9 @@ TEST(Plan, NamesEveryJobOrRefusesBeforeAnyWork) {
        "photos\\a.jpg > out\\a.jpg jpeg; photos\\2024\\b.jpg > out\\2024\\b.jpg jpeg; "
        "photos\\2024\\x\\c.png > out\\2024\\x\\c.png png",
        {}, ""},
+      {"-r: one name in two sub-folders is two outputs", tree,
+       {Listing("photos", Kind::kFolder, {"2023\\a.jpg", "2024\\a.jpg"})},
+       "photos\\2023\\a.jpg > out\\2023\\a.jpg jpeg; photos\\2024\\a.jpg > out\\2024\\a.jpg jpeg", {}, ""},
       {"one file through two inputs is done once", many,
        {Listing("p", Kind::kFolder, {"a.png"}), Listing("p\\*.png", Kind::kPattern, {"a.png"})}, "p\\a.png > out\\a.png png",
        {}, ""},
@@ -158,6 +161,18 @@ TEST(Plan, NamesEveryJobOrRefusesBeforeAnyWork) {
       EXPECT_TRUE(plan.jobs.empty() && plan.failures.empty()) << c.name << ": nothing is done";
     }
   }
+}
+
+TEST(Plan, WarnsOfEachLinkBackToAFolderAbove) {
+  PlanRequest tree;
+  tree.outDir = "out";
+  tree.recursive = true;
+  InputListing loops = Listing("loop2", Kind::kFolder, {"r.png", "a\\b\\q.png"});
+  loops.loops = {"a\\b\\up", "self"};
+  const Plan plan = MakePlan(tree, {loops}, Answers());
+  EXPECT_EQ(Jobs(plan), "loop2\\r.png > out\\r.png png; loop2\\a\\b\\q.png > out\\a\\b\\q.png png");
+  EXPECT_EQ(plan.warnings, (std::vector<std::string>{"loop2\\a\\b\\up leads back to a folder it lies in; not searched again",
+                                                     "loop2\\self leads back to a folder it lies in; not searched again"}));
 }
 
 TEST(Plan, WarnsWhenTheNameAndTheFormatDifferAndListsTheFoldersToMake) {

@@ -5,6 +5,7 @@
 #include "host/plugin_link/plugin_loader_win32.h"
 #include "host/plugin_link/plugin_paths_win32.h"
 #include "host/run/grid_settings_win32.h"
+#include "host/run/leftovers_win32.h"
 #include "host/run/output_file_win32.h"
 #include "host/system/files_win32.h"
 #include "host/system/text_win32.h"
@@ -79,6 +80,8 @@ WriteOutcome WindowsFiles::WriteOutput(const std::string& path, const std::vecto
 }
 
 bool WindowsFiles::MakeFolderTree(const std::string& folder, std::string* why) { return ::MakeFolderTree(folder, why); }
+
+void WindowsFiles::RemoveLeftovers(const std::vector<std::string>& outputs) { ::RemoveLeftovers(outputs); }
 
 bool WindowsFiles::ReadStandardInput(std::vector<uint8_t>* bytes, std::string* why) {
   DWORD error = 0;

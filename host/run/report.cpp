@@ -77,15 +77,21 @@ bool Reporter::WantsStageProgress(uint64_t pixels) const {
   return !many_ && ShouldShowProgress(quiet_, forced_, terminal_, pixels);
 }
 
+// A worker's progress is drawn under the reporter's lock, so that none
+// comes after the line that says the run was interrupted.
 void Reporter::StageProgress(const std::string& name, Stage stage, int percent) {
+  std::lock_guard<std::mutex> guard(lock_);
   if (!interrupted_) console_->ShowProgress(StageProgressText(name, stage, percent, SecondsSince(start_)));
 }
 
 void Reporter::GridRows(const std::string& name, int32_t rows, int32_t height) {
-  if (IsProgressStep(rows, height) && !interrupted_) console_->ShowProgress(ProgressText(name, rows, height));
+  if (!IsProgressStep(rows, height)) return;
+  std::lock_guard<std::mutex> guard(lock_);
+  if (!interrupted_) console_->ShowProgress(ProgressText(name, rows, height));
 }
 
 void Reporter::EndStage() {
+  std::lock_guard<std::mutex> guard(lock_);
   if (!interrupted_) console_->ClearProgress();
 }
 

@@ -81,7 +81,7 @@ class Reporter {
   const size_t earlier_;
   std::string current_, grid_;
   bool ended_ = false;
-  std::atomic<bool> interrupted_{false};  // after which nothing is said
+  std::atomic<bool> interrupted_{false};  // after Ctrl+C: nothing is said or drawn again
   const std::chrono::steady_clock::time_point start_;
 };
 

@@ -95,6 +95,11 @@ class MemoryFiles : public FileSystem {
   }
   std::vector<std::string> folders;  // made
 
+  void RemoveLeftovers(const std::vector<std::string>& outputs) override {
+    leftoversBeside.insert(leftoversBeside.end(), outputs.begin(), outputs.end());
+  }
+  std::vector<std::string> leftoversBeside;  // outputs beside which leftovers were looked for
+
   // What Ctrl+C does first.
   void RemovePartials() {
     std::lock_guard<std::mutex> guard(lock_);
@@ -561,6 +566,8 @@ TEST(Run, WhatIsReadiedBeforeTheFirstImageAndWhatEndsTheRunThere) {
     EXPECT_EQ(Outputs(run.files).size(), c.ends == Ends::kWritten ? 2u : 0u);
     const bool madeFolder = c.ends != Ends::kNoJobs && c.ends != Ends::kFolderIsAFile;
     EXPECT_EQ(run.files.folders, madeFolder ? std::vector<std::string>{"out/sub"} : std::vector<std::string>{});
+    EXPECT_EQ(run.files.leftoversBeside, madeFolder ? std::vector<std::string>{"out/sub/a0.png", "out/sub/a1.png"}
+                                                    : std::vector<std::string>{});
   }
 }
 

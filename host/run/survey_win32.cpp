@@ -48,9 +48,36 @@ bool ListFolder(const std::string& folder, std::vector<std::wstring>* files, std
   return true;
 }
 
+// A folder's identity, which every name and link of it shares: its
+// volume's serial number and its index there.
+struct FolderIdentity {
+  DWORD volume = 0;
+  uint64_t index = 0;
+  bool operator==(const FolderIdentity& other) const { return volume == other.volume && index == other.index; }
+};
+
+bool IdentityOf(const std::string& folder, FolderIdentity* identity) {
+  const HANDLE handle = CreateFileW(Widen(folder).c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION information;
+  const bool known = GetFileInformationByHandle(handle, &information);
+  CloseHandle(handle);
+  if (known) {
+    identity->volume = information.dwVolumeSerialNumber;
+    identity->index = static_cast<uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow;
+  }
+  return known;
+}
+
 // The image files under `folder`, each as a path from `top`; sub-folders
-// after the files beside them.
+// after the files beside them; the folder whose key is `leaveOut` (the
+// run's output folder) is not entered. `above` holds the folders on the
+// way down to this one (this one last): a sub-folder that is one of them (a
+// link back up) is not entered again, and goes into the listing's loops.
 bool WalkFolder(const std::string& top, const std::string& below, bool recursive, const std::string& leaveOut,
+                std::vector<FolderIdentity>* above,
                 InputListing* listing, DWORD* error) {
   std::vector<std::wstring> files, folders;
   if (!ListFolder(JoinPath(top, below), &files, &folders, error)) return false;
@@ -63,10 +90,19 @@ bool WalkFolder(const std::string& top, const std::string& below, bool recursive
     return true;
   }
   for (const std::wstring& sub : folders) {
-    const std::string next = below + Narrow(sub) + SeparatorFor(top);
+    const std::string relative = below + Narrow(sub);
+    const std::string next = relative + SeparatorFor(top);
     if (!leaveOut.empty() && FolderKeyOf(JoinPath(top, next)) == leaveOut) continue;  // the run's output folder
+    FolderIdentity identity;
+    const bool known = IdentityOf(JoinPath(top, relative), &identity);
+    if (known && std::find(above->begin(), above->end(), identity) != above->end()) {
+      listing->loops.push_back(relative);
+      continue;
+    }
+    if (known) above->push_back(identity);
     DWORD ignored = 0;
-    WalkFolder(top, next, true, leaveOut, listing, &ignored);
+    WalkFolder(top, next, true, leaveOut, above, listing, &ignored);
+    if (known) above->pop_back();
   }
   return true;
 }
@@ -104,7 +140,9 @@ InputListing Survey(const std::string& input, bool recursive, const std::string&
   if (IsFolder(Widen(input))) {
     listing.kind = InputListing::Kind::kFolder;
     DWORD error = 0;
-    if (!WalkFolder(input, "", recursive, leaveOut.empty() ? "" : FolderKeyOf(leaveOut), &listing, &error)) {
+    std::vector<FolderIdentity> above(1);
+    if (!IdentityOf(input, &above.front())) above.clear();
+    if (!WalkFolder(input, "", recursive, leaveOut.empty() ? "" : FolderKeyOf(leaveOut), &above, &listing, &error)) {
       listing.kind = InputListing::Kind::kNotFound;
       listing.error = ErrorText(error);
     }

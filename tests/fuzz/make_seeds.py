@@ -180,6 +180,23 @@ def jpeg_writer():
     }
 
 
+def gif_writer():
+    def seed(width, height, colours=0, set_size=0, alpha=0, noise=1, tail=b""):
+        return u16(width - 1, height - 1) + bytes([colours, set_size, alpha]) + i32(noise) + tail
+
+    return {
+        "one_pixel": seed(1, 1),
+        "one_pixel_clear": seed(1, 1, alpha=1, noise=8),
+        "noise_quantised": seed(120, 90),
+        "noise_quantised_with_holes": seed(120, 90, alpha=1),
+        "a_set_of_257": seed(64, 64, colours=1, set_size=128, noise=3),
+        "255_and_clear": seed(64, 64, colours=1, set_size=127, alpha=1, noise=5),
+        "grid_on_gradient_any_alpha": seed(200, 150, colours=2, alpha=2),
+        "column": seed(1, 599, colours=1, set_size=20),
+        "row_from_the_tail": seed(599, 1, colours=3, alpha=3, tail=bytes(range(256)) * 3),
+    }
+
+
 def container_scan():
     """Small image files of each format the scan reads, with its metadata."""
     def chunk(kind, data):
@@ -467,7 +484,7 @@ def main():
     for target, seeds in (("settings_grid", settings_grid()), ("bounded_int", bounded_int()),
                           ("pixel_pack", pixel_pack()), ("picker_math", picker_math()),
                           ("container_scan", container_scan()), ("png_writer", png_writer()),
-                          ("exif_upright", exif_upright()), ("jpeg_read", jpeg_read()),
+                          ("gif_writer", gif_writer()), ("exif_upright", exif_upright()), ("jpeg_read", jpeg_read()),
                           ("webp_reader", webp_reader()), ("png_reader", png_reader()),
                           ("jpeg_writer", jpeg_writer())):
         folder = os.path.join(HERE, "corpus", target)

@@ -303,6 +303,77 @@ TEST(HostOutputs, RecursiveRunsMirrorTheTreeAndSuffixesWriteBesideTheOriginals) 
   EXPECT_NE(itself.err.find("give --suffix"), std::string::npos) << itself.err;
 }
 
+// Unix symbolic links in a folder of drive Z:, as Wine shows them (links to
+// folders are folders), made by the test and removed before the folder
+// goes (the folder's removal would follow them).
+class UnixLinks {
+ public:
+  ~UnixLinks() {
+    for (const std::string& link : links_) RunShell("rm -f " + ShellQuote(link));
+  }
+  bool Make(const std::wstring& at, const std::string& target) {
+    links_.push_back(UnixPathOf(at));
+    return !links_.back().empty() && RunShell("ln -s " + ShellQuote(target) + " " + ShellQuote(links_.back())) == 0;
+  }
+
+ private:
+  std::vector<std::string> links_;
+};
+
+// Ends the process after a minute: a run that never ends fails the test
+// instead of holding it.
+void EndAfterAMinute(DWORD processId) {
+  const HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId);
+  if (!process) return;
+  CreateThread(nullptr, 0, [](void* handle) -> DWORD {
+    if (WaitForSingleObject(handle, 60000) == WAIT_TIMEOUT) TerminateProcess(handle, 9);
+    CloseHandle(handle);
+    return 0;
+  }, process, 0, nullptr);
+}
+
+// -r enters a folder that a link leads to, but not one it is already in:
+// `self -> .` and `a/b/up -> ../..` each get a warning and are searched
+// once; the run ends.
+TEST(HostOutputs, RecursiveRunsDoNotFollowLinksBackUp) {
+  HostTestFolder loop1, loop2, out1, out2;
+  ASSERT_TRUE(WriteBytes(loop1 / L"p.png", SmallPng()));
+  ASSERT_TRUE(CreateDirectoryW((loop2 / L"a").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW((loop2 / L"a\\b").c_str(), nullptr));
+  ASSERT_TRUE(WriteBytes(loop2 / L"r.png", SmallPng()));
+  ASSERT_TRUE(WriteBytes(loop2 / L"a\\b\\q.png", SmallPng()));
+  UnixLinks links;
+  ASSERT_TRUE(links.Make(loop1 / L"self", "."));
+  ASSERT_TRUE(links.Make(loop2 / L"self", "."));
+  ASSERT_TRUE(links.Make(loop2 / L"a\\b\\up", "../.."));
+  ASSERT_NE(GetFileAttributesW((loop1 / L"self").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u)
+      << "Wine shows a link to a folder as a folder";
+
+  const HostRun one = RunHost({L"apply", loop1.path(), L"-r", L"-d", out1.path(), L"--dir", loop1.path()}, {},
+                              EndAfterAMinute);
+  EXPECT_EQ(one.exitCode, 0u) << one.err;
+  EXPECT_EQ(out1.Entries(), std::vector<std::wstring>{L"p.png"}) << one.err;
+  EXPECT_NE(one.err.find("self leads back to a folder it lies in; not searched again"), std::string::npos) << one.err;
+
+  const HostRun two = RunHost({L"apply", loop2.path(), L"-r", L"-d", out2.path(), L"--dir", loop1.path()}, {},
+                              EndAfterAMinute);
+  EXPECT_EQ(two.exitCode, 0u) << two.err;
+  EXPECT_EQ(out2.Entries(), (std::vector<std::wstring>{L"a", L"r.png"})) << two.err;
+  EXPECT_TRUE(ReadPicture(out2 / L"a\\b\\q.png").ok) << two.err;
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW((out2 / L"a\\b\\*").c_str(), &found);
+  std::vector<std::wstring> below;
+  if (search != INVALID_HANDLE_VALUE) {
+    do below.push_back(found.cFileName);
+    while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  std::sort(below.begin(), below.end());
+  EXPECT_EQ(below, (std::vector<std::wstring>{L".", L"..", L"q.png"})) << two.err;
+  EXPECT_NE(two.err.find("a\\b\\up leads back to a folder it lies in"), std::string::npos) << two.err;
+  EXPECT_NE(two.err.find("2 written"), std::string::npos) << two.err;
+}
+
 TEST(HostOutputs, AFolderOfSubFoldersOnlySaysThatThoseNeedR) {
   HostTestFolder photos, out;
   CreateDirectoryW((photos / L"2024").c_str(), nullptr);

@@ -284,6 +284,47 @@ TEST(HostLimits, AnOversizeImageIsRefusedFromItsHeaderAtOnce) {
   EXPECT_EQ(exact.exitCode, 0u) << exact.err;
 }
 
+void PutLe(std::vector<uint8_t>* bytes, uint32_t value, int size) {
+  for (int i = 0; i < size; ++i) bytes->push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// A grey TIFF claiming `side` x `side` pixels, Deflate-compressed, whose one
+// strip is a zlib stream of 8 bytes.
+std::vector<uint8_t> TiffClaim(uint32_t side) {
+  std::vector<uint8_t> tiff = {'I', 'I', 42, 0};
+  PutLe(&tiff, 8, 4);
+  const uint32_t tags[][3] = {{256, 4, side}, {257, 4, side}, {258, 3, 8},   {259, 3, 8},
+                              {262, 3, 1},    {273, 4, 0},    {278, 4, side}, {279, 4, 8}};
+  const uint32_t entries = sizeof tags / sizeof tags[0], strip = 8 + 2 + 12 * entries + 4;
+  PutLe(&tiff, entries, 2);
+  for (const auto& tag : tags) {
+    PutLe(&tiff, tag[0], 2);
+    PutLe(&tiff, tag[1], 2);
+    PutLe(&tiff, 1, 4);
+    PutLe(&tiff, tag[0] == 273 ? strip : tag[2], 4);
+  }
+  PutLe(&tiff, 0, 4);
+  for (const uint8_t byte : {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}) tiff.push_back(byte);
+  return tiff;
+}
+
+// A 64 x 64 BMP of 8 bits a pixel with a palette of one colour, and every
+// index 128 to 255.
+std::vector<uint8_t> IndicesPastThePalette() {
+  std::vector<uint8_t> bmp = {'B', 'M'};
+  const uint32_t offset = 14 + 40 + 4, pixels = 64 * 64;
+  PutLe(&bmp, offset + pixels, 4);
+  PutLe(&bmp, 0, 4);
+  PutLe(&bmp, offset, 4);
+  for (const uint32_t field : {40u, 64u, 64u}) PutLe(&bmp, field, 4);
+  PutLe(&bmp, 1, 2);
+  PutLe(&bmp, 8, 2);
+  for (const uint32_t field : {0u, pixels, 2835u, 2835u, 1u, 0u}) PutLe(&bmp, field, 4);
+  PutLe(&bmp, 0x00FF8040, 4);
+  for (uint32_t i = 0; i < pixels; ++i) bmp.push_back(static_cast<uint8_t>(128 + i % 128));
+  return bmp;
+}
+
 TEST(HostDamage, TruncatedAndCorruptFilesAreErrors) {
   HostTestFolder folder;
   const Picture picture = MakePicture(48, 32, Opaque);
@@ -312,6 +353,9 @@ TEST(HostDamage, TruncatedAndCorruptFilesAreErrors) {
       {"JPEG without EOI", cut(jpeg, jpeg.size() - 2), "the file is truncated"},
       {"GIF cut in its image", cut(gif, gif.size() - 10), "the file is truncated"},
       {"GIF of 35 bytes claiming 8192 x 8192", gifClaim, "the file is truncated"},
+      {"TIFF of 118 bytes claiming 16000 x 16000", TiffClaim(16000), "the file is truncated"},
+      {"BMP whose indices lie past its palette", IndicesPastThePalette(),
+       "the file is corrupt (pixel index 128 lies past the 1-colour palette)"},
       {"PNG with damaged image data", badIdat, "corrupt"},
       {"an empty file", {}, "the file is empty"},
       {"not an image", std::vector<uint8_t>(100, 'x'), "not an image"},
@@ -333,6 +377,89 @@ TEST(HostDamage, TruncatedAndCorruptFilesAreErrors) {
   EXPECT_NE(missing.err.find("cannot read " + Utf8(folder / L"missing.png") + ": there is no such file"),
             std::string::npos)
       << missing.err;
+}
+
+// A 64 x 64 RLE8 BMP whose every row codes its first 4 pixels (index 1,
+// grey 60) and ends there: the system's decoder leaves the other 60 as its
+// memory held them.
+std::vector<uint8_t> RowsEndedEarly() {
+  std::vector<uint8_t> codes;
+  for (int row = 0; row < 64; ++row) codes.insert(codes.end(), {4, 1, 0, 0});
+  codes.insert(codes.end(), {0, 1});
+  std::vector<uint8_t> bmp = {'B', 'M'};
+  const uint32_t offset = 14 + 40 + 4 * 4;
+  PutLe(&bmp, offset + static_cast<uint32_t>(codes.size()), 4);
+  PutLe(&bmp, 0, 4);
+  PutLe(&bmp, offset, 4);
+  for (const uint32_t field : {40u, 64u, 64u}) PutLe(&bmp, field, 4);
+  PutLe(&bmp, 1, 2);
+  PutLe(&bmp, 8, 2);
+  for (const uint32_t field : {1u, static_cast<uint32_t>(codes.size()), 2835u, 2835u, 4u, 0u}) PutLe(&bmp, field, 4);
+  for (uint32_t grey = 0; grey < 4; ++grey) PutLe(&bmp, grey * 60 * 0x010101u, 4);
+  bmp.insert(bmp.end(), codes.begin(), codes.end());
+  return bmp;
+}
+
+TEST(HostDamage, PixelsAnRleBmpLeavesUnsetComeOutTransparent) {
+  HostTestFolder folder;
+  ASSERT_TRUE(WriteBytes(folder / L"holes.bmp", RowsEndedEarly()));
+  std::vector<uint8_t> first;
+  for (int run = 0; run < 2; ++run) {
+    const HostRun host = RunHost({L"apply", folder / L"holes.bmp", L"-o", folder / L"out.png", L"-y", L"--dir", folder.path()});
+    ASSERT_EQ(host.exitCode, 0u) << host.err;
+    const Picture out = ReadPicture(folder / L"out.png");
+    ASSERT_TRUE(out.ok);
+    for (int y = 0; y < 64; ++y) {
+      for (int x = 0; x < 64; ++x) {
+        const uint8_t* p = out.At(x, y);
+        if (x >= 4) {
+          ASSERT_EQ(p[3], 0) << x << "," << y << ": a pixel the file does not code";
+        } else {
+          ASSERT_EQ(p[3], 255) << x << "," << y;
+          ASSERT_EQ(p[0], IsGridPixel(x, y, kDefaultSettings) ? 0 : 60) << x << "," << y;
+        }
+      }
+    }
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(ReadBytes(folder / L"out.png", &bytes));
+    if (run == 0) first = bytes;
+    EXPECT_EQ(bytes, first) << "the same bytes every run";
+  }
+}
+
+// A TIFF of 16-bit RGBA with associated alpha, uncompressed: a variant
+// Wine's decoder does not convert.
+std::vector<uint8_t> PremultipliedTiff16(uint32_t width, uint32_t height) {
+  std::vector<uint8_t> tiff = {'I', 'I', 42, 0};
+  PutLe(&tiff, 8, 4);
+  const uint32_t entries = 11, values = 8 + 2 + 12 * entries + 4, strip = values + 8;
+  const uint32_t tags[][3] = {{256, 4, width}, {257, 4, height}, {258, 3, values}, {259, 3, 1}, {262, 3, 2},
+                              {273, 4, strip}, {277, 3, 4}, {278, 4, height}, {279, 4, width * height * 8},
+                              {284, 3, 1}, {338, 3, 1}};
+  PutLe(&tiff, entries, 2);
+  for (const auto& tag : tags) {
+    PutLe(&tiff, tag[0], 2);
+    PutLe(&tiff, tag[1], 2);
+    PutLe(&tiff, tag[0] == 258 ? 4 : 1, 4);
+    PutLe(&tiff, tag[2], 4);
+  }
+  PutLe(&tiff, 0, 4);
+  for (int i = 0; i < 4; ++i) PutLe(&tiff, 16, 2);
+  for (uint32_t i = 0; i < width * height * 4; ++i) PutLe(&tiff, 0x8000, 2);
+  return tiff;
+}
+
+TEST(HostFrames, ATiffVariantTheDecoderDoesNotReadIsNamed) {
+  HostTestFolder folder;
+  ASSERT_TRUE(WriteBytes(folder / L"rgba16.tif", PremultipliedTiff16(16, 8)));
+  const HostRun run = RunHost({L"apply", folder / L"rgba16.tif", L"-o", folder / L"out.png", L"--dir", folder.path()});
+  if (run.exitCode == 0) GTEST_SKIP() << "this system's decoder reads 16-bit premultiplied RGBA";
+  EXPECT_EQ(run.exitCode, 1u) << run.err;
+  EXPECT_NE(run.err.find("rgba16.tif: the system's TIFF decoder does not read this variant (64 bits a pixel "
+                         "(4 samples of 16 bits, RGB), uncompressed): "),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("unspecified failure"), std::string::npos) << run.err;
 }
 
 TEST(HostFrames, FirstFrameOfManyAndSixteenBitsAreFilteredWithAWord) {

@@ -2,20 +2,100 @@
 // output's name that appears after every check and before the final move
 // is kept without -y; a full disk (a short write with no error, as Wine
 // reports it) is named as such; Ctrl+C removes a file still being written.
-// Nothing is ever left beside the output.
+// Nothing is ever left beside the output. A child of this program writes
+// as qrlhost does and stops while its temporary file is there, to be
+// interrupted (Ctrl+C removes the file) or killed (the next run of qrlhost
+// removes what it left, and nothing else).
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "host/plugin_link/plugin_folder_win32.h"
+#include "host/run/interrupt_win32.h"
+#include "host/run/leftovers.h"
 #include "host/run/output_file_win32.h"
 #include "host_support.h"
+#include "hostile_support.h"
 
 namespace {
 
 const std::vector<uint8_t> kNew(100000, 0x5A);
 const std::vector<uint8_t> kOld = {'o', 'l', 'd'};
+
+// The child: with WZ_OUTPUT_CHILD naming an output, this program does what
+// qrlhost does around writing it (Ctrl+C caught, a private settings folder
+// made) and stops for good once the temporary file is complete, before it
+// is moved onto the name, saying so on stderr.
+constexpr char kChildReady[] = "temporary file complete";
+const bool kIsChild = [] {
+  wchar_t output[MAX_PATH] = {};
+  if (!GetEnvironmentVariableW(L"WZ_OUTPUT_CHILD", output, MAX_PATH)) return false;
+  CatchInterruptions();
+  PrivateSettingsFolder settings;
+  std::string why;
+  if (!settings.Create(kDefaultSettings, &why)) ExitProcess(3);
+  output_file_hooks::beforeMove = [] {
+    fprintf(stderr, "%s\n", kChildReady);
+    fflush(stderr);
+    Sleep(INFINITE);
+  };
+  WriteOutputFile(output, kNew, false, &why);
+  ExitProcess(4);
+}();
+
+// Runs the child through a new Wine process from a shell, writing `output`,
+// and sends it `signal` once its temporary file is complete; returns its
+// exit status (-1 when it could not be run), its stderr in `*err`.
+int StopChild(const std::wstring& output, const char* signal, const HostTestFolder& scratch, std::string* err) {
+  wchar_t prefix[1024] = {}, program[MAX_PATH] = {};
+  GetEnvironmentVariableW(L"WINEPREFIX", prefix, 1024);
+  GetModuleFileNameW(nullptr, program, MAX_PATH);
+  const std::string errFile = UnixPathOf(scratch / L"child-err.txt");
+  const std::string command =
+      "cd /tmp && unset DISPLAY && WINEDEBUG=-all WINEPREFIX=" + ShellQuote(Utf8(prefix)) +
+      " WZ_OUTPUT_CHILD=" + ShellQuote(Utf8(output)) + " " WZ_WINE_LOADER " " + ShellQuote(UnixPathOf(program)) +
+      " >/dev/null 2>" + ShellQuote(errFile) + " & pid=$!; n=0; while ! grep -q " + ShellQuote(kChildReady) + " " +
+      ShellQuote(errFile) + " 2>/dev/null && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done; kill -" + signal +
+      " $pid; wait $pid";
+  const int status = RunShell(command);
+  std::vector<uint8_t> bytes;
+  ReadBytes(scratch / L"child-err.txt", &bytes);
+  err->assign(bytes.begin(), bytes.end());
+  return status;
+}
+
+// The names in %TEMP% that begin with qrlhost-.
+std::vector<std::wstring> TempEntries() {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW((std::wstring(temp) + L"qrlhost-*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do names.push_back(found.cFileName);
+  while (FindNextFileW(search, &found));
+  FindClose(search);
+  return names;
+}
+
+std::wstring TempPath(const std::wstring& name) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  return temp + name;
+}
+
+// The temporary output files in `folder`, whose names say which process made them.
+std::vector<std::wstring> TemporaryOutputs(const HostTestFolder& folder) {
+  std::vector<std::wstring> names;
+  for (const std::wstring& name : folder.Entries()) {
+    if (TemporaryOutputProcess(Utf8(name))) names.push_back(name);
+  }
+  return names;
+}
 
 // Puts the test switches back as they were, whatever the test did.
 struct Switches {
@@ -59,6 +139,75 @@ TEST(HostOutputFile, AShortWriteIsAFullDiskAndChangesNothing) {
     EXPECT_EQ(why, "the disk is full") << room;
     EXPECT_EQ(BytesOf(out), kOld) << room << ": the old file stays as it was";
     EXPECT_EQ(folder.Entries(), std::vector<std::wstring>{L"out.png"}) << room << ": nothing is left beside it";
+  }
+}
+
+// Ctrl+C (SIGINT, as Wine passes it on) while the temporary file is
+// complete and not yet moved: the handler removes it and the private
+// settings folder, and the status is 130.
+TEST(HostOutputFile, ACtrlCWhileTheTemporaryFileIsThereRemovesIt) {
+  HostTestFolder folder, scratch;
+  const std::vector<std::wstring> before = TempEntries();
+  std::string err;
+  EXPECT_EQ(StopChild(folder / L"out.png", "INT", scratch, &err), 130) << err;
+  EXPECT_NE(err.find(kChildReady), std::string::npos) << "the child reached its temporary file: " << err;
+  EXPECT_NE(err.find("qrlhost: interrupted"), std::string::npos) << err;
+  EXPECT_EQ(folder.Entries(), std::vector<std::wstring>{}) << "no .out.png.<id>.tmp is left";
+  EXPECT_EQ(TempEntries(), before) << "the private settings folder is removed";
+}
+
+// A writer killed with SIGKILL or SIGTERM (which under Wine no process
+// sees) leaves its temporary file and its private settings folder; the
+// next run of qrlhost that writes into that folder removes both, and
+// nothing that is not plainly a dead run's: not a live process's, not one
+// held open, not a name that only looks alike, not a folder holding more.
+TEST(HostOutputFile, WhatAKilledWriterLeftIsRemovedByTheNextRunAndNothingElse) {
+  for (const char* signal : {"KILL", "TERM"}) {
+    HostTestFolder folder, scratch;
+    const std::vector<std::wstring> before = TempEntries();
+    std::string err;
+    const int status = StopChild(folder / L"out.png", signal, scratch, &err);
+    EXPECT_EQ(status, std::string(signal) == "KILL" ? 137 : 143) << signal << ": " << err;
+    const std::vector<std::wstring> left = TemporaryOutputs(folder);
+    ASSERT_EQ(left.size(), 1u) << signal << ": the killed writer's temporary file is left";
+    const uint32_t dead = *TemporaryOutputProcess(Utf8(left[0]));
+    std::vector<std::wstring> leftFolders;
+    for (const std::wstring& name : TempEntries()) {
+      if (std::find(before.begin(), before.end(), name) == before.end()) leftFolders.push_back(name);
+    }
+    ASSERT_EQ(leftFolders.size(), 1u) << signal << ": and its private settings folder";
+    EXPECT_EQ(PrivateFolderProcess(Utf8(leftFolders[0])), dead) << signal;
+
+    // Names the sweep must leave: a live writer's (this test's), one held
+    // open, look-alikes, and a dead run's folder that holds another file.
+    const std::wstring live = Utf16(TemporaryOutputName("out.png", GetCurrentProcessId(), 1));
+    const std::wstring held = Utf16(TemporaryOutputName("held.png", dead, 7));
+    const std::vector<std::wstring> others = {live, held, L".out.png.tmp", Utf16(TemporaryOutputName("out.png", dead, 1)).substr(1),
+                                              L".out.png.5f3a9c01d2e4b6a7.tmp"};
+    for (const std::wstring& name : others) ASSERT_TRUE(WriteBytes(folder / name, kOld)) << Utf8(name);
+    const std::wstring crowded = TempPath(Utf16(PrivateFolderName(dead, 0x77)));
+    ASSERT_TRUE(CreateDirectoryW(crowded.c_str(), nullptr));
+    ASSERT_TRUE(WriteBytes(crowded + L"\\wz_qrl.dat", std::vector<uint8_t>(24, 0)));
+    ASSERT_TRUE(WriteBytes(crowded + L"\\notes.txt", kOld));
+    const HANDLE holding = CreateFileW((folder / held).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holding, INVALID_HANDLE_VALUE);
+
+    ASSERT_TRUE(WriteBytes(scratch / L"in.bmp", EncodePicture(MakePicture(8, 8, [](int, int) { return 0xFF808080u; }),
+                                                              ImageKind::kBmp, false)));
+    const HostRun next = RunHost({L"apply", scratch / L"in.bmp", L"-o", folder / L"next.png", L"--dir", scratch.path()});
+    CloseHandle(holding);
+    EXPECT_EQ(next.exitCode, 0u) << signal << ": " << next.err;
+    std::vector<std::wstring> expected = others;
+    expected.push_back(L"next.png");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folder.Entries(), expected) << signal << ": the dead writer's file is gone, nothing else";
+    const std::vector<std::wstring> now = TempEntries();
+    EXPECT_EQ(std::count(now.begin(), now.end(), leftFolders[0]), 0) << signal << ": the dead writer's folder is gone";
+    EXPECT_EQ(std::count(now.begin(), now.end(), Utf16(PrivateFolderName(dead, 0x77))), 1)
+        << signal << ": the one holding another file stays";
+    EXPECT_EQ(BytesOf(crowded + L"\\notes.txt"), kOld) << signal;
+    RemoveTree(crowded);
   }
 }
 
