@@ -566,8 +566,8 @@ TEST(Run, WhatIsReadiedBeforeTheFirstImageAndWhatEndsTheRunThere) {
     EXPECT_EQ(Outputs(run.files).size(), c.ends == Ends::kWritten ? 2u : 0u);
     const bool madeFolder = c.ends != Ends::kNoJobs && c.ends != Ends::kFolderIsAFile;
     EXPECT_EQ(run.files.folders, madeFolder ? std::vector<std::string>{"out/sub"} : std::vector<std::string>{});
-    EXPECT_EQ(run.files.leftoversBeside, madeFolder ? std::vector<std::string>{"out/sub/a0.png", "out/sub/a1.png"}
-                                                    : std::vector<std::string>{});
+    const std::vector<std::string> outputs = {"out/sub/a0.png", "out/sub/a1.png"};
+    EXPECT_EQ(run.files.leftoversBeside, madeFolder ? outputs : std::vector<std::string>{});
   }
 }
 
