@@ -1,7 +1,9 @@
 #include "host/run/steps.h"
 
 #include "host/images/gif_writer.h"
+#include "host/images/metadata_words.h"
 #include "host/images/orientation.h"
+#include "host/images/tiff_padding.h"
 
 namespace {
 
