@@ -74,7 +74,7 @@ add_executable(core_tests
   host/run/run_test.cpp
   host/run/grid_source_test.cpp
   host/run/input_list_test.cpp
-  host/run/leftovers_test.cpp
+  host/system/leftovers_test.cpp
   host/run/naming_test.cpp
   host/run/paths_test.cpp
   host/run/plan_test.cpp

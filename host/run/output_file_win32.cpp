@@ -6,8 +6,8 @@
 #include <mutex>
 #include <set>
 
-#include "host/run/leftovers.h"
 #include "host/system/files_win32.h"
+#include "host/system/leftovers.h"
 #include "host/system/text_win32.h"
 
 namespace {
@@ -60,7 +60,7 @@ bool WriteChunk(HANDLE file, const uint8_t* data, DWORD size, DWORD* written, DW
 }
 
 // A new, empty file beside `path`, named after it and after this process
-// (host/run/leftovers.h), so that a leftover after a power cut says where
+// (host/system/leftovers.h), so that a leftover after a power cut says where
 // it came from, and a later run can remove it once this process is gone.
 // Returns its handle and name.
 HANDLE CreateTemporaryBeside(const std::wstring& path, std::wstring* name, DWORD* error) {
