@@ -71,9 +71,10 @@ add_executable(core_tests
   host/images/png_writer_test.cpp
   host/images/webp_test.cpp
   host/plugin_link/folder_string_test.cpp
+  host/run/run_test.cpp
   host/run/grid_source_test.cpp
   host/run/input_list_test.cpp
-  host/run/leftovers_test.cpp
+  host/system/leftovers_test.cpp
   host/run/naming_test.cpp
   host/run/paths_test.cpp
   host/run/plan_test.cpp

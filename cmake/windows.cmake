@@ -93,14 +93,11 @@ add_executable(qrlhost
   host/plugin_link/plugin_loader_win32.cpp
   host/plugin_link/plugin_paths_win32.cpp
   host/run/apply_win32.cpp
-  host/run/executor_win32.cpp
   host/run/grid_settings_win32.cpp
   host/run/interrupt_win32.cpp
   host/run/leftovers_win32.cpp
   host/run/output_file_win32.cpp
-  host/run/plugin_desk_win32.cpp
-  host/run/report_win32.cpp
-  host/run/steps_win32.cpp
+  host/run/platform_win32.cpp
   host/run/survey_win32.cpp
   host/system/files_win32.cpp
   host/system/text_win32.cpp)

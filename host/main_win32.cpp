@@ -90,7 +90,7 @@ int wmain(int argc, wchar_t** argv) {
     return ExitStatusOf(command);
   }
   if (command.action == Command::Action::kUsageError) {
-    PrintErr(command.text);
+    PrintErr("qrlhost: " + command.text);
     return ExitStatusOf(command);
   }
   switch (command.verb) {

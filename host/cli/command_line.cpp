@@ -103,7 +103,7 @@ Command UsageError(const std::string& message, Verb verb) {
   command.action = Command::Action::kUsageError;
   command.verb = verb;
   const std::string topic = verb == Verb::kNone ? "" : std::string(" ") + VerbName(verb);
-  command.text = "qrlhost: " + message + "\nsee 'qrlhost help" + topic + "'\n";
+  command.text = message + "\nsee 'qrlhost help" + topic + "'\n";
   return command;
 }
 
@@ -217,7 +217,10 @@ const char kTopExamples[] =
 // with -d, and what goes with each.
 bool OutputDirectionsFit(const FilterRequest& filter, std::string* why) {
   const std::string& output = filter.output;
-  if (filter.inputs.empty() && filter.filesFrom.empty()) return *why = "no INPUT given", false;
+  if (filter.inputs.empty() && filter.filesFrom.empty()) {
+    *why = "no INPUT given";
+    return false;
+  }
   const size_t standardInputs =
       std::count(filter.inputs.begin(), filter.inputs.end(), kStandardStream) + (filter.filesFrom == kStandardStream);
   if (standardInputs > 1) {
@@ -227,18 +230,15 @@ bool OutputDirectionsFit(const FilterRequest& filter, std::string* why) {
     return false;
   }
   if (!output.empty() && !filter.outDir.empty()) {
-    return *why = "-o and -d do not go together: -o names one output file, -d a folder for many", false;
+    *why = "-o and -d do not go together: -o names one output file, -d a folder for many";
+    return false;
   }
   if (!output.empty() && filter.inputs.size() > 1) {
-    return *why = "-o takes one INPUT; for " + std::to_string(filter.inputs.size()) +
-                  " inputs give the output folder with -d DIR",
-           false;
+    *why = "-o takes one INPUT; for " + std::to_string(filter.inputs.size()) + " inputs give the output folder with -d DIR";
+    return false;
   }
   if (output.empty() && filter.outDir.empty()) {
-    return *why = "no output given: add -o OUTPUT (or -d DIR for several inputs)", false;
-  }
-  if (!output.empty() && (output.back() == '\\' || output.back() == '/')) {
-    *why = output + " is a folder: -o names the file to write (for a folder of outputs, use -d DIR)";
+    *why = "no output given: add -o OUTPUT (or -d DIR for several inputs)";
     return false;
   }
   if (output == kStandardStream && !filter.formatGiven) {
@@ -256,28 +256,34 @@ bool OutputDirectionsFit(const FilterRequest& filter, std::string* why) {
   return true;
 }
 
+// Puts the usage error into *error; returns false, for the caller to return.
+bool Refuse(Command* error, const std::string& message, Verb verb) {
+  *error = UsageError(message, verb);
+  return false;
+}
+
 // Reads the values that CLI11 kept as text; a usage error when one is wrong.
 bool Finish(Verb verb, const RawValues& raw, Command* command, Command* error) {
   FilterRequest& filter = command->filter;
   std::string why;
   if (!raw.cell.empty()) {
     CellSize cell{};
-    if (!ParseCellSize(raw.cell, &cell, &why)) return *error = UsageError("--cell: " + why, verb), false;
+    if (!ParseCellSize(raw.cell, &cell, &why)) return Refuse(error, "--cell: " + why, verb);
     filter.grid.cell = cell;
   }
   if (!raw.colour.empty()) {
     Rgb colour{};
-    if (!ParseColour(raw.colour, &colour, &why)) return *error = UsageError("--colour: " + why, verb), false;
+    if (!ParseColour(raw.colour, &colour, &why)) return Refuse(error, "--colour: " + why, verb);
     filter.grid.colour = colour;
   }
   if (raw.dotted && raw.solid) {
-    return *error = UsageError("--dotted and --solid exclude each other: give one of them", verb), false;
+    return Refuse(error, "--dotted and --solid exclude each other: give one of them", verb);
   }
   if (raw.dotted) filter.grid.dotted = true;
   if (raw.solid) filter.grid.dotted = false;
   if (!raw.background.empty()) {
     Rgb colour{};
-    if (!ParseColour(raw.background, &colour, &why)) return *error = UsageError("--background: " + why, verb), false;
+    if (!ParseColour(raw.background, &colour, &why)) return Refuse(error, "--background: " + why, verb);
     filter.background = colour;
   }
   if (raw.quality != 0) {
@@ -290,29 +296,28 @@ bool Finish(Verb verb, const RawValues& raw, Command* command, Command* error) {
     const auto* found = std::find_if(std::begin(kSubsamplings), std::end(kSubsamplings),
                                      [&](const auto& named) { return raw.subsampling == named.first; });
     if (found == std::end(kSubsamplings)) {
-      return *error = UsageError("--subsampling: '" + raw.subsampling + "' is not one of 444|422|420", verb), false;
+      return Refuse(error, "--subsampling: '" + raw.subsampling + "' is not one of 444|422|420", verb);
     }
     filter.encode.jpegSubsampling = found->second;
   }
   if (filter.quiet && filter.verbose) {
-    return *error = UsageError("-q and -v exclude each other: give one of them", verb), false;
+    return Refuse(error, "-q and -v exclude each other: give one of them", verb);
   }
   if (verb == Verb::kDemo) {
-    if (raw.outputs.size() != 1) return *error = UsageError("demo takes one OUTPUT file", verb), false;
+    if (raw.outputs.size() != 1) return Refuse(error, "demo takes one OUTPUT file", verb);
     filter.output = raw.outputs[0];
   }
   if (!raw.format.empty()) {
     const std::optional<OutputFormat> format = FormatFromName(raw.format);
-    if (!format) return *error = UsageError("--format: '" + raw.format + "' is not one of " + kFormatNames, verb), false;
+    if (!format) return Refuse(error, "--format: '" + raw.format + "' is not one of " + kFormatNames, verb);
     filter.format = *format;
     filter.formatGiven = true;
   }
-  if (verb == Verb::kApply && !OutputDirectionsFit(filter, &why)) return *error = UsageError(why, verb), false;
+  if (verb == Verb::kApply && !OutputDirectionsFit(filter, &why)) return Refuse(error, why, verb);
   if (verb == Verb::kDemo && filter.output == kStandardStream && !filter.formatGiven) {
-    return *error = UsageError("- writes to standard output, where no extension tells the format: give --format " +
-                                   kFormatNames,
-                               verb),
-           false;
+    return Refuse(error, "- writes to standard output, where no extension tells the format: give --format " +
+                             kFormatNames,
+                  verb);
   }
   if (!filter.formatGiven && !filter.output.empty()) {
     const std::optional<OutputFormat> format = FormatFromFileName(filter.output);
@@ -320,10 +325,10 @@ bool Finish(Verb verb, const RawValues& raw, Command* command, Command* error) {
     // file whose format it cannot tell; the demo's is a file.
     if (!format && verb == Verb::kApply) return true;
     if (!format) {
-      return *error = UsageError("cannot tell the format of '" + filter.output + "': give it one of the extensions " +
-                                     kFormatExtensions + " or use --format " + kFormatNames,
-                                 verb),
-             false;
+      return Refuse(error,
+                    "cannot tell the format of '" + filter.output + "': give it one of the extensions " +
+                        kFormatExtensions + " or use --format " + kFormatNames,
+                    verb);
     }
     filter.format = *format;
   }

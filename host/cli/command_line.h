@@ -58,8 +58,9 @@ struct Command {
   std::string dir;  // empty: the default settings folder
   FilterRequest filter;
   bool version = false;  // kPrint: the text is the version
-  // kPrint: help or version text for stdout. kUsageError: the message and a
-  // line that says where to find help, both ending in a newline.
+  // kPrint: help or version text for stdout. kUsageError: the message (for
+  // main to put after "qrlhost: ") and a line that says where to find help,
+  // both ending in a newline.
   std::string text;
 };
 

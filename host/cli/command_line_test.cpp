@@ -302,8 +302,6 @@ TEST(CommandLine, TreesSuffixesVerboseAndTheVersionAfterAVerb) {
     std::vector<std::string> arguments;
     const char* says;
   } refused[] = {
-      {{"apply", "a.png", "-o", "gridded/"}, "gridded/ is a folder"},
-      {{"apply", "a.png", "-o", "gridded\\"}, "is a folder: -o names the file to write"},
       {{"apply", "a.png", "-o", "b.png", "--suffix", "-x"}, "--suffix goes with -d DIR"},
       {{"apply", "a", "-o", "b.png", "-r"}, "-r goes with -d DIR"},
       {{"apply", "a", "-d", "out", "--suffix", "x/y"}, "a character a file name cannot"},
@@ -313,6 +311,10 @@ TEST(CommandLine, TreesSuffixesVerboseAndTheVersionAfterAVerb) {
     EXPECT_EQ(command.action, Action::kUsageError) << c.arguments.back();
     EXPECT_NE(command.text.find(c.says), std::string::npos) << command.text;
     EXPECT_NE(command.text.find("see 'qrlhost help apply'"), std::string::npos) << command.text;
+  }
+  // An -o that names a folder is the plan's to refuse (host/run/plan.h).
+  for (const char* folder : {"gridded/", "gridded\\"}) {
+    EXPECT_EQ(Parse({"apply", "a.png", "-o", folder}).action, Action::kRun) << folder;
   }
 }
 

@@ -174,22 +174,3 @@ bool ParseColour(const std::string& text, Rgb* colour, std::string* error) {
   *error = "'" + text + "' is not a colour: use " + std::string(kColourForms);
   return false;
 }
-
-FilterSettings MergeSettings(const GridFlags& flags, const std::vector<uint8_t>* settingsFile,
-                             const std::vector<uint8_t>* folderFile) {
-  FilterSettings settings = kDefaultSettings;
-  for (const std::vector<uint8_t>* file : {folderFile, settingsFile}) {
-    if (file != nullptr) ApplySettingsBytes(&settings, file->data(), std::min(file->size(), kSettingsFileSize));
-  }
-  if (flags.cell) {
-    settings.cellWidth = flags.cell->width;
-    settings.cellHeight = flags.cell->height;
-  }
-  if (flags.colour) {
-    settings.red = flags.colour->red;
-    settings.green = flags.colour->green;
-    settings.blue = flags.colour->blue;
-  }
-  if (flags.dotted) settings.dotted = *flags.dotted ? 1 : 0;
-  return settings;
-}

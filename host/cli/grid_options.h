@@ -1,5 +1,4 @@
-// The grid as the command line gives it, and how it is merged with the
-// settings files into the 24 bytes the plug-in reads.
+// The grid as the command line gives it.
 #pragma once
 
 #include <array>
@@ -8,16 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "colour/rgb.h"
 #include "settings/settings.h"
-
-struct Rgb {
-  uint8_t red;
-  uint8_t green;
-  uint8_t blue;
-  bool operator==(const Rgb& other) const {
-    return red == other.red && green == other.green && blue == other.blue;
-  }
-};
 
 struct CellSize {
   int32_t width;
@@ -45,12 +36,3 @@ constexpr char kColourForms[] =
 // one of the 148 colour names of CSS (Color Module Level 4, the grey and gray
 // spellings both; any case).
 bool ParseColour(const std::string& text, Rgb* colour, std::string* error);
-
-// The settings the plug-in gets, in order of precedence: the flags, then the
-// bytes of the --settings file, then those of the settings file in the
-// settings folder, then the plug-in's defaults. A file's bytes are laid over
-// what lies beneath the way the plug-in reads a file: a short file replaces
-// only the leading bytes, a long one only its first 24. A missing file is
-// given as nullptr.
-FilterSettings MergeSettings(const GridFlags& flags, const std::vector<uint8_t>* settingsFile,
-                             const std::vector<uint8_t>* folderFile);

@@ -88,13 +88,3 @@ struct ContainerInfo {
 };
 
 ContainerInfo ScanContainer(const uint8_t* data, size_t size);
-
-// Zeroes the up to three bytes that align a TIFF's first directory after
-// the data before it. Wine's TIFF encoder leaves them as it found them in
-// memory, so without this the same image could give different files.
-// Anything that is not such a TIFF is left alone.
-void ClearTiffPadding(std::vector<uint8_t>* tiff);
-
-// "colour profile, EXIF, XMP, text, IPTC, PNG colour chunks, other PNG
-// chunks" for the kinds given.
-std::string DescribeMetadataKinds(unsigned kinds);

@@ -11,6 +11,7 @@
 
 #include "host/images/container.h"
 #include "host/images/metadata_embed.h"
+#include "host/images/metadata_words.h"
 #include "host/images/unset_pixels.h"
 #include "tests/support/metadata_splice.h"
 #include "tests/support/test_bytes.h"

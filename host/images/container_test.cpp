@@ -7,6 +7,8 @@
 #include <string>
 
 #include "host/images/metadata_embed.h"
+#include "host/images/metadata_words.h"
+#include "host/images/tiff_padding.h"
 #include "tests/support/metadata_splice.h"
 #include "tests/support/test_bytes.h"
 

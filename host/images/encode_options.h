@@ -2,6 +2,9 @@
 // encoder, as the command line set them.
 #pragma once
 
+#include <optional>
+
+#include "host/images/gif_writer.h"
 #include "host/images/output_format.h"
 
 enum class ChromaSubsampling { k444, k422, k420 };
@@ -23,4 +26,9 @@ struct EncodeOptions {
   // processor, as for a single image; a batch with several images in work
   // at once gives each its share. The bytes written do not depend on it.
   unsigned threads = 0;
+};
+
+// What an encoder found on its way that the user is told of.
+struct EncodeFindings {
+  std::optional<GifColours> gifColours;  // a GIF's: how its colours fared
 };

@@ -114,7 +114,8 @@ void DotsPerInch(const Resolution& resolution, double* x, double* y) {
 }  // namespace
 
 bool EncodeImage(const Imaging& imaging, const Image& image, const EncodeOptions& options,
-                 const Resolution& resolution, const Metadata* metadata, std::vector<uint8_t>* bytes, std::string* why) {
+                 const Resolution& resolution, const Metadata* metadata, std::vector<uint8_t>* bytes,
+                 EncodeFindings* findings, std::string* why) {
   const OutputFormat format = options.format;
   if (format == OutputFormat::kPng) {
     PngWriteOptions png;
@@ -128,7 +129,8 @@ bool EncodeImage(const Imaging& imaging, const Image& image, const EncodeOptions
     return WriteJpeg(image, options, resolution, segments, bytes, why);
   }
   if (format == OutputFormat::kGif) {  // the host's own writer: exact colours, transparency, comments
-    return EncodeGif(image, metadata ? metadata->comments : std::vector<std::string>(), bytes, why);
+    return EncodeGif(image, metadata ? metadata->comments : std::vector<std::string>(), bytes, why,
+                     findings ? &findings->gifColours.emplace() : nullptr);
   }
   if (format == OutputFormat::kWebp) return WriteWebp(image, options, metadata, bytes, why);  // libwebp
   double dpiX, dpiY;

@@ -280,6 +280,7 @@ void AppendLe16(uint32_t value, std::vector<uint8_t>* out) {
 // --- The pixels as palette indices ----------------------------------------
 
 struct Indexed {
+  GifColours colours;
   std::vector<uint32_t> palette;  // 0xRRGGBB; the transparent entry, if any, last
   int transparentIndex = -1;
   std::vector<uint8_t> indices;
@@ -288,6 +289,7 @@ struct Indexed {
 Indexed IndexPixels(const Image& image) {
   const ColourCensus census = TakeCensus(image);
   Indexed indexed;
+  indexed.colours = census.colours;
   const bool quantised = census.colours.Quantised();
   if (quantised) {
     indexed.palette = MedianCutPalette(image, census.colours.transparent ? 255 : 256);
@@ -417,10 +419,10 @@ std::vector<uint8_t> GifLzw(const uint8_t* indices, size_t count, int minCodeSiz
 }
 
 bool EncodeGif(const Image& image, const std::vector<std::string>& comments, std::vector<uint8_t>* gif,
-               std::string* why) {
+               std::string* why, GifColours* colours) {
   if (image.width > kGifLargestSide || image.height > kGifLargestSide) {
     *why = "a GIF file holds at most " + std::to_string(kGifLargestSide) +
-           " pixels across and down, and this image is " + std::to_string(image.width) + " \xC3\x97 " + std::to_string(image.height);
+           " pixels across and down, and this image is " + SizeText(image.width, image.height);
     return false;
   }
   if (image.width < 1 || image.height < 1) {
@@ -428,6 +430,7 @@ bool EncodeGif(const Image& image, const std::vector<std::string>& comments, std
     return false;
   }
   const Indexed indexed = IndexPixels(image);
+  if (colours) *colours = indexed.colours;
   int tableBits = 1;
   while ((size_t{1} << tableBits) < indexed.palette.size()) ++tableBits;
   std::vector<uint8_t>& out = *gif;

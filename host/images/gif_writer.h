@@ -58,6 +58,7 @@ std::vector<uint32_t> MedianCutPalette(const Image& image, size_t count);
 std::vector<uint8_t> GifLzw(const uint8_t* indices, size_t count, int minCodeSize);
 
 // The whole file. False, with the reason in words, for an image that a GIF
-// cannot hold (a side of 65536 pixels or more, or no pixels).
+// cannot hold (a side of 65536 pixels or more, or no pixels). *colours,
+// when given, hears what the image's colours came to (for GifNotes).
 bool EncodeGif(const Image& image, const std::vector<std::string>& comments, std::vector<uint8_t>* gif,
-               std::string* why);
+               std::string* why, GifColours* colours = nullptr);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host/images/container.h"
-#include "host/images/gif_read_for_tests.h"
+#include "tests/support/gif_read_for_tests.h"
 #include "tests/support/image_bgra.h"
 
 namespace {
@@ -149,6 +149,14 @@ TEST(GifWriter, TransparentPixelsKeepTheirPlaceAndPartialAlphaIsRounded) {
   const GifColours colours = CountGifColours(image);
   EXPECT_TRUE(colours.transparent);
   EXPECT_TRUE(colours.partialAlpha);
+  // The writer says what it found, for the notes, without a second count.
+  GifColours heard;
+  std::vector<uint8_t> bytes;
+  std::string why;
+  ASSERT_TRUE(EncodeGif(image, {}, &bytes, &why, &heard)) << why;
+  EXPECT_EQ(heard.opaque, colours.opaque);
+  EXPECT_TRUE(heard.transparent);
+  EXPECT_TRUE(heard.partialAlpha);
   const ReadGif gif = Read(Encode(image));
   ExpectExact(image, gif);
   EXPECT_GE(gif.transparent, 0);

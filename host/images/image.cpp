@@ -121,7 +121,7 @@ void RowFromBgra(Image* image, int32_t row, const uint8_t* bgra) {
   for (size_t x = 0; x < width; ++x) alpha[x] = bgra[4 * x + 3];
 }
 
-std::string SizeText(uint64_t width, uint64_t height) {
+std::string SizeText(int64_t width, int64_t height) {
   return std::to_string(width) + " \xC3\x97 " + std::to_string(height);
 }
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/cli/grid_options.h"
+#include "colour/rgb.h"
 
 // Storage that leaves the bytes it makes room for as they are, so that a
 // picture's bytes are written once by whoever fills them (ResizeImage: zeros,
@@ -87,8 +87,8 @@ void RowToBgra(const Image& image, int32_t row, uint8_t* bgra);
 // Throws std::bad_alloc.
 void RowFromBgra(Image* image, int32_t row, const uint8_t* bgra);
 
-// "W × H", as every message that gives a picture's size writes it.
-std::string SizeText(uint64_t width, uint64_t height);
+// "W × H", as every message that gives a size in pixels writes it.
+std::string SizeText(int64_t width, int64_t height);
 
 // The built-in picture of `qrlhost demo`: a 320 × 240 colour gradient on
 // which a grid of any colour is plain to see.

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/images/jpeg_test_files.h"
-#include "host/images/jpeg_test_pictures.h"
+#include "tests/support/jpeg_test_files.h"
+#include "tests/support/jpeg_test_pictures.h"
 
 namespace {
 

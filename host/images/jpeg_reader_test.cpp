@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "host/images/jpeg_check.h"
-#include "host/images/jpeg_test_files.h"
-#include "host/images/jpeg_test_pictures.h"
+#include "tests/support/jpeg_test_files.h"
+#include "tests/support/jpeg_test_pictures.h"
 #include "host/images/stage_progress.h"
 
 namespace {

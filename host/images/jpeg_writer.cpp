@@ -653,8 +653,8 @@ bool WriteJpeg(const Image& image, const EncodeOptions& options, const Resolutio
     return false;
   }
   if (image.width > kJpegMaxSide || image.height > kJpegMaxSide) {
-    *why = "it is " + std::to_string(image.width) + " \xC3\x97 " + std::to_string(image.height) +
-           " pixels, and a JPEG file holds at most " + std::to_string(kJpegMaxSide) + " across and down";
+    *why = "it is " + SizeText(image.width, image.height) + " pixels, and a JPEG file holds at most " +
+           std::to_string(kJpegMaxSide) + " across and down";
     return false;
   }
   const JfifDensity density = JfifDensityOf(resolution);

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "host/images/jpeg_errors.h"
-#include "host/images/jpeg_test_pictures.h"
+#include "tests/support/jpeg_test_pictures.h"
 
 namespace {
 

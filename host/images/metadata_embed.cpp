@@ -8,11 +8,9 @@
 #include <new>
 #include <string>
 
-namespace {
+#include "host/images/byte_order.h"
 
-void PutBe32(std::vector<uint8_t>* out, uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out->push_back(static_cast<uint8_t>(value >> shift));
-}
+namespace {
 
 void Append(std::vector<uint8_t>* out, const void* data, size_t size) {
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
@@ -71,7 +69,7 @@ std::vector<uint8_t> IptcRawProfile(const std::vector<uint8_t>& iptc) {
 // Photoshop's image resources holding one: the IPTC records (0x0404, no name).
 std::vector<uint8_t> PhotoshopResourcesOf(const std::vector<uint8_t>& iptc) {
   std::vector<uint8_t> out = {'8', 'B', 'I', 'M', 0x04, 0x04, 0, 0};
-  PutBe32(&out, static_cast<uint32_t>(iptc.size()));
+  AppendBe32(static_cast<uint32_t>(iptc.size()), &out);
   Append(&out, iptc.data(), iptc.size());
   if (iptc.size() & 1) out.push_back(0);
   return out;

@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "host/images/byte_order.h"
 #include "host/images/stage_progress.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -30,10 +31,6 @@ constexpr uint32_t kPassXStart[7] = {0, 4, 0, 2, 0, 1, 0};
 constexpr uint32_t kPassYStart[7] = {0, 0, 4, 0, 2, 0, 1};
 constexpr uint32_t kPassXStep[7] = {8, 8, 4, 4, 2, 2, 1};
 constexpr uint32_t kPassYStep[7] = {8, 8, 8, 4, 4, 2, 2};
-
-uint32_t Be32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
 
 // libdeflate's CRC-32 (carry-less multiplication where the processor has
 // it) is several times zlib's speed over the image data.

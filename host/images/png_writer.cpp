@@ -12,18 +12,12 @@
 #include <new>
 #include <thread>
 
+#include "host/images/byte_order.h"
 #include "host/images/stage_progress.h"
 
 namespace {
 
 constexpr size_t kWindow = 32 * 1024;  // deflate's window: what a strip may refer back to
-
-void PutBe32(uint8_t* at, uint32_t value) {
-  at[0] = static_cast<uint8_t>(value >> 24);
-  at[1] = static_cast<uint8_t>(value >> 16);
-  at[2] = static_cast<uint8_t>(value >> 8);
-  at[3] = static_cast<uint8_t>(value);
-}
 
 // A whole chunk (length, type, data, CRC) at the end of `out`.
 void AppendChunk(std::vector<uint8_t>* out, const char* type, const uint8_t* data, size_t size) {

@@ -58,19 +58,24 @@ void TakeChunks(const WebPDemuxer* demux, DecodedImage* decoded) {
 // transparent where the frame does not cover it.
 bool ReadFirstFrame(const WebPData& file, DecodedImage* decoded, std::string* why) {
   WebPAnimDecoderOptions options;
-  if (!WebPAnimDecoderOptionsInit(&options)) return *why = "libwebp cannot be used (its version differs)", false;
+  if (!WebPAnimDecoderOptionsInit(&options)) {
+    *why = "libwebp cannot be used (its version differs)";
+    return false;
+  }
   options.color_mode = MODE_BGRA;
   const std::unique_ptr<WebPAnimDecoder, AnimDecoderDeleter> decoder(WebPAnimDecoderNew(&file, &options));
   WebPAnimInfo info;
   if (!decoder || !WebPAnimDecoderGetInfo(decoder.get(), &info)) {
-    return *why = "the file is corrupt (its animation cannot be read)", false;
+    *why = "the file is corrupt (its animation cannot be read)";
+    return false;
   }
   uint8_t* canvas = nullptr;
   int timestamp = 0;
   const uint64_t pixels = static_cast<uint64_t>(info.canvas_width) * info.canvas_height;
   ReportStageProgress(0, pixels);
   if (!WebPAnimDecoderGetNext(decoder.get(), &canvas, &timestamp)) {
-    return *why = "the file is corrupt (its first frame cannot be decoded)", false;
+    *why = "the file is corrupt (its first frame cannot be decoded)";
+    return false;
   }
   if (!AllocateDecoded(&decoded->image, info.canvas_width, info.canvas_height, false, why)) return false;
   try {
@@ -79,8 +84,8 @@ bool ReadFirstFrame(const WebPData& file, DecodedImage* decoded, std::string* wh
     }
   } catch (const std::bad_alloc&) {
     decoded->image = Image();
-    return *why = "there is not enough memory for its " + SizeText(info.canvas_width, info.canvas_height) + " pixels",
-           false;
+    *why = "there is not enough memory for its " + SizeText(info.canvas_width, info.canvas_height) + " pixels";
+    return false;
   }
   ReportStageProgress(pixels, pixels);
   return true;
@@ -122,17 +127,24 @@ bool ReadStill(const uint8_t* data, size_t size, const WebPBitstreamFeatures& fe
     if (alpha) image.bgr.resize(4 * pixels);
   } catch (const std::bad_alloc&) {
     image = Image();
-    return *why = "there is not enough memory for its " + SizeText(width, height) + " pixels", false;
+    *why = "there is not enough memory for its " + SizeText(width, height) + " pixels";
+    return false;
   }
   WebPDecoderConfig config;
-  if (!WebPInitDecoderConfig(&config)) return *why = "libwebp cannot be used (its version differs)", false;
+  if (!WebPInitDecoderConfig(&config)) {
+    *why = "libwebp cannot be used (its version differs)";
+    return false;
+  }
   config.output.colorspace = alpha ? MODE_BGRA : MODE_BGR;
   config.output.is_external_memory = 1;
   config.output.u.RGBA.rgba = image.bgr.data();
   config.output.u.RGBA.stride = pixelBytes * static_cast<int>(width);
   config.output.u.RGBA.size = image.bgr.size();
   const std::unique_ptr<WebPIDecoder, IdecDeleter> decoder(WebPIDecode(nullptr, 0, &config));
-  if (!decoder) return *why = StatusText(VP8_STATUS_OUT_OF_MEMORY, width, height), false;
+  if (!decoder) {
+    *why = StatusText(VP8_STATUS_OUT_OF_MEMORY, width, height);
+    return false;
+  }
   ReportStageProgress(0, pixels);
   // In at least 32 parts, so that a progress line moves.
   const size_t part = std::max<size_t>(size / 32, 64 << 10);
@@ -147,7 +159,8 @@ bool ReadStill(const uint8_t* data, size_t size, const WebPBitstreamFeatures& fe
   }
   if (status != VP8_STATUS_OK) {
     image = Image();
-    return *why = StatusText(status, width, height), false;
+    *why = StatusText(status, width, height);
+    return false;
   }
   if (alpha) SplitAlpha(&image);
   ReportStageProgress(pixels, pixels);
@@ -159,8 +172,14 @@ bool ReadStill(const uint8_t* data, size_t size, const WebPBitstreamFeatures& fe
 bool ReadWebp(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage* decoded, std::string* why) {
   WebPBitstreamFeatures features;
   const VP8StatusCode status = WebPGetFeatures(data, size, &features);
-  if (status != VP8_STATUS_OK) return *why = StatusText(status, 0, 0), false;
-  if (features.width <= 0 || features.height <= 0) return *why = "the image has no pixels", false;
+  if (status != VP8_STATUS_OK) {
+    *why = StatusText(status, 0, 0);
+    return false;
+  }
+  if (features.width <= 0 || features.height <= 0) {
+    *why = "the image has no pixels";
+    return false;
+  }
   if (!CheckDecodedSize(static_cast<uint64_t>(features.width), static_cast<uint64_t>(features.height), maxPixels, why)) {
     return false;
   }
@@ -170,7 +189,10 @@ bool ReadWebp(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage
   const std::unique_ptr<WebPDemuxer, DemuxDeleter> demux(WebPDemux(&file));
   if (demux) TakeChunks(demux.get(), decoded);
   if (features.has_animation) {
-    if (!demux) return *why = "the file is corrupt (its animation cannot be read)", false;
+    if (!demux) {
+      *why = "the file is corrupt (its animation cannot be read)";
+      return false;
+    }
     return ReadFirstFrame(file, decoded, why);
   }
   return ReadStill(data, size, features, decoded, why);

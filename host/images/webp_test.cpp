@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "host/images/jpeg_errors.h"
-#include "host/images/jpeg_test_pictures.h"
 #include "host/images/jpeg_writer.h"
 #include "host/images/webp_reader.h"
 #include "host/images/webp_writer.h"
 #include "tests/support/image_bgra.h"
+#include "tests/support/jpeg_test_pictures.h"
 
 namespace {
 
@@ -59,7 +59,10 @@ Bytes EncodeWithLibwebp(const Image& picture, bool lossless) {
 // The host's path: the scan, then the reader.
 bool Decode(const Bytes& file, DecodedImage* decoded, std::string* why, uint64_t maxPixels = uint64_t{1} << 28) {
   decoded->container = ScanContainer(file.data(), file.size());
-  if (decoded->container.soundness != Soundness::kWhole) return *why = decoded->container.problem, false;
+  if (decoded->container.soundness != Soundness::kWhole) {
+    *why = decoded->container.problem;
+    return false;
+  }
   EXPECT_EQ(decoded->container.container, Container::kWebp);
   return ReadWebp(file.data(), file.size(), maxPixels, decoded, why);
 }

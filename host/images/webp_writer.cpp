@@ -102,13 +102,15 @@ bool AddMetadata(const Metadata& metadata, std::vector<uint8_t>* bytes, std::str
   if (ok) ok = WebPMuxAssemble(mux.get(), &assembled) == WEBP_MUX_OK;
   if (!ok) {
     WebPDataClear(&assembled);
-    return *why = "cannot put the metadata into the WebP file (not enough memory)", false;
+    *why = "cannot put the metadata into the WebP file (not enough memory)";
+    return false;
   }
   try {
     bytes->assign(assembled.bytes, assembled.bytes + assembled.size);
   } catch (const std::bad_alloc&) {
     WebPDataClear(&assembled);
-    return *why = "there is not enough memory for the encoded bytes", false;
+    *why = "there is not enough memory for the encoded bytes";
+    return false;
   }
   WebPDataClear(&assembled);
   return true;
@@ -126,16 +128,23 @@ bool WriteWebp(const Image& image, const EncodeOptions& options, const Metadata*
   WebPConfig config;
   WebPPicture picture;
   if (!ChooseCompression(options, &config) || !WebPPictureInit(&picture)) {
-    return *why = "libwebp cannot be used (its version differs)", false;
+    *why = "libwebp cannot be used (its version differs)";
+    return false;
   }
   const std::unique_ptr<WebPPicture, PictureFree> owned(&picture);
-  if (!FillPicture(image, &picture)) return *why = EncodeErrorText(VP8_ENC_ERROR_OUT_OF_MEMORY), false;
+  if (!FillPicture(image, &picture)) {
+    *why = EncodeErrorText(VP8_ENC_ERROR_OUT_OF_MEMORY);
+    return false;
+  }
   bytes->clear();
   picture.writer = AppendBytes;
   picture.custom_ptr = bytes;
   picture.progress_hook = Progress;
   ReportStageProgress(0, 100);
-  if (!WebPEncode(&config, &picture)) return *why = EncodeErrorText(picture.error_code), false;
+  if (!WebPEncode(&config, &picture)) {
+    *why = EncodeErrorText(picture.error_code);
+    return false;
+  }
   if (metadata && (!metadata->icc.empty() || !metadata->exif.empty() || !metadata->xmp.empty())) {
     return AddMetadata(*metadata, bytes, why);
   }

@@ -68,9 +68,11 @@ bool DecodeImageBytes(const Imaging& imaging, const uint8_t* data, size_t size, 
 
 // Encodes `image` (with its alpha where the format keeps it and the image
 // has any). `metadata`, when given, is carried over as far as the system's
-// encoder and the format allow.
+// encoder and the format allow. *findings, when given, hears what the
+// encoder found.
 bool EncodeImage(const Imaging& imaging, const Image& image, const EncodeOptions& options,
-                 const Resolution& resolution, const Metadata* metadata, std::vector<uint8_t>* bytes, std::string* why);
+                 const Resolution& resolution, const Metadata* metadata, std::vector<uint8_t>* bytes,
+                 EncodeFindings* findings, std::string* why);
 
 // "0x88982F07" and what the imaging component's code means, for messages.
 std::string ImagingErrorText(HRESULT result);

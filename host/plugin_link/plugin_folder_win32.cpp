@@ -7,8 +7,8 @@
 #include <set>
 
 #include "host/plugin_link/folder_string.h"
-#include "host/run/leftovers.h"
 #include "host/system/files_win32.h"
+#include "host/system/leftovers.h"
 #include "host/system/text_win32.h"
 #include "settings/ansi_lead_bytes_win32.h"
 

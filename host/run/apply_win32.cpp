@@ -2,15 +2,11 @@
 
 #include <algorithm>
 
-#include "host/plugin_link/plugin_folder_win32.h"
-#include "host/plugin_link/plugin_paths_win32.h"
-#include "host/run/executor_win32.h"
-#include "host/run/grid_settings_win32.h"
-#include "host/run/grid_source.h"
+#include "host/run/apply.h"
 #include "host/run/input_list.h"
 #include "host/run/interrupt_win32.h"
-#include "host/run/leftovers_win32.h"
 #include "host/run/plan.h"
+#include "host/run/platform_win32.h"
 #include "host/run/survey_win32.h"
 #include "host/system/files_win32.h"
 #include "host/system/text_win32.h"
@@ -19,8 +15,15 @@ namespace {
 
 // A usage error: the message, where help is, exit 2.
 int UsageError(const std::string& message, const char* verb) {
-  PrintErr("qrlhost: " + message + "\nsee 'qrlhost help " + verb + "'\n");
-  return 2;
+  StderrConsole console;
+  return TellUsageError(&console, message, verb);
+}
+
+// A failure before the run: exit 1.
+int Fail(const std::string& message) {
+  StderrConsole console;
+  TellUser(&console, message);
+  return 1;
 }
 
 // Why the standard streams cannot carry what the command asks of them
@@ -49,31 +52,27 @@ int ReadInputList(FilterRequest* request) {
   if (list == kStandardStream) {
     std::vector<uint8_t> bytes;
     if (!ReadStandardInput(&bytes, &error)) {
-      PrintErr("qrlhost: cannot read the list of inputs from standard input: " + ErrorText(error) + "\n");
-      return 1;
+      return Fail("cannot read the list of inputs from standard input: " + ErrorText(error));
     }
     text.assign(bytes.begin(), bytes.end());
   } else {
     MappedFile file;
     if (!file.Open(Widen(list), &error)) {
-      PrintErr("qrlhost: cannot read the list of inputs " + list + ": " + ErrorText(error) + "\n");
-      return 1;
+      return Fail("cannot read the list of inputs " + list + ": " + ErrorText(error));
     }
     text.assign(reinterpret_cast<const char*>(file.data()), static_cast<size_t>(file.size()));
   }
   const std::string shown = list == kStandardStream ? "standard input" : list;
   std::vector<std::string> inputs;
   if (!ParseInputList(text, &inputs, &why)) {
-    PrintErr("qrlhost: cannot read the list of inputs " + shown + ": " + why + "\n");
-    return 1;
+    return Fail("cannot read the list of inputs " + shown + ": " + why);
   }
   if (list == kStandardStream && std::find(inputs.begin(), inputs.end(), kStandardStream) != inputs.end()) {
     return UsageError("the list on standard input names - (standard input) as an INPUT; a file named - is .\\-",
                       "apply");
   }
   if (!request->output.empty() && request->inputs.empty() && inputs.empty()) {
-    PrintErr("qrlhost: the list of inputs " + shown + " names none, and -o " + request->output + " wants one\n");
-    return 1;
+    return Fail("the list of inputs " + shown + " names none, and -o " + request->output + " wants one");
   }
   request->inputs.insert(request->inputs.end(), inputs.begin(), inputs.end());
   return 0;
@@ -92,42 +91,14 @@ Plan PlanFor(const FilterRequest& request) {
   return MakePlan(wanted, listings, FileSystemAnswersHere());
 }
 
-// Everything a run needs before its first image: the output folders, the
-// grid, the plug-in's private settings folder and the plug-in; then the
-// jobs.
-int Execute(const Command& command, const Plan& plan, Reporter* reporter) {
-  const FilterRequest& request = command.filter;
-  for (const std::string& warning : plan.warnings) reporter->Warn(warning);
-  if (plan.jobs.empty()) return reporter->End();
-  for (const std::string& folder : plan.folders) {
-    std::string why;
-    if (!MakeFolderTree(folder, &why)) return reporter->Fail("cannot make the output folder " + folder + ": " + why);
-  }
-  std::vector<std::string> outputs;
-  for (const PlannedJob& job : plan.jobs) {
-    if (job.output != kStandardStream) outputs.push_back(job.output);
-  }
-  RemoveLeftovers(outputs);
-  GridChoice grid;
-  const StepResult chosen = ChooseGrid(command, &grid);
-  if (!chosen.ok()) return reporter->Fail(chosen.message);
-  for (const std::string& warning : grid.warnings) reporter->Warn(warning);
-  reporter->SetGrid(DescribeGrid(grid.settings), grid.source);
-  PrivateSettingsFolder settingsFolder;
-  std::string why;
-  if (!settingsFolder.Create(grid.settings, &why)) return reporter->Fail("cannot hand the settings to the plug-in: " + why);
-  Plugin plugin;
-  if (!LoadPluginFor(command, &plugin, &why)) return reporter->Fail(why);
-  std::vector<Job> jobs;
-  for (const PlannedJob& job : plan.jobs) jobs.push_back(JobFor(job.input, job.output, job.format));
-  RunJobs(request, plugin, settingsFolder.ansi(), jobs, reporter);
-  return reporter->End();
-}
-
-// Execute, with an interruption told through `reporter`.
+// The plan run on this system, with an interruption told through
+// `reporter`.
 int Run(const Command& command, const Plan& plan, Reporter* reporter) {
+  WindowsPreparation preparation(command);
+  WindowsCodecs codecs;
+  WindowsFiles files;
   ReportInterruptionsTo(reporter);
-  const int status = Execute(command, plan, reporter);
+  const int status = ExecutePlan(command.filter, plan, &preparation, &codecs, &files, reporter);
   ReportInterruptionsTo(nullptr);
   return status;
 }
@@ -146,7 +117,8 @@ int RunApply(const Command& given) {
   for (const EarlierOutput& e : plan.earlierOutputs) {
     earlier.push_back(e.input + " is left out: an earlier output, made from " + e.madeFrom);
   }
-  Reporter reporter(command.filter, !command.filter.outDir.empty(), plan.jobs.size(), plan.failures, earlier);
+  StderrConsole console;
+  Reporter reporter(&console, command.filter, !command.filter.outDir.empty(), plan.jobs.size(), plan.failures, earlier);
   return Run(command, plan, &reporter);
 }
 
@@ -154,6 +126,7 @@ int RunDemo(const Command& command) {
   if (const std::string refusal = StreamsRefusal(command.filter, ""); !refusal.empty()) return UsageError(refusal, "demo");
   Plan plan;
   plan.jobs.push_back({"", command.filter.output, command.filter.format});
-  Reporter reporter(command.filter, false, 1, {});
+  StderrConsole console;
+  Reporter reporter(&console, command.filter, false, 1, {});
   return Run(command, plan, &reporter);
 }

@@ -6,12 +6,7 @@
 #include <vector>
 
 #include "host/cli/command_line.h"
-#include "host/run/steps_win32.h"
-
-struct GridChoice {
-  FilterSettings settings = kDefaultSettings;
-  std::string source;  // for -v: "--cell, then wz_qrl.dat in C:\editor\"
-  std::vector<std::string> warnings;  // what the settings files hold that the dialog would not have written
-};
+#include "host/run/grid_source.h"
+#include "host/run/steps.h"
 
 StepResult ChooseGrid(const Command& command, GridChoice* choice);

@@ -1,7 +1,29 @@
 #include "host/run/grid_source.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+
+#include "host/images/image.h"
+
+FilterSettings MergeSettings(const GridFlags& flags, const std::vector<uint8_t>* settingsFile,
+                             const std::vector<uint8_t>* folderFile) {
+  FilterSettings settings = kDefaultSettings;
+  for (const std::vector<uint8_t>* file : {folderFile, settingsFile}) {
+    if (file != nullptr) ApplySettingsBytes(&settings, file->data(), std::min(file->size(), kSettingsFileSize));
+  }
+  if (flags.cell) {
+    settings.cellWidth = flags.cell->width;
+    settings.cellHeight = flags.cell->height;
+  }
+  if (flags.colour) {
+    settings.red = flags.colour->red;
+    settings.green = flags.colour->green;
+    settings.blue = flags.colour->blue;
+  }
+  if (flags.dotted) settings.dotted = *flags.dotted ? 1 : 0;
+  return settings;
+}
 
 std::string DescribeGrid(const FilterSettings& settings) {
   const int red = settings.red & 0xFF, green = settings.green & 0xFF, blue = settings.blue & 0xFF;
@@ -15,7 +37,7 @@ std::string DescribeGrid(const FilterSettings& settings) {
     snprintf(text, sizeof text, "#%02X%02X%02X", red, green, blue);
     colour = text;
   }
-  return std::to_string(settings.cellWidth) + " \xC3\x97 " + std::to_string(settings.cellHeight) + ", " + colour +
+  return SizeText(settings.cellWidth, settings.cellHeight) + ", " + colour +
          ", " + (settings.dotted ? "dotted" : "solid");
 }
 

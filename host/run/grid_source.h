@@ -1,4 +1,5 @@
-// Words for -v: the grid a run uses and where each part of it came from.
+// The grid a run uses: the flags merged over the settings files, and words
+// for -v on where each part of it came from.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,22 @@
 
 #include "host/cli/grid_options.h"
 #include "settings/settings.h"
+
+// The settings the plug-in gets, in order of precedence: the flags, then the
+// bytes of the --settings file, then those of the settings file in the
+// settings folder, then the plug-in's defaults. A file's bytes are laid over
+// what lies beneath the way the plug-in reads a file: a short file replaces
+// only the leading bytes, a long one only its first 24. A missing file is
+// given as nullptr.
+FilterSettings MergeSettings(const GridFlags& flags, const std::vector<uint8_t>* settingsFile,
+                             const std::vector<uint8_t>* folderFile);
+
+// The grid of a run, and what is said about it.
+struct GridChoice {
+  FilterSettings settings = kDefaultSettings;
+  std::string source;  // for -v: "--cell, then wz_qrl.dat in C:\editor\"
+  std::vector<std::string> warnings;  // what the settings files hold that the dialog would not have written
+};
 
 // "16 × 16, black, solid" / "8 × 20, #FF8000, dotted".
 std::string DescribeGrid(const FilterSettings& settings);

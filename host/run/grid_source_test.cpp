@@ -91,4 +91,59 @@ TEST(GridSource, WarnsOfWhatTheDialogWouldNotHaveWritten) {
   }
 }
 
+std::vector<uint8_t> FileOf(const FilterSettings& settings, size_t length = kSettingsFileSize) {
+  uint8_t bytes[kSettingsFileSize];
+  EncodeSettings(settings, bytes);
+  std::vector<uint8_t> file(bytes, bytes + std::min(length, kSettingsFileSize));
+  file.resize(length, 0xEE);  // what a longer file has after the record is never read
+  return file;
+}
+
+void ExpectSettings(const FilterSettings& got, const FilterSettings& want, const char* name) {
+  EXPECT_EQ(got.red, want.red) << name;
+  EXPECT_EQ(got.green, want.green) << name;
+  EXPECT_EQ(got.blue, want.blue) << name;
+  EXPECT_EQ(got.cellWidth, want.cellWidth) << name;
+  EXPECT_EQ(got.cellHeight, want.cellHeight) << name;
+  EXPECT_EQ(got.dotted, want.dotted) << name;
+}
+
+TEST(MergeSettings, FlagsThenSettingsFileThenFolderFileThenDefaults) {
+  const FilterSettings fromFolder = {10, 20, 30, 40, 50, 1};
+  const FilterSettings fromFile = {100, 110, 120, 5, 6, 0};
+  const std::vector<uint8_t> folderFile = FileOf(fromFolder);
+  const std::vector<uint8_t> settingsFile = FileOf(fromFile);
+  GridFlags colourOnly;
+  colourOnly.colour = Rgb{255, 0, 0};
+  GridFlags all;
+  all.cell = CellSize{8, 9};
+  all.colour = Rgb{1, 2, 3};
+  all.dotted = true;
+  GridFlags solid;
+  solid.dotted = false;
+  const std::vector<uint8_t> shortFile = FileOf(fromFile, 12);   // the colour only
+  const std::vector<uint8_t> longFile = FileOf(fromFile, 40);    // 24 bytes and more
+  const std::vector<uint8_t> emptyFile;
+
+  const struct {
+    const char* name;
+    GridFlags flags;
+    const std::vector<uint8_t>* settings;
+    const std::vector<uint8_t>* folder;
+    FilterSettings want;
+  } cases[] = {
+      {"nothing: the defaults", {}, nullptr, nullptr, kDefaultSettings},
+      {"folder file", {}, nullptr, &folderFile, fromFolder},
+      {"settings file over folder file", {}, &settingsFile, &folderFile, fromFile},
+      {"a flag over both files", colourOnly, &settingsFile, &folderFile, {255, 0, 0, 5, 6, 0}},
+      {"every flag", all, &settingsFile, &folderFile, {1, 2, 3, 8, 9, 1}},
+      {"--solid over a dotted folder file", solid, nullptr, &folderFile, {10, 20, 30, 40, 50, 0}},
+      {"a short settings file replaces its bytes only", {}, &shortFile, &folderFile, {100, 110, 120, 40, 50, 1}},
+      {"a short settings file over the defaults", {}, &shortFile, nullptr, {100, 110, 120, 16, 16, 0}},
+      {"a long settings file: its first 24 bytes", {}, &longFile, nullptr, fromFile},
+      {"an empty settings file changes nothing", {}, &emptyFile, &folderFile, fromFolder},
+  };
+  for (const auto& c : cases) ExpectSettings(MergeSettings(c.flags, c.settings, c.folder), c.want, c.name);
+}
+
 }  // namespace

@@ -6,8 +6,8 @@
 
 #include "host/plugin_link/plugin_folder_win32.h"
 #include "host/run/output_file_win32.h"
-#include "host/run/report_win32.h"
-#include "host/system/text_win32.h"
+#include "host/run/platform_win32.h"
+#include "host/run/report.h"
 
 namespace {
 
@@ -21,7 +21,8 @@ BOOL WINAPI OnConsoleControl(DWORD) {
   if (Reporter* reporter = g_reporter.load()) {
     reporter->Interrupted();
   } else {
-    PrintErr("qrlhost: interrupted\n");
+    StderrConsole console;
+    TellUser(&console, "interrupted");
   }
   ExitProcess(kInterruptedStatus);
   return TRUE;

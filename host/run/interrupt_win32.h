@@ -6,8 +6,6 @@
 
 class Reporter;
 
-constexpr int kInterruptedStatus = 130;
-
 // Installs the console's control handler for the life of the process.
 void CatchInterruptions();
 

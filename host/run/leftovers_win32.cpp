@@ -6,11 +6,11 @@
 #include <optional>
 #include <set>
 
-#include "host/run/leftovers.h"
 #include "host/run/paths.h"
-#include "settings/settings.h"
 #include "host/system/files_win32.h"
+#include "host/system/leftovers.h"
 #include "host/system/text_win32.h"
+#include "settings/settings.h"
 
 namespace {
 

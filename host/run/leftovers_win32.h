@@ -2,7 +2,7 @@
 // ended by SIGTERM under Wine, which no process sees) left behind, removed
 // by the next run: their private settings folders in the temporary folder
 // and their hidden temporary files beside the outputs (names in
-// host/run/leftovers.h). Only what is named so, whose process is gone and
+// host/system/leftovers.h). Only what is named so, whose process is gone and
 // that nothing holds open is removed.
 #pragma once
 

@@ -6,7 +6,8 @@
 #include <mutex>
 #include <set>
 
-#include "host/run/leftovers.h"
+#include "host/system/files_win32.h"
+#include "host/system/leftovers.h"
 #include "host/system/text_win32.h"
 
 namespace {
@@ -59,7 +60,7 @@ bool WriteChunk(HANDLE file, const uint8_t* data, DWORD size, DWORD* written, DW
 }
 
 // A new, empty file beside `path`, named after it and after this process
-// (host/run/leftovers.h), so that a leftover after a power cut says where
+// (host/system/leftovers.h), so that a leftover after a power cut says where
 // it came from, and a later run can remove it once this process is gone.
 // Returns its handle and name.
 HANDLE CreateTemporaryBeside(const std::wstring& path, std::wstring* name, DWORD* error) {
@@ -139,4 +140,21 @@ void RemovePartialOutputs() {
   g_closed = true;
   for (const std::wstring& name : g_partial) DeleteFileW(name.c_str());
   g_partial.clear();
+}
+
+bool MakeFolderTree(const std::string& folder, std::string* why) {
+  const std::wstring full = FullPathOf(Widen(folder));
+  if (IsFolder(full)) return true;
+  std::wstring parent = full;
+  while (!parent.empty() && (parent.back() == L'\\' || parent.back() == L'/')) parent.pop_back();
+  const size_t split = parent.find_last_of(L"\\/");
+  if (split != std::wstring::npos && split > 0 && !IsFolder(parent.substr(0, split + 1))) {
+    if (!MakeFolderTree(Narrow(parent.substr(0, split + 1)), why)) return false;
+  }
+  if (CreateDirectoryW(parent.c_str(), nullptr)) return true;
+  const DWORD error = GetLastError();
+  // Another run (a parallel job's) may have made it since the first look.
+  if (IsFolder(full)) return true;
+  *why = error == ERROR_ALREADY_EXISTS || Exists(full) ? "it is not a folder" : ErrorText(error);
+  return false;
 }

@@ -1,11 +1,12 @@
-// Writing an output without ever destroying a file by accident.
+// Writing an output without ever destroying a file by accident, and making
+// the folders it goes into.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-enum class WriteOutcome { kWritten, kExists, kFailed };
+#include "host/run/file_system.h"
 
 // Puts `bytes` under `path`: they go into a new temporary file in the same
 // folder, which is moved onto the name only when it is complete. An existing
@@ -18,6 +19,9 @@ WriteOutcome WriteOutputFile(const std::wstring& path, const std::vector<uint8_t
 // Removes the temporary files still being written, and makes no more; for
 // Ctrl+C.
 void RemovePartialOutputs();
+
+// Makes `folder` with every missing level above it; false with why.
+bool MakeFolderTree(const std::string& folder, std::string* why);
 
 #ifdef WZ_TEST_HOOKS
 #include <functional>

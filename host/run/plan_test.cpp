@@ -64,6 +64,8 @@ TEST(Plan, NamesEveryJobOrRefusesBeforeAnyWork) {
   toFolder.outputIsFolder = true;
   PlanRequest slash = one;
   slash.output = "gridded/";
+  PlanRequest backslash = one;
+  backslash.output = "gridded\\";
   PlanRequest mismatch = one;
   mismatch.output = "x.jpg";
   mismatch.format = OutputFormat::kPng;
@@ -132,6 +134,8 @@ TEST(Plan, NamesEveryJobOrRefusesBeforeAnyWork) {
       {"-o: a missing input", one, {Missing("gone.jpg")}, "", {"cannot read gone.jpg"}, ""},
       {"-o naming a folder", toFolder, {Listing("a.png", Kind::kFile)}, "", {}, "g.png is a folder"},
       {"-o ending in a separator", slash, {Listing("a.png", Kind::kFile)}, "", {}, "gridded/ is a folder"},
+      {"-o ending in a backslash", backslash, {Listing("a.png", Kind::kFile)}, "", {},
+       "gridded\\ is a folder: -o names the file to write (for a folder of outputs, use -d DIR)"},
       {"-o with --format", mismatch, {Listing("a.png", Kind::kFile)}, "a.png > x.jpg png", {}, ""},
       {"-o naming a folder without an extension", noExtension, {Listing("a.png", Kind::kFile)}, "", {}, "gridded is a folder"},
       {"-o whose format no name tells", unknown, {Listing("a.png", Kind::kFile)}, "", {},

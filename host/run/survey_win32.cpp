@@ -162,20 +162,3 @@ FileSystemAnswers FileSystemAnswersHere() {
 }
 
 bool NamesFolder(const std::string& path) { return !path.empty() && IsFolder(Widen(path)); }
-
-bool MakeFolderTree(const std::string& folder, std::string* why) {
-  const std::wstring full = FullPathOf(Widen(folder));
-  if (IsFolder(full)) return true;
-  std::wstring parent = full;
-  while (!parent.empty() && (parent.back() == L'\\' || parent.back() == L'/')) parent.pop_back();
-  const size_t split = parent.find_last_of(L"\\/");
-  if (split != std::wstring::npos && split > 0 && !IsFolder(parent.substr(0, split + 1))) {
-    if (!MakeFolderTree(Narrow(parent.substr(0, split + 1)), why)) return false;
-  }
-  if (CreateDirectoryW(parent.c_str(), nullptr)) return true;
-  const DWORD error = GetLastError();
-  // Another run (a parallel job's) may have made it since the first look.
-  if (IsFolder(full)) return true;
-  *why = error == ERROR_ALREADY_EXISTS || Exists(full) ? "it is not a folder" : ErrorText(error);
-  return false;
-}

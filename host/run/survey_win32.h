@@ -22,6 +22,3 @@ FileSystemAnswers FileSystemAnswersHere();
 
 // Whether a name is that of a folder that exists.
 bool NamesFolder(const std::string& path);
-
-// Makes `folder` with every missing level above it; false with why.
-bool MakeFolderTree(const std::string& folder, std::string* why);

@@ -20,6 +20,8 @@
 #include "fuzz_input.h"
 #include "host/images/container.h"
 #include "host/images/metadata_embed.h"
+#include "host/images/metadata_words.h"
+#include "host/images/tiff_padding.h"
 #include "tests/support/metadata_splice.h"
 
 namespace {

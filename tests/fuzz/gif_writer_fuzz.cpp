@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "host/images/gif_read_for_tests.h"
 #include "host/images/gif_writer.h"
+#include "tests/support/gif_read_for_tests.h"
 #include "tests/support/image_bgra.h"
 
 namespace {

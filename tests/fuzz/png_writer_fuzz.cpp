@@ -31,7 +31,7 @@
 #include "fuzz_input.h"
 #include "host/images/container.h"
 #include "host/images/metadata_embed.h"
-#include "host/images/png_read_for_tests.h"
+#include "tests/support/png_read_for_tests.h"
 #include "host/images/png_writer.h"
 #include "tests/support/image_bgra.h"
 

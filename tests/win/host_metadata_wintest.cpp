@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/images/container.h"
+#include "host/images/metadata_words.h"
 #include "host_support.h"
 #include "tests/support/test_bytes.h"
 #include "tests/support/test_zlib.h"

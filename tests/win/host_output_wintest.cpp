@@ -16,8 +16,8 @@
 
 #include "host/plugin_link/plugin_folder_win32.h"
 #include "host/run/interrupt_win32.h"
-#include "host/run/leftovers.h"
 #include "host/run/output_file_win32.h"
+#include "host/system/leftovers.h"
 #include "host_support.h"
 #include "hostile_support.h"
 

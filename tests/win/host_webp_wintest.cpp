@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/images/container.h"
+#include "host/images/metadata_words.h"
 #include "host_support.h"
 #include "tests/support/metadata_splice.h"
 #include "tests/support/test_bytes.h"

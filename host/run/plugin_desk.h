@@ -10,7 +10,8 @@
 #include <mutex>
 #include <string>
 
-#include "host/plugin_link/plugin_loader_win32.h"
+#include "host/images/image.h"
+#include "host/run/filter.h"
 
 class PluginDesk {
  public:
@@ -19,7 +20,7 @@ class PluginDesk {
   // Worker side: false when the plug-in found no memory for its row.
   // `rowsDone`, when set, hears the plug-in's progress on the plug-in's
   // thread.
-  bool Filter(Image* image, const std::string& name, const Plugin::RowsDone& rowsDone);
+  bool Filter(Image* image, const std::string& name, const ::Filter::RowsDone& rowsDone);
 
   // Worker side, once it has taken its last image.
   void Leave();
@@ -27,14 +28,13 @@ class PluginDesk {
   // The plug-in's thread: filters what arrives until every worker has
   // left. `starting` hears the name of each image as it goes in; *seconds
   // sums the plug-in's time.
-  void Serve(const Plugin& plugin, const std::string& folder, const std::function<void(const std::string&)>& starting,
-             double* seconds);
+  void Serve(::Filter* filter, const std::function<void(const std::string&)>& starting, double* seconds);
 
  private:
   struct Handoff {
     Image* image;
     const std::string* name;
-    const Plugin::RowsDone* rowsDone;
+    const ::Filter::RowsDone* rowsDone;
     bool done = false;
     bool ok = false;
   };

@@ -1,10 +1,9 @@
-#include "host/run/steps_win32.h"
+#include "host/run/steps.h"
 
 #include "host/images/gif_writer.h"
+#include "host/images/metadata_words.h"
 #include "host/images/orientation.h"
-#include "host/run/output_file_win32.h"
-#include "host/system/files_win32.h"
-#include "host/system/text_win32.h"
+#include "host/images/tiff_padding.h"
 
 namespace {
 
@@ -15,9 +14,9 @@ void Tell(std::vector<Note>* notes, const std::string& text) { notes->push_back(
 
 StepResult Failed(const std::string& message) { return {Outcome::kFailed, message}; }
 
-Job JobFor(const std::string& inputName, const std::string& outputName, OutputFormat format) {
-  Job job{inputName, inputName.empty() ? std::wstring() : FullPathOf(Widen(inputName)), outputName,
-          FullPathOf(Widen(outputName)), format};
+Job JobFor(const FileSystem& files, const std::string& inputName, const std::string& outputName, OutputFormat format) {
+  Job job{inputName, inputName.empty() ? std::string() : files.FullPath(inputName), outputName,
+          files.FullPath(outputName), format};
   if (inputName == kStandardStream) {
     job.standardInput = true;
     job.inputName = "standard input";
@@ -31,27 +30,26 @@ Job JobFor(const std::string& inputName, const std::string& outputName, OutputFo
   return job;
 }
 
-StepResult CheckOutput(const FilterRequest& request, const Job& job) {
+StepResult CheckOutput(const FileSystem& files, const FilterRequest& request, const Job& job) {
   if (job.standardOutput) return {};
-  if (!job.input.empty() && SameFile(job.input, job.output)) {
+  if (!job.input.empty() && files.SameFile(job.input, job.output)) {
     return Failed("will not write " + job.outputName + ": it is the input file itself");
   }
-  if (!request.overwrite && Exists(job.output)) return {Outcome::kSkipped, "will not overwrite " + job.outputName + " (use -y)"};
+  if (!request.overwrite && files.Exists(job.output)) return {Outcome::kSkipped, "will not overwrite " + job.outputName + " (use -y)"};
   return {};
 }
 
-StepResult Decode(const Imaging& imaging, const FilterRequest& request, const Job& job, DecodedImage* decoded,
+StepResult Decode(Codec* codec, FileSystem* files, const FilterRequest& request, const Job& job, DecodedImage* decoded,
                   std::vector<Note>* notes) {
   std::string why;
   if (job.standardInput) {
     std::vector<uint8_t> bytes;
-    DWORD error = 0;
-    if (!ReadStandardInput(&bytes, &error)) return Failed("cannot read standard input: " + ErrorText(error));
+    if (!files->ReadStandardInput(&bytes, &why)) return Failed("cannot read standard input: " + why);
     if (bytes.empty()) return Failed("cannot read standard input: it is empty");
-    if (!DecodeImageBytes(imaging, bytes.data(), bytes.size(), request.maxPixels, decoded, &why)) {
+    if (!codec->DecodeBytes(bytes.data(), bytes.size(), request.maxPixels, decoded, &why)) {
       return Failed("cannot read standard input: " + why);
     }
-  } else if (!DecodeImageFile(imaging, job.input, request.maxPixels, decoded, &why)) {
+  } else if (!codec->Decode(job.input, request.maxPixels, decoded, &why)) {
     return Failed("cannot read " + job.inputName + ": " + why);
   }
   if (decoded->frames > 1) {
@@ -82,19 +80,20 @@ DecodedImage DemoPicture() {
   return decoded;
 }
 
-StepResult Encode(const Imaging& imaging, const FilterRequest& request, const Job& job, const DecodedImage& decoded,
+StepResult Encode(Codec* codec, const FilterRequest& request, const Job& job, const DecodedImage& decoded,
                   std::vector<uint8_t>* bytes, std::vector<Note>* notes) {
   std::string why;
   EncodeOptions options = request.encode;
   options.format = job.format;
   const bool demo = job.input.empty() && !job.standardInput;
   const Metadata* metadata = request.strip || demo ? nullptr : &decoded.container.metadata;
-  if (!EncodeImage(imaging, decoded.image, options, decoded.resolution, metadata, bytes, &why)) {
+  EncodeFindings findings;
+  if (!codec->Encode(decoded.image, options, decoded.resolution, metadata, bytes, &findings, &why)) {
     return Failed("cannot write " + job.outputName + ": " + why);
   }
   if (job.format == OutputFormat::kTiff) ClearTiffPadding(bytes);
-  if (job.format == OutputFormat::kGif) {
-    for (const std::string& note : GifNotes(CountGifColours(decoded.image), job.outputName)) Tell(notes, note);
+  if (findings.gifColours) {
+    for (const std::string& note : GifNotes(*findings.gifColours, job.outputName)) Tell(notes, note);
   }
   // A pixel size stated, or a pixel shape other than square, that the
   // output's format has no field for (its EXIF may still hold it).
@@ -125,14 +124,13 @@ StepResult Encode(const Imaging& imaging, const FilterRequest& request, const Jo
   return {};
 }
 
-StepResult Write(const FilterRequest& request, const Job& job, const std::vector<uint8_t>& bytes) {
+StepResult Write(FileSystem* files, const FilterRequest& request, const Job& job, const std::vector<uint8_t>& bytes) {
   std::string why;
   if (job.standardOutput) {
-    DWORD error = 0;
-    if (!WriteStandardOutput(bytes, &error)) return Failed("cannot write standard output: " + ErrorText(error));
+    if (!files->WriteStandardOutput(bytes, &why)) return Failed("cannot write standard output: " + why);
     return {};
   }
-  switch (WriteOutputFile(job.output, bytes, request.overwrite, &why)) {
+  switch (files->WriteOutput(job.output, bytes, request.overwrite, &why)) {
     case WriteOutcome::kWritten: return {};
     case WriteOutcome::kExists: return {Outcome::kSkipped, "will not overwrite " + job.outputName + " (use -y)"};
     case WriteOutcome::kFailed: break;
@@ -141,6 +139,5 @@ StepResult Write(const FilterRequest& request, const Job& job, const std::vector
 }
 
 std::string WrittenText(const Job& job, int32_t width, int32_t height) {
-  return "wrote " + job.outputName + " (" + std::to_string(width) + " \xC3\x97 " + std::to_string(height) + ", " +
-         FormatName(job.format) + ")";
+  return "wrote " + job.outputName + " (" + SizeText(width, height) + ", " + FormatName(job.format) + ")";
 }

@@ -1,13 +1,15 @@
-#include "host/run/executor_win32.h"
+#include "host/run/executor.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <thread>
 
 #include "host/images/stage_progress.h"
-#include "host/run/plugin_desk_win32.h"
+#include "host/run/plugin_desk.h"
 
 namespace {
 
@@ -15,9 +17,10 @@ using Clock = std::chrono::steady_clock;
 
 // What the workers share.
 struct Shared {
-  Shared(const FilterRequest& r, const std::vector<Job>& j, PluginDesk& d, Reporter& p)
-      : request(r), jobs(j), desk(d), reporter(p) {}
+  Shared(const FilterRequest& r, const RunTools& t, const std::vector<Job>& j, PluginDesk& d, Reporter& p)
+      : request(r), tools(t), jobs(j), desk(d), reporter(p) {}
   const FilterRequest& request;
+  const RunTools& tools;
   const std::vector<Job>& jobs;
   PluginDesk& desk;
   Reporter& reporter;
@@ -64,19 +67,20 @@ StepResult FilterOne(Shared* shared, const std::string& name, Image* image) {
   Reporter& reporter = shared->reporter;
   const bool show = reporter.WantsStageProgress(static_cast<uint64_t>(image->width) * image->height);
   const int32_t height = image->height;
-  const Plugin::RowsDone rows = [&](int32_t done) { reporter.GridRows(name, done, height); };
-  const bool ok = shared->desk.Filter(image, name, show ? rows : Plugin::RowsDone());
+  const Filter::RowsDone rows = [&](int32_t done) { reporter.GridRows(name, done, height); };
+  const bool ok = shared->desk.Filter(image, name, show ? rows : Filter::RowsDone());
   if (show) reporter.EndStage();
   if (!ok) return Failed("the plug-in found no memory for a row of " + name);
   return {};
 }
 
 // One image on a worker, from the checks to the written file.
-void Process(const Imaging& imaging, Shared* shared, const Job& job, JobReport* report) {
+void Process(Codec* codec, Shared* shared, const Job& job, JobReport* report) {
   const FilterRequest& request = shared->request;
+  FileSystem* files = shared->tools.files;
   StageSeconds& seconds = report->seconds;
   const std::string& name = job.inputName.empty() ? job.outputName : job.inputName;  // the demo's is its output
-  if (!(report->result = CheckOutput(request, job)).ok()) return;
+  if (!(report->result = CheckOutput(*files, request, job)).ok()) return;
   std::vector<uint8_t> bytes;
   {
     DecodedImage decoded;
@@ -85,7 +89,7 @@ void Process(const Imaging& imaging, Shared* shared, const Job& job, JobReport* 
       decoded = DemoPicture();
     } else {
       StageLine line(&shared->reporter, job.inputName, Stage::kReading);
-      if (!(report->result = Decode(imaging, request, job, &decoded, &report->notes)).ok()) return;
+      if (!(report->result = Decode(codec, files, request, job, &decoded, &report->notes)).ok()) return;
     }
     seconds.decode = SecondsSince(start);
     report->width = decoded.image.width;
@@ -96,28 +100,27 @@ void Process(const Imaging& imaging, Shared* shared, const Job& job, JobReport* 
     start = Clock::now();
     {
       StageLine line(&shared->reporter, name, Stage::kWriting);
-      if (!(report->result = Encode(imaging, request, job, decoded, &bytes, &report->notes)).ok()) return;
+      if (!(report->result = Encode(codec, request, job, decoded, &bytes, &report->notes)).ok()) return;
     }
     seconds.encode = SecondsSince(start);
   }  // the pixels go before the bytes are written
   const Clock::time_point start = Clock::now();
-  report->result = Write(request, job, bytes);
+  report->result = Write(files, request, job, bytes);
   seconds.write = SecondsSince(start);
 }
 
 void Work(Shared* shared) {
-  Imaging imaging;
   std::string why;
-  const bool started = imaging.Start(&why);
+  const std::unique_ptr<Codec> codec = shared->tools.codecs->ForThisThread(&why);
   for (size_t i; (i = shared->next.fetch_add(1)) < shared->jobs.size();) {
     const Job& job = shared->jobs[i];
     shared->reporter.Begin();
     JobReport report;
-    if (!started) {
+    if (!codec) {
       report.result = Failed("cannot read " + job.inputName + ": " + why);
     } else {
       try {
-        Process(imaging, shared, job, &report);
+        Process(codec.get(), shared, job, &report);
       } catch (const std::bad_alloc&) {
         report.result = Failed("cannot filter " + job.inputName +
                                ": not enough memory for it beside the other images in work (try a smaller -j)");
@@ -136,18 +139,17 @@ size_t WorkerCount(int asked, size_t jobs) {
 
 }  // namespace
 
-void RunJobs(const FilterRequest& request, const Plugin& plugin, const std::string& folder, const std::vector<Job>& jobs,
-             Reporter* reporter) {
+void RunJobs(const FilterRequest& request, const RunTools& tools, const std::vector<Job>& jobs, Reporter* reporter) {
   const size_t workers = WorkerCount(request.jobs, jobs.size());
   PluginDesk desk(workers);
   FilterRequest workerRequest = request;  // each image's encoder gets its share of the processors
   workerRequest.encode.threads = std::max<unsigned>(1, std::thread::hardware_concurrency() / static_cast<unsigned>(workers));
-  Shared shared(workerRequest, jobs, desk, *reporter);
+  Shared shared(workerRequest, tools, jobs, desk, *reporter);
   const Clock::time_point start = Clock::now();
   std::vector<std::thread> threads;
   for (size_t k = 0; k < workers; ++k) threads.emplace_back(Work, &shared);
   double pluginSeconds = 0;
-  desk.Serve(plugin, folder, [&](const std::string& name) { reporter->Filtering(name); }, &pluginSeconds);
+  desk.Serve(tools.filter, [&](const std::string& name) { reporter->Filtering(name); }, &pluginSeconds);
   for (std::thread& thread : threads) thread.join();
   if (request.times) {
     const StageSeconds& s = shared.sums;

@@ -1,8 +1,8 @@
-#include "host/run/plugin_desk_win32.h"
+#include "host/run/plugin_desk.h"
 
 #include <chrono>
 
-bool PluginDesk::Filter(Image* image, const std::string& name, const Plugin::RowsDone& rowsDone) {
+bool PluginDesk::Filter(Image* image, const std::string& name, const ::Filter::RowsDone& rowsDone) {
   Handoff handoff{image, &name, &rowsDone};
   std::unique_lock<std::mutex> lock(lock_);
   tray_.push_back(&handoff);
@@ -17,8 +17,7 @@ void PluginDesk::Leave() {
   arrived_.notify_one();
 }
 
-void PluginDesk::Serve(const Plugin& plugin, const std::string& folder,
-                       const std::function<void(const std::string&)>& starting, double* seconds) {
+void PluginDesk::Serve(::Filter* filter, const std::function<void(const std::string&)>& starting, double* seconds) {
   std::unique_lock<std::mutex> lock(lock_);
   for (;;) {
     arrived_.wait(lock, [&] { return !tray_.empty() || workers_ == 0; });
@@ -28,7 +27,7 @@ void PluginDesk::Serve(const Plugin& plugin, const std::string& folder,
     lock.unlock();
     starting(*handoff->name);
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = plugin.FilterImage(handoff->image, folder, *handoff->rowsDone);
+    const bool ok = filter->Apply(handoff->image, *handoff->rowsDone);
     *seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     lock.lock();
     handoff->ok = ok;

@@ -3,6 +3,7 @@
 // and the workers say what happened; only this prints it.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -11,7 +12,12 @@
 
 #include "host/cli/command_line.h"
 #include "host/cli/progress.h"
-#include "host/run/steps_win32.h"
+#include "host/run/console.h"
+#include "host/run/steps.h"
+
+// The exit status of a run stopped by Ctrl+C, as a shell reports a program
+// stopped so.
+constexpr int kInterruptedStatus = 130;
 
 // Seconds an image spent in each stage.
 struct StageSeconds {
@@ -31,9 +37,9 @@ class Reporter {
   // `many`: a run with -d, which counts and sums up; `jobs` are the images
   // planned, `refused` the inputs that failed before any work, `earlier`
   // the inputs left out as earlier outputs (counted in the summary, and
-  // each named with -v).
-  Reporter(const FilterRequest& request, bool many, size_t jobs, const std::vector<std::string>& refused,
-           const std::vector<std::string>& earlier = {});
+  // each named with -v). Every word goes to `console`.
+  Reporter(Console* console, const FilterRequest& request, bool many, size_t jobs,
+           const std::vector<std::string>& refused, const std::vector<std::string>& earlier = {});
 
   // A failure that ends the run before any image (exit 1).
   int Fail(const std::string& message);
@@ -55,26 +61,35 @@ class Reporter {
   void Finished(const Job& job, const JobReport& report);
 
   // Clears the progress line; the summary of a run with -d unless -q.
-  // Returns the exit status.
+  // Returns the exit status (kInterruptedStatus after Interrupted).
   int End();
-  // After Ctrl+C: "interrupted", and what was and was not done. Returns 130.
+  // After Ctrl+C: "interrupted", and what was and was not done; the run's
+  // last words, after which nothing more is said. Returns
+  // kInterruptedStatus.
   int Interrupted();
 
  private:
   void Redraw();
   void Print(const std::string& line);
 
+  Console* const console_;
   std::mutex lock_;
-  const bool quiet_, verbose_, many_, forced_, console_;
+  const bool quiet_, verbose_, many_, forced_, terminal_;
   const bool redrawn_;  // a run with -d draws one line in place
   const size_t total_, refused_;
   size_t begun_ = 0, done_ = 0, written_ = 0, failed_, skipped_ = 0;
   const size_t earlier_;
   std::string current_, grid_;
   bool ended_ = false;
-  bool interrupted_ = false;  // after Ctrl+C: no progress line is drawn again
+  std::atomic<bool> interrupted_{false};  // after Ctrl+C: nothing is said or drawn again
   const std::chrono::steady_clock::time_point start_;
 };
+
+// Words of a run said before its reporter is made, or after it is gone,
+// worded as the reporter words them: a line, and a usage error with where
+// help on `verb` is (returns 2).
+void TellUser(Console* console, const std::string& message);
+int TellUsageError(Console* console, const std::string& message, const std::string& verb);
 
 // The seconds since `start`, and seconds as the run's lines show them
 // ("1.25 s").

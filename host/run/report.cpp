@@ -1,9 +1,8 @@
-#include "host/run/report_win32.h"
+#include "host/run/report.h"
 
 #include <cstdio>
 
 #include "host/run/paths.h"
-#include "host/system/text_win32.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -15,14 +14,15 @@ std::string SecondsText(double seconds) {
   return text;
 }
 
-Reporter::Reporter(const FilterRequest& request, bool many, size_t jobs, const std::vector<std::string>& refused,
-                   const std::vector<std::string>& earlier)
-    : quiet_(request.quiet),
+Reporter::Reporter(Console* console, const FilterRequest& request, bool many, size_t jobs,
+                   const std::vector<std::string>& refused, const std::vector<std::string>& earlier)
+    : console_(console),
+      quiet_(request.quiet),
       verbose_(request.verbose && !request.quiet),
       many_(many),
       forced_(request.progress),
-      console_(StderrIsConsole()),
-      redrawn_(many && !request.quiet && (request.progress || console_)),
+      terminal_(console->IsTerminal()),
+      redrawn_(many && !request.quiet && (request.progress || terminal_)),
       total_(jobs + refused.size()),
       refused_(refused.size()),
       failed_(refused.size()),
@@ -35,7 +35,17 @@ Reporter::Reporter(const FilterRequest& request, bool many, size_t jobs, const s
   done_ = refused.size();
 }
 
-void Reporter::Print(const std::string& line) { PrintErr("qrlhost: " + line + "\n"); }
+void TellUser(Console* console, const std::string& message) { console->Line("qrlhost: " + message); }
+
+int TellUsageError(Console* console, const std::string& message, const std::string& verb) {
+  TellUser(console, message);
+  console->Line("see 'qrlhost help " + verb + "'");
+  return 2;
+}
+
+void Reporter::Print(const std::string& line) {
+  if (!interrupted_) TellUser(console_, line);
+}
 
 int Reporter::Fail(const std::string& message) {
   Print(message);
@@ -64,23 +74,26 @@ void Reporter::Filtering(const std::string& inputName) {
 }
 
 bool Reporter::WantsStageProgress(uint64_t pixels) const {
-  return !many_ && ShouldShowProgress(quiet_, forced_, console_, pixels);
+  return !many_ && ShouldShowProgress(quiet_, forced_, terminal_, pixels);
 }
 
 // A worker's progress is drawn under the reporter's lock, so that none
 // comes after the line that says the run was interrupted.
 void Reporter::StageProgress(const std::string& name, Stage stage, int percent) {
   std::lock_guard<std::mutex> guard(lock_);
-  if (!interrupted_) ShowProgressLine(StageProgressText(name, stage, percent, SecondsSince(start_)));
+  if (!interrupted_) console_->ShowProgress(StageProgressText(name, stage, percent, SecondsSince(start_)));
 }
 
 void Reporter::GridRows(const std::string& name, int32_t rows, int32_t height) {
   if (!IsProgressStep(rows, height)) return;
   std::lock_guard<std::mutex> guard(lock_);
-  if (!interrupted_) ShowProgressLine(ProgressText(name, rows, height));
+  if (!interrupted_) console_->ShowProgress(ProgressText(name, rows, height));
 }
 
-void Reporter::EndStage() { ClearProgressLine(); }
+void Reporter::EndStage() {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (!interrupted_) console_->ClearProgress();
+}
 
 void Reporter::Finished(const Job& job, const JobReport& report) {
   std::lock_guard<std::mutex> guard(lock_);
@@ -110,25 +123,29 @@ void Reporter::Finished(const Job& job, const JobReport& report) {
 }
 
 void Reporter::Redraw() {
-  if (redrawn_ && !interrupted_) ShowProgressLine(BatchProgressText(done_, total_, done_ < total_ ? current_ : "", SecondsSince(start_)));
+  if (redrawn_ && !interrupted_) {
+    console_->ShowProgress(BatchProgressText(done_, total_, done_ < total_ ? current_ : "", SecondsSince(start_)));
+  }
 }
 
 int Reporter::End() {
   std::lock_guard<std::mutex> guard(lock_);
   ended_ = true;
-  ClearProgressLine();
+  if (!interrupted_) console_->ClearProgress();
   if (many_ && !quiet_) Print(BatchSummary({written_, failed_, skipped_, earlier_}));
+  if (interrupted_) return kInterruptedStatus;
   return failed_ || skipped_ ? 1 : 0;
 }
 
 int Reporter::Interrupted() {
   std::lock_guard<std::mutex> guard(lock_);
-  interrupted_ = true;
-  ClearProgressLine();
+  if (interrupted_) return kInterruptedStatus;
+  console_->ClearProgress();
   Print("interrupted");
   if (many_ && !quiet_ && !ended_) {
     const size_t finished = done_ - refused_, jobs = total_ - refused_;
     Print(BatchSummary({written_, failed_, skipped_, earlier_, begun_ - finished, jobs - begun_}));
   }
-  return 130;
+  interrupted_ = true;
+  return kInterruptedStatus;
 }

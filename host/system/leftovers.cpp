@@ -1,4 +1,4 @@
-#include "host/run/leftovers.h"
+#include "host/system/leftovers.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // The steps one image goes through, the same for one image and for many:
 // what can be refused before decoding, decoding and readying the pixels,
 // encoding, writing. Each says what happened and prints nothing; the
-// reporter (host/run/report_win32.h) tells the user.
+// reporter (host/run/report.h) tells the user.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "host/cli/command_line.h"
-#include "host/images/wic_win32.h"
+#include "host/images/decoded_image.h"
+#include "host/run/codec.h"
+#include "host/run/file_system.h"
 
 // How a step, or a whole image, ended.
 enum class Outcome { kWritten, kFailed, kSkipped };
@@ -34,36 +36,36 @@ struct Note {
 // standard input and output ("-"), which messages call so.
 struct Job {
   std::string inputName;
-  std::wstring input;
+  std::string input;
   std::string outputName;
-  std::wstring output;
+  std::string output;
   OutputFormat format = OutputFormat::kPng;
   bool standardInput = false;
   bool standardOutput = false;
 };
 
-Job JobFor(const std::string& inputName, const std::string& outputName, OutputFormat format);
+Job JobFor(const FileSystem& files, const std::string& inputName, const std::string& outputName, OutputFormat format);
 
 // The output that is the input itself (failed), or that exists without -y
 // (skipped).
-StepResult CheckOutput(const FilterRequest& request, const Job& job);
+StepResult CheckOutput(const FileSystem& files, const FilterRequest& request, const Job& job);
 
 // Decodes the input and readies it for the plug-in: the words about frames
 // and depth, the picture turned upright by its EXIF orientation (unless
 // --keep-orientation), and the alpha that the output's format cannot keep.
-StepResult Decode(const Imaging& imaging, const FilterRequest& request, const Job& job, DecodedImage* decoded,
+StepResult Decode(Codec* codec, FileSystem* files, const FilterRequest& request, const Job& job, DecodedImage* decoded,
                   std::vector<Note>* notes);
 
 // The built-in picture of `demo`, as a decoded image.
 DecodedImage DemoPicture();
 
 // Encodes the output; says what of the metadata will not arrive.
-StepResult Encode(const Imaging& imaging, const FilterRequest& request, const Job& job, const DecodedImage& decoded,
+StepResult Encode(Codec* codec, const FilterRequest& request, const Job& job, const DecodedImage& decoded,
                   std::vector<uint8_t>* bytes, std::vector<Note>* notes);
 
 // Puts the encoded bytes under the output's name, never over a file that -y
 // did not allow.
-StepResult Write(const FilterRequest& request, const Job& job, const std::vector<uint8_t>& bytes);
+StepResult Write(FileSystem* files, const FilterRequest& request, const Job& job, const std::vector<uint8_t>& bytes);
 
 // "wrote out.png (1920 × 1080, png)".
 std::string WrittenText(const Job& job, int32_t width, int32_t height);

@@ -1,0 +1,98 @@
+// The container scan of WebP: its RIFF chunks, the bitstream's size, and the
+// metadata chunks.
+#include "host/images/container_parts.h"
+
+#include <string>
+
+#include "host/images/tiff_reader.h"
+
+namespace container_scan {
+namespace {
+
+// A WebP file is a RIFF of chunks (a four-letter name, a 32-bit length, the
+// data, a pad byte to an even length). A still picture is a VP8 (lossy) or
+// VP8L (lossless) chunk, alone or after a VP8X header that gives the canvas
+// and says which chunks follow: ICCP, ALPH, ANIM and one ANMF per frame,
+// EXIF, XMP.
+uint32_t Le24(const uint8_t* p) { return static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0]; }
+
+// A VP8 or VP8L chunk's picture size; false when its header is not one.
+bool WebpBitstreamSize(const std::string& name, const uint8_t* body, uint32_t length, uint32_t* width,
+                       uint32_t* height) {
+  if (name == "VP8 ") {
+    // A key frame's tag (bit 0 clear), its start code, then 14 bits of each side.
+    if (length < 10 || (body[0] & 1) != 0 || body[3] != 0x9D || body[4] != 0x01 || body[5] != 0x2A) return false;
+    *width = Le16(body + 6) & 0x3FFFu;
+    *height = Le16(body + 8) & 0x3FFFu;
+    return true;
+  }
+  // VP8L: its signature byte, then 14 bits of each side less one.
+  if (length < 5 || body[0] != 0x2F) return false;
+  const uint32_t bits = Le32(body + 1);
+  *width = (bits & 0x3FFFu) + 1;
+  *height = (bits >> 14 & 0x3FFFu) + 1;
+  return true;
+}
+
+}  // namespace
+
+void ScanWebp(const uint8_t* data, size_t size, ContainerInfo* info) {
+  const uint64_t end = 8 + static_cast<uint64_t>(Le32(data + 4));
+  if (end > size) return Truncated(info);
+  if (end < 12) return Fault(info, Soundness::kCorrupt, "the file is corrupt (its RIFF size is impossible)");
+  Metadata& metadata = info->metadata;
+  bool extended = false, animated = false, sawImage = false;
+  uint32_t canvasWidth = 0, canvasHeight = 0, frames = 0;
+  for (uint64_t at = 12; at < end;) {
+    if (end - at < 8) return Fault(info, Soundness::kCorrupt, "the file is corrupt (a chunk runs past the end of its RIFF)");
+    const std::string name(reinterpret_cast<const char*>(data + at), 4);
+    const uint32_t length = Le32(data + at + 4);
+    if (length > end - at - 8) {
+      return Fault(info, Soundness::kCorrupt, "the file is corrupt (a chunk runs past the end of its RIFF)");
+    }
+    const uint8_t* body = data + at + 8;
+    const bool first = at == 12;
+    at += 8 + static_cast<uint64_t>(length) + (length & 1);
+    if (first && name == "VP8X") {
+      if (length < 10) return Fault(info, Soundness::kCorrupt, "the file is corrupt (its WebP header is short)");
+      extended = true;
+      animated = (body[0] & 0x02) != 0;
+      canvasWidth = Le24(body + 4) + 1;
+      canvasHeight = Le24(body + 7) + 1;
+      Claim(info, canvasWidth, canvasHeight);
+    } else if (name == "VP8 " || name == "VP8L") {
+      if (!first && !extended) continue;
+      uint32_t width = 0, height = 0;
+      if (!WebpBitstreamSize(name, body, length, &width, &height)) {
+        return Fault(info, Soundness::kCorrupt, "the file is corrupt (its image data has no valid header)");
+      }
+      if (extended && (width != canvasWidth || height != canvasHeight)) {
+        return Fault(info, Soundness::kCorrupt, "the file is corrupt (its image is not the size of its canvas)");
+      }
+      Claim(info, width, height);
+      sawImage = true;
+    } else if (first) {
+      return Fault(info, Soundness::kCorrupt, "the file is corrupt (no WebP image header)");
+    } else if (name == "ANMF") {
+      if (length < 16) return Fault(info, Soundness::kCorrupt, "the file is corrupt (an animation frame is short)");
+      ++frames;
+    } else if (name == "ICCP" && !(metadata.kinds & kColourProfile)) {  // the first of each, as libwebp takes it
+      metadata.kinds |= kColourProfile;
+      metadata.icc.assign(body, body + length);
+    } else if (name == "EXIF" && !(metadata.kinds & kExif)) {
+      // Some writers keep the "Exif\0\0" of a JPEG's APP1 before the structure.
+      const size_t skip = StartsWith(body, length, kExifHeader, 6) ? 6 : 0;
+      metadata.kinds |= kExif;
+      metadata.exif.assign(body + skip, body + length);
+    } else if (name == "XMP " && !(metadata.kinds & kXmp)) {
+      metadata.kinds |= kXmp;
+      metadata.xmp.assign(reinterpret_cast<const char*>(body), length);
+    }
+  }
+  if (animated ? frames == 0 : !sawImage) return Fault(info, Soundness::kCorrupt, "the file is corrupt (no image in it)");
+  if (animated) info->frames = frames;
+  // WebP itself states no resolution; a camera's EXIF may.
+  if (!metadata.exif.empty()) info->resolution = ExifResolution(metadata.exif);
+}
+
+}  // namespace container_scan

@@ -1,0 +1,98 @@
+#include "host/run/platform_win32.h"
+
+#include "host/images/wic_win32.h"
+#include "host/plugin_link/plugin_folder_win32.h"
+#include "host/plugin_link/plugin_loader_win32.h"
+#include "host/plugin_link/plugin_paths_win32.h"
+#include "host/run/grid_settings_win32.h"
+#include "host/run/leftovers_win32.h"
+#include "host/run/output_file_win32.h"
+#include "host/system/files_win32.h"
+#include "host/system/text_win32.h"
+
+namespace {
+
+class WindowsCodec : public Codec {
+ public:
+  bool Start(std::string* why) { return imaging_.Start(why); }
+
+  bool Decode(const std::string& path, uint64_t maxPixels, DecodedImage* decoded, std::string* why) override {
+    return DecodeImageFile(imaging_, Widen(path), maxPixels, decoded, why);
+  }
+
+  bool DecodeBytes(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage* decoded,
+                   std::string* why) override {
+    return DecodeImageBytes(imaging_, data, size, maxPixels, decoded, why);
+  }
+
+  bool Encode(const Image& image, const EncodeOptions& options, const Resolution& resolution, const Metadata* metadata,
+              std::vector<uint8_t>* bytes, EncodeFindings* findings, std::string* why) override {
+    return EncodeImage(imaging_, image, options, resolution, metadata, bytes, findings, why);
+  }
+
+ private:
+  Imaging imaging_;
+};
+
+// FilterProc with the settings in a private folder of its own.
+class LoadedPlugin : public Filter {
+ public:
+  bool Apply(Image* image, const RowsDone& rowsDone) override {
+    return plugin.FilterImage(image, folder.ansi(), rowsDone);
+  }
+  PrivateSettingsFolder folder;
+  Plugin plugin;  // unloaded before its folder goes
+};
+
+}  // namespace
+
+std::unique_ptr<Codec> WindowsCodecs::ForThisThread(std::string* why) {
+  auto codec = std::make_unique<WindowsCodec>();
+  if (!codec->Start(why)) return nullptr;
+  return codec;
+}
+
+StepResult WindowsPreparation::ChooseGrid(GridChoice* choice) { return ::ChooseGrid(command_, choice); }
+
+std::unique_ptr<Filter> WindowsPreparation::StartFilter(const FilterSettings& settings, std::string* message) {
+  auto loaded = std::make_unique<LoadedPlugin>();
+  std::string why;
+  if (!loaded->folder.Create(settings, &why)) {
+    *message = "cannot hand the settings to the plug-in: " + why;
+    return nullptr;
+  }
+  if (!LoadPluginFor(command_, &loaded->plugin, message)) return nullptr;
+  return loaded;
+}
+
+void StderrConsole::Line(const std::string& text) { PrintErr(text + "\n"); }
+void StderrConsole::ShowProgress(const std::string& text) { ShowProgressLine(text); }
+void StderrConsole::ClearProgress() { ClearProgressLine(); }
+bool StderrConsole::IsTerminal() const { return StderrIsConsole(); }
+
+std::string WindowsFiles::FullPath(const std::string& name) const { return Narrow(FullPathOf(Widen(name))); }
+bool WindowsFiles::Exists(const std::string& path) const { return ::Exists(Widen(path)); }
+bool WindowsFiles::SameFile(const std::string& a, const std::string& b) const { return ::SameFile(Widen(a), Widen(b)); }
+
+WriteOutcome WindowsFiles::WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes, bool overwrite,
+                                       std::string* why) {
+  return WriteOutputFile(Widen(path), bytes, overwrite, why);
+}
+
+bool WindowsFiles::MakeFolderTree(const std::string& folder, std::string* why) { return ::MakeFolderTree(folder, why); }
+
+void WindowsFiles::RemoveLeftovers(const std::vector<std::string>& outputs) { ::RemoveLeftovers(outputs); }
+
+bool WindowsFiles::ReadStandardInput(std::vector<uint8_t>* bytes, std::string* why) {
+  DWORD error = 0;
+  if (::ReadStandardInput(bytes, &error)) return true;
+  *why = ErrorText(error);
+  return false;
+}
+
+bool WindowsFiles::WriteStandardOutput(const std::vector<uint8_t>& bytes, std::string* why) {
+  DWORD error = 0;
+  if (::WriteStandardOutput(bytes, &error)) return true;
+  *why = ErrorText(error);
+  return false;
+}
