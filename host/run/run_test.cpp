@@ -543,6 +543,7 @@ TEST(Run, WhatIsReadiedBeforeTheFirstImageAndWhatEndsTheRunThere) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lines.back());
     TestRun run(2, true, {});
+    run.request.jobs = 1;  // one worker: the lines in the order of the jobs
     Plan plan;
     plan.warnings = {"a.png and A.PNG are the same file"};
     plan.folders = {"out/sub"};
