@@ -35,47 +35,53 @@ extern "C" void jpeg_gen_optimal_table(j_compress_ptr cinfo, JHUFF_TBL* htbl, lo
 
 namespace {
 
-constexpr size_t kFirstOutputSize = 64 << 10;
-
-// libjpeg's output into a growing vector: doubled whenever it fills, cut to
-// what was written at the end.
+// libjpeg's output appended to a vector through a small buffer of its own,
+// so that the vector's pages are touched only as bytes arrive (room the
+// caller reserved is never filled ahead), and growing it moves only what
+// was written.
 struct VectorDestination {
   jpeg_destination_mgr manager;  // first, so that libjpeg's pointer to it points to this
   std::vector<uint8_t>* bytes;
-  size_t firstSize = kFirstOutputSize;  // the room made at the start
+  JOCTET buffer[16 << 10];
 };
-
-void GrowTo(j_compress_ptr cinfo, size_t size) {
-  VectorDestination* destination = reinterpret_cast<VectorDestination*>(cinfo->dest);
-  const size_t used = destination->bytes->size() - destination->manager.free_in_buffer;
-  bool grown = true;
-  try {
-    destination->bytes->resize(size);
-  } catch (const std::bad_alloc&) {
-    grown = false;
-  }
-  if (!grown) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);  // outside the handler: it leaves by longjmp
-  destination->manager.next_output_byte = destination->bytes->data() + used;
-  destination->manager.free_in_buffer = size - used;
-}
 
 void StartOutput(j_compress_ptr cinfo) {
   VectorDestination* destination = reinterpret_cast<VectorDestination*>(cinfo->dest);
-  destination->bytes->clear();
-  destination->manager.free_in_buffer = 0;
-  GrowTo(cinfo, std::max<size_t>(destination->firstSize, 1024));
+  destination->bytes->clear();  // its room kept
+  destination->manager.next_output_byte = destination->buffer;
+  destination->manager.free_in_buffer = sizeof destination->buffer;
+}
+
+// The buffer's first `count` bytes appended, the buffer emptied.
+void Append(j_compress_ptr cinfo, size_t count) {
+  VectorDestination* destination = reinterpret_cast<VectorDestination*>(cinfo->dest);
+  bool appended = true;
+  try {
+    destination->bytes->insert(destination->bytes->end(), destination->buffer, destination->buffer + count);
+  } catch (const std::bad_alloc&) {
+    appended = false;
+  }
+  if (!appended) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);  // outside the handler: it leaves by longjmp
+  destination->manager.next_output_byte = destination->buffer;
+  destination->manager.free_in_buffer = sizeof destination->buffer;
 }
 
 boolean OutputFull(j_compress_ptr cinfo) {
-  VectorDestination* destination = reinterpret_cast<VectorDestination*>(cinfo->dest);
-  destination->manager.free_in_buffer = 0;  // libjpeg calls this only when the buffer is full
-  GrowTo(cinfo, 2 * destination->bytes->size());
+  Append(cinfo, sizeof VectorDestination::buffer);  // libjpeg calls this only when the buffer is full
   return TRUE;
 }
 
 void EndOutput(j_compress_ptr cinfo) {
   VectorDestination* destination = reinterpret_cast<VectorDestination*>(cinfo->dest);
-  destination->bytes->resize(destination->bytes->size() - destination->manager.free_in_buffer);
+  Append(cinfo, sizeof destination->buffer - destination->manager.free_in_buffer);
+}
+
+void UseVector(VectorDestination* destination, std::vector<uint8_t>* bytes) {
+  destination->manager = {};
+  destination->manager.init_destination = StartOutput;
+  destination->manager.empty_output_buffer = OutputFull;
+  destination->manager.term_destination = EndOutput;
+  destination->bytes = bytes;
 }
 
 // One density or ratio number as the 16-bit field holds it.
@@ -161,10 +167,8 @@ namespace {
 bool WriteWhole(const Image& image, const EncodeOptions& options, const JfifDensity& density,
                 const std::vector<JpegSegmentData>& segments, std::vector<uint8_t>* bytes, std::string* why) {
   JpegErrors errors;
-  VectorDestination destination = {{}, bytes, kFirstOutputSize};
-  destination.manager.init_destination = StartOutput;
-  destination.manager.empty_output_buffer = OutputFull;
-  destination.manager.term_destination = EndOutput;
+  VectorDestination destination;
+  UseVector(&destination, bytes);
   jpeg_compress_struct cinfo;
   cinfo.err = UseJpegErrors(&errors);
   if (setjmp(errors.exit)) {
@@ -454,10 +458,9 @@ void PutTable(const JHUFF_TBL& table, JHUFF_TBL* into) {
 bool EncodeStrip(const Image& image, const EncodeOptions& options, const Tables& tables, const FileHeader* header,
                  Strip* strip, std::string* why) {
   std::vector<JSAMPROW> rows = RowsOf(image, *strip);
-  VectorDestination destination = {{}, &strip->encoded, strip->expected};
-  destination.manager.init_destination = StartOutput;
-  destination.manager.empty_output_buffer = OutputFull;
-  destination.manager.term_destination = EndOutput;
+  strip->encoded.reserve(strip->expected);
+  VectorDestination destination;
+  UseVector(&destination, &strip->encoded);
   JpegErrors errors;
   jpeg_compress_struct cinfo = {};
   cinfo.err = UseJpegErrors(&errors);
@@ -573,7 +576,7 @@ bool ForEveryStrip(const std::vector<Strip>& strips, unsigned threads, const Str
       std::lock_guard<std::mutex> hold(lock);
       if (!ok) return fail(reason);
       worked[i] = true;
-      for (; finish && finished < strips.size() && worked[finished]; ++finished) {
+      for (; finish && !failed && finished < strips.size() && worked[finished]; ++finished) {
         try {
           ok = finish(finished, &reason);
         } catch (const std::bad_alloc&) {
@@ -689,7 +692,13 @@ bool WriteJpeg(const Image& image, const EncodeOptions& options, const Resolutio
     return WriteWhole(image, options, density, segments, bytes, why);
   }
   const uint32_t mcuRows = std::min(asked, MostMcuRows(image.width, subsampling));
-  if (WriteInStrips(image, options, mcuRows, density, segments, bytes, why)) return true;
+  bool written = false;
+  try {
+    written = WriteInStrips(image, options, mcuRows, density, segments, bytes, why);
+  } catch (const std::bad_alloc&) {  // the strips' list, the file's room
+    *why = kNoMemory;
+  }
+  if (written) return true;
   bytes->clear();
   bytes->shrink_to_fit();
   return false;
