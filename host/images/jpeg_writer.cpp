@@ -526,7 +526,9 @@ bool AppendStrip(size_t i, uint32_t height, Strip* strip, std::vector<uint8_t>* 
     encoded[heightAt] = static_cast<uint8_t>(height >> 8);
     encoded[heightAt + 1] = static_cast<uint8_t>(height);
   }
-  const size_t adding = encoded.size() - 2 - start + 2;  // without its EOI; with a restart marker or the file's EOI
+  // Without its EOI, with a restart marker before it, and room kept for the
+  // file's EOI.
+  const size_t adding = 2 + (encoded.size() - 2 - start) + 2;
   if (bytes->capacity() - bytes->size() < adding) {
     bytes->reserve(std::max(bytes->size() + adding, bytes->capacity() + bytes->capacity() / 8));
   }
@@ -658,8 +660,7 @@ bool WriteInStrips(const Image& image, const EncodeOptions& options, uint32_t mc
           kStripsAheadPerThread * threads, &done, width, total, why)) {
     return false;
   }
-  if (bytes->capacity() == bytes->size()) bytes->reserve(bytes->size() + 2);
-  bytes->insert(bytes->end(), {0xFF, 0xD9});
+  bytes->insert(bytes->end(), {0xFF, 0xD9});  // in the room the last strip kept
   return true;
 }
 
