@@ -7,8 +7,10 @@
 //
 // The configurations are interleaved within each repetition (default 5);
 // the table gives the median wall time of one encode, the processor time
-// of the process over it, the file's size, and the ratios to the picture
-// in one piece. With --out, each configuration's file is written to DIR
+// of the process over it, the file's size, the ratios to the picture in one
+// piece, and the most memory one encode took besides the picture (the rise
+// of the process's peak resident size over it, the file included) against
+// the picture's 24-bit frame. With --out, each configuration's file is written to DIR
 // (NAME.jpg), for an independent decoder to compare.
 #include <algorithm>
 #include <chrono>
@@ -16,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <malloc.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +36,26 @@ double ProcessSeconds() {
   timespec t;
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+// The process's resident size and its peak, in bytes, from
+// /proc/self/status.
+uint64_t StatusBytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const size_t length = strlen(field);
+  while (std::getline(status, line)) {
+    if (line.compare(0, length, field) == 0 && line[length] == ':') return strtoull(line.c_str() + length + 1, nullptr, 10) << 10;
+  }
+  return 0;
+}
+
+// The peak resident size started again from the present size (Linux 4.0 on).
+bool ResetPeak() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.flush();
+  return static_cast<bool>(clear);
 }
 
 double Median(std::vector<double> values) {
@@ -92,7 +116,13 @@ int main(int argc, char** argv) {
     configs.push_back({k + "-strips-1-thread", kind.subsampling, 1, 0});
     configs.push_back({k + "-strips-" + std::to_string(processors) + "-threads", kind.subsampling, processors, 0});
   }
-  std::vector<std::vector<double>> wall(configs.size()), cpu(configs.size());
+  // Memory given back when it is freed, so that each encode's peak is its
+  // own (glibc otherwise keeps blocks of up to 32 MiB in its heap after the
+  // first are freed).
+  mallopt(M_MMAP_THRESHOLD, 256 << 10);
+  mallopt(M_TRIM_THRESHOLD, 1 << 20);
+  const bool peaks = ResetPeak();
+  std::vector<std::vector<double>> wall(configs.size()), cpu(configs.size()), rise(configs.size());
   std::vector<std::vector<uint8_t>> files(configs.size());
   for (int rep = 0; rep < repetitions; ++rep) {
     for (size_t k = 0; k < configs.size(); ++k) {
@@ -103,6 +133,10 @@ int main(int argc, char** argv) {
       options.jpegSubsampling = configs[c].subsampling;
       options.threads = configs[c].threads;
       std::string why;
+      std::vector<uint8_t>().swap(files[c]);  // the file's own memory counted too
+      malloc_trim(0);
+      const uint64_t before = StatusBytes("VmRSS");
+      ResetPeak();
       const auto start = std::chrono::steady_clock::now();
       const double cpuStart = ProcessSeconds();
       if (!WriteJpeg(image, options, {}, {}, &files[c], &why, configs[c].mcuRowsPerStrip)) {
@@ -110,17 +144,21 @@ int main(int argc, char** argv) {
         return 1;
       }
       cpu[c].push_back(ProcessSeconds() - cpuStart);
+      rise[c].push_back(static_cast<double>(StatusBytes("VmHWM") - std::min(before, StatusBytes("VmHWM"))));
       wall[c].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
   }
   printf("%s: %d x %d, quality %d; medians of %d; ratios to the picture in one piece of the same subsampling\n",
          file.c_str(), width, height, quality, repetitions);
-  printf("  %-22s %12s %8s %9s %9s %9s\n", "configuration", "bytes", "size", "wall s", "cpu s", "speed-up");
+  const double frame = 3.0 * width * height;
+  printf("  %-22s %12s %8s %9s %9s %9s %9s %8s\n", "configuration", "bytes", "size", "wall s", "cpu s", "speed-up",
+         "peak MiB", "/ frame");
   for (size_t c = 0; c < configs.size(); ++c) {
     const size_t whole = c / 3 * 3;
-    printf("  %-22s %12zu %8.4f %9.3f %9.3f %8.2fx\n", configs[c].name.c_str(), files[c].size(),
+    const double peak = *std::max_element(rise[c].begin(), rise[c].end());
+    printf("  %-22s %12zu %8.4f %9.3f %9.3f %8.2fx %9.1f %8.3f\n", configs[c].name.c_str(), files[c].size(),
            static_cast<double>(files[c].size()) / static_cast<double>(files[whole].size()), Median(wall[c]),
-           Median(cpu[c]), Median(wall[whole]) / Median(wall[c]));
+           Median(cpu[c]), Median(wall[whole]) / Median(wall[c]), peak / 1048576, peak / frame);
     if (!out.empty()) {
       const std::string path = out + "/" + configs[c].name + ".jpg";
       FILE* f = fopen(path.c_str(), "wb");
@@ -130,5 +168,6 @@ int main(int argc, char** argv) {
       }
     }
   }
+  if (!peaks) printf("  (no peak memory: /proc/self/clear_refs cannot be written here)\n");
   return 0;
 }

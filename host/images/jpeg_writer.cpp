@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <new>
 #include <numeric>
@@ -35,46 +35,53 @@ extern "C" void jpeg_gen_optimal_table(j_compress_ptr cinfo, JHUFF_TBL* htbl, lo
 
 namespace {
 
-// libjpeg's output into a growing vector: doubled whenever it fills, cut to
-// what was written at the end.
+// libjpeg's output appended to a vector through a small buffer of its own,
+// so that the vector's pages are touched only as bytes arrive (room the
+// caller reserved is never filled ahead), and growing it moves only what
+// was written.
 struct VectorDestination {
   jpeg_destination_mgr manager;  // first, so that libjpeg's pointer to it points to this
   std::vector<uint8_t>* bytes;
+  JOCTET buffer[16 << 10];
 };
-
-constexpr size_t kFirstOutputSize = 64 << 10;
-
-void GrowTo(j_compress_ptr cinfo, size_t size) {
-  VectorDestination* destination = reinterpret_cast<VectorDestination*>(cinfo->dest);
-  const size_t used = destination->bytes->size() - destination->manager.free_in_buffer;
-  bool grown = true;
-  try {
-    destination->bytes->resize(size);
-  } catch (const std::bad_alloc&) {
-    grown = false;
-  }
-  if (!grown) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);  // outside the handler: it leaves by longjmp
-  destination->manager.next_output_byte = destination->bytes->data() + used;
-  destination->manager.free_in_buffer = size - used;
-}
 
 void StartOutput(j_compress_ptr cinfo) {
   VectorDestination* destination = reinterpret_cast<VectorDestination*>(cinfo->dest);
-  destination->bytes->clear();
-  destination->manager.free_in_buffer = 0;
-  GrowTo(cinfo, kFirstOutputSize);
+  destination->bytes->clear();  // its room kept
+  destination->manager.next_output_byte = destination->buffer;
+  destination->manager.free_in_buffer = sizeof destination->buffer;
+}
+
+// The buffer's first `count` bytes appended, the buffer emptied.
+void Append(j_compress_ptr cinfo, size_t count) {
+  VectorDestination* destination = reinterpret_cast<VectorDestination*>(cinfo->dest);
+  bool appended = true;
+  try {
+    destination->bytes->insert(destination->bytes->end(), destination->buffer, destination->buffer + count);
+  } catch (const std::bad_alloc&) {
+    appended = false;
+  }
+  if (!appended) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);  // outside the handler: it leaves by longjmp
+  destination->manager.next_output_byte = destination->buffer;
+  destination->manager.free_in_buffer = sizeof destination->buffer;
 }
 
 boolean OutputFull(j_compress_ptr cinfo) {
-  VectorDestination* destination = reinterpret_cast<VectorDestination*>(cinfo->dest);
-  destination->manager.free_in_buffer = 0;  // libjpeg calls this only when the buffer is full
-  GrowTo(cinfo, 2 * destination->bytes->size());
+  Append(cinfo, sizeof VectorDestination::buffer);  // libjpeg calls this only when the buffer is full
   return TRUE;
 }
 
 void EndOutput(j_compress_ptr cinfo) {
   VectorDestination* destination = reinterpret_cast<VectorDestination*>(cinfo->dest);
-  destination->bytes->resize(destination->bytes->size() - destination->manager.free_in_buffer);
+  Append(cinfo, sizeof destination->buffer - destination->manager.free_in_buffer);
+}
+
+void UseVector(VectorDestination* destination, std::vector<uint8_t>* bytes) {
+  destination->manager = {};
+  destination->manager.init_destination = StartOutput;
+  destination->manager.empty_output_buffer = OutputFull;
+  destination->manager.term_destination = EndOutput;
+  destination->bytes = bytes;
 }
 
 // One density or ratio number as the 16-bit field holds it.
@@ -160,10 +167,8 @@ namespace {
 bool WriteWhole(const Image& image, const EncodeOptions& options, const JfifDensity& density,
                 const std::vector<JpegSegmentData>& segments, std::vector<uint8_t>* bytes, std::string* why) {
   JpegErrors errors;
-  VectorDestination destination = {{}, bytes};
-  destination.manager.init_destination = StartOutput;
-  destination.manager.empty_output_buffer = OutputFull;
-  destination.manager.term_destination = EndOutput;
+  VectorDestination destination;
+  UseVector(&destination, bytes);
   jpeg_compress_struct cinfo;
   cinfo.err = UseJpegErrors(&errors);
   if (setjmp(errors.exit)) {
@@ -198,13 +203,18 @@ bool WriteWhole(const Image& image, const EncodeOptions& options, const JfifDens
 // the whole picture would have there: colour conversion, downsampling and
 // the DCT never reach across an MCU row, and only the picture's last row is
 // padded. A first pass over each strip takes its quantised blocks from
-// libjpeg and counts the Huffman symbols they will need; the counts of all
-// strips make one set of tables; a second pass encodes each strip's blocks
-// with those tables (jpeg_write_coefficients). Each strip's data then ends
-// a restart interval: the file's DRI is one strip's MCUs, and RSTn markers
-// join the strips, which resets the DC predictions exactly where each
-// strip's own encoding started them at zero. Both passes run on several
-// threads at once.
+// libjpeg and counts the Huffman symbols they will need, keeping nothing
+// else; the counts of all strips make one set of tables; a second pass
+// encodes each strip again from its rows, with those tables. The DCT runs
+// twice, which on every processor costs less than the picture's
+// coefficients would take to hold (2 bytes a sample, 6 a pixel at 4:4:4).
+// Each strip's data then ends a restart interval: the file's DRI is one
+// strip's MCUs, and RSTn markers join the strips, which resets the DC
+// predictions exactly where each strip's own encoding started them at zero.
+// The encoded strips are appended to the file in their order as they come,
+// in room reserved from the counts and the tables, so that besides the file
+// only the strips at work or waiting for their turn are held. Both passes
+// run on several threads at once.
 
 constexpr int kComponents = 3;  // Y, Cb, Cr
 constexpr int kTables = 2;      // luma and chroma, as jpeg_set_defaults assigns them
@@ -229,25 +239,11 @@ struct FileHeader {
   unsigned int restartInterval;
 };
 
-// The compressor of a strip's second pass, made in the first: its block
-// arrays take the first pass's blocks.
-struct StripEncoder {
-  JpegErrors errors;
-  jpeg_compress_struct cinfo = {};
-  VectorDestination destination = {};
-  jvirt_barray_ptr arrays[kComponents] = {};
-  JBLOCKARRAY rows[kComponents] = {};  // each array's block rows, all in memory
-  StripEncoder() = default;
-  StripEncoder(const StripEncoder&) = delete;
-  StripEncoder& operator=(const StripEncoder&) = delete;
-  ~StripEncoder() { jpeg_destroy_compress(&cinfo); }  // nothing when it was never created
-};
-
 struct Strip {
   uint32_t firstRow = 0, rows = 0;
-  std::unique_ptr<StripEncoder> encoder;  // from the first pass to the end of the second
-  SymbolCounts counts;
-  std::vector<uint8_t> encoded;  // the second pass's file of the strip
+  SymbolCounts counts;           // the first pass's
+  size_t expected = 0;           // the room its file should take, from the counts and the tables
+  std::vector<uint8_t> encoded;  // the second pass's file of the strip, until it is appended
 };
 
 int BitLength(int value) {
@@ -277,39 +273,25 @@ void CountBlock(const JCOEF* block, int* lastDc, uint32_t* dc, uint32_t* ac) {
 }
 
 // The first pass's stand-in for libjpeg's entropy encoder: each MCU's
-// blocks counted and kept, those libjpeg adds past the picture's edges too
-// (the second pass makes the same ones, and the block arrays, whole MCUs,
-// have room for them).
-struct BlockCollector {
+// blocks counted, those libjpeg adds past the picture's edges too (the
+// second pass codes the same ones).
+struct BlockCounter {
   jpeg_entropy_encoder methods;  // first, so that the compressor's pointer to it points to this
-  Strip* strip;
-  JDIMENSION mcus;
+  SymbolCounts* counts;
   int lastDc[kComponents];
 };
 
-void CollectNothing(j_compress_ptr, boolean) {}
+void CountNothing(j_compress_ptr, boolean) {}
 void FinishNothing(j_compress_ptr) {}
 
-boolean CollectMcu(j_compress_ptr cinfo, JBLOCKROW* mcu) {
-  BlockCollector* collector = reinterpret_cast<BlockCollector*>(cinfo->entropy);
-  Strip* strip = collector->strip;
-  const JDIMENSION mcuColumn = collector->mcus % cinfo->MCUs_per_row, mcuRow = collector->mcus / cinfo->MCUs_per_row;
-  ++collector->mcus;
-  int n = 0;
+boolean CountMcu(j_compress_ptr cinfo, JBLOCKROW* mcu) {
+  BlockCounter* counter = reinterpret_cast<BlockCounter*>(cinfo->entropy);
+  int n = 0;  // the MCU's blocks come component by component, as the scan lists them
   for (int k = 0; k < cinfo->comps_in_scan; ++k) {
     const jpeg_component_info* component = cinfo->cur_comp_info[k];
-    const JBLOCKARRAY rows = strip->encoder->rows[component->component_index];
-    uint32_t* dc = strip->counts.dc[component->dc_tbl_no];
-    uint32_t* ac = strip->counts.ac[component->ac_tbl_no];
-    for (int y = 0; y < component->MCU_height; ++y) {
-      JBLOCKROW into = rows[mcuRow * static_cast<JDIMENSION>(component->MCU_height) + static_cast<JDIMENSION>(y)] +
-                       mcuColumn * static_cast<JDIMENSION>(component->MCU_width);
-      for (int x = 0; x < component->MCU_width; ++x, ++n) {
-        const JCOEF* block = mcu[n][0];
-        CountBlock(block, &collector->lastDc[k], dc, ac);
-        memcpy(into[x], block, sizeof(JBLOCK));
-      }
-    }
+    uint32_t* dc = counter->counts->dc[component->dc_tbl_no];
+    uint32_t* ac = counter->counts->ac[component->ac_tbl_no];
+    for (int b = 0; b < component->MCU_blocks; ++b, ++n) CountBlock(mcu[n][0], &counter->lastDc[k], dc, ac);
   }
   return TRUE;
 }
@@ -346,86 +328,54 @@ void SetUpStrip(jpeg_compress_struct* cinfo, const Image& image, uint32_t rows, 
   cinfo->optimize_coding = FALSE;
 }
 
-JDIMENSION RoundUp(JDIMENSION value, int multiple) {
-  const JDIMENSION m = static_cast<JDIMENSION>(multiple);
-  return (value + m - 1) / m * m;
-}
-
-// The strip's second-pass compressor, set up with the block arrays of the
-// first pass's geometry: whole MCUs of each component. The first strip's
-// writes the JFIF segment and the restart interval. Within the caller's
-// setjmp on its errors.
-void MakeEncoder(const Image& image, const EncodeOptions& options, const FileHeader* header,
-                 const jpeg_compress_struct& first, Strip* strip) {
-  StripEncoder* encoder = strip->encoder.get();
-  jpeg_compress_struct* cinfo = &encoder->cinfo;
-  SetUpStrip(cinfo, image, strip->rows, options, header ? header->density : JfifDensity{});
-  cinfo->write_JFIF_header = header != nullptr;
-  cinfo->restart_interval = header ? header->restartInterval : 0;
-  j_common_ptr common = reinterpret_cast<j_common_ptr>(cinfo);
-  JDIMENSION down[kComponents];
-  for (int ci = 0; ci < kComponents; ++ci) {
-    const jpeg_component_info& component = first.comp_info[ci];
-    down[ci] = RoundUp(component.height_in_blocks, component.v_samp_factor);
-    encoder->arrays[ci] = cinfo->mem->request_virt_barray(
-        common, JPOOL_IMAGE, FALSE, RoundUp(component.width_in_blocks, component.h_samp_factor), down[ci], down[ci]);
+// The strip's rows, pointers into the picture itself.
+std::vector<JSAMPROW> RowsOf(const Image& image, const Strip& strip) {
+  std::vector<JSAMPROW> rows(strip.rows);
+  for (uint32_t r = 0; r < strip.rows; ++r) {
+    rows[r] = const_cast<uint8_t*>(image.Row(static_cast<int32_t>(strip.firstRow + r)));  // libjpeg only reads them
   }
-  cinfo->mem->realize_virt_arrays(common);
-  for (int ci = 0; ci < kComponents; ++ci) {
-    encoder->rows[ci] = cinfo->mem->access_virt_barray(common, encoder->arrays[ci], 0, down[ci], TRUE);
-  }
+  return rows;
 }
 
 // First pass: the strip's rows through libjpeg's colour conversion,
-// downsampling, DCT and quantisation, the blocks kept in the second pass's
-// arrays and their symbols counted.
-bool CollectStrip(const Image& image, const EncodeOptions& options, const FileHeader* header, Strip* strip,
-                  std::string* why) {
-  std::vector<JSAMPROW> rows(strip->rows);
-  for (uint32_t r = 0; r < strip->rows; ++r) {
-    rows[r] = const_cast<uint8_t*>(image.Row(static_cast<int32_t>(strip->firstRow + r)));  // libjpeg only reads them
-  }
-  strip->encoder.reset(new StripEncoder);
-  StripEncoder* encoder = strip->encoder.get();
+// downsampling, DCT and quantisation, and the symbols of its blocks
+// counted.
+bool CountStrip(const Image& image, const EncodeOptions& options, Strip* strip, std::string* why) {
+  std::vector<JSAMPROW> rows = RowsOf(image, *strip);
   DiscardDestination discard;
   discard.manager.init_destination = DiscardFrom;
   discard.manager.empty_output_buffer = DiscardFull;
   discard.manager.term_destination = DiscardEnd;
-  BlockCollector collector = {{CollectNothing, CollectMcu, FinishNothing}, strip, 0, {}};
+  BlockCounter counter = {{CountNothing, CountMcu, FinishNothing}, &strip->counts, {}};
   JpegErrors errors;
   jpeg_compress_struct cinfo = {};
   cinfo.err = UseJpegErrors(&errors);
-  encoder->cinfo.err = UseJpegErrors(&encoder->errors);
   if (setjmp(errors.exit)) {
     jpeg_destroy_compress(&cinfo);
     *why = "cannot encode the pixels as JPEG: " + JpegErrorText(errors);
-    return false;
-  }
-  if (setjmp(encoder->errors.exit)) {
-    jpeg_destroy_compress(&cinfo);
-    *why = "cannot encode the pixels as JPEG: " + JpegErrorText(encoder->errors);
     return false;
   }
   SetUpStrip(&cinfo, image, strip->rows, options, {});
   cinfo.dest = &discard.manager;
   cinfo.write_JFIF_header = FALSE;
   jpeg_start_compress(&cinfo, TRUE);
-  MakeEncoder(image, options, header, cinfo, strip);
-  cinfo.entropy = &collector.methods;  // set up by jpeg_start_compress, called only from here on
+  cinfo.entropy = &counter.methods;  // set up by jpeg_start_compress, called only from here on
   jpeg_write_scanlines(&cinfo, rows.data(), strip->rows);
   jpeg_destroy_compress(&cinfo);
   return true;
 }
 
-// The Huffman tables of the whole picture.
+// The Huffman tables of the whole picture, and the length of each
+// symbol's code in them.
 struct Tables {
   JHUFF_TBL dc[kTables], ac[kTables];
+  uint8_t dcLength[kTables][kSymbols], acLength[kTables][kSymbols];
 };
 
 // One table from the counts of every strip, scaled down where their sum
 // would be too large for libjpeg's counters (a symbol that occurs keeps a
 // count).
-void MakeTable(j_compress_ptr cinfo, const uint64_t* counts, JHUFF_TBL* table) {
+void MakeTable(j_compress_ptr cinfo, const uint64_t* counts, JHUFF_TBL* table, uint8_t* lengths) {
   uint64_t total = 0;
   for (int s = 0; s < kSymbols; ++s) total += counts[s];
   constexpr uint64_t kLargest = uint64_t{1} << 30;
@@ -434,6 +384,10 @@ void MakeTable(j_compress_ptr cinfo, const uint64_t* counts, JHUFF_TBL* table) {
   for (int s = 0; s < kSymbols; ++s) frequencies[s] = static_cast<long>((counts[s] + divisor - 1) / divisor);
   memset(table, 0, sizeof *table);
   jpeg_gen_optimal_table(cinfo, table, frequencies);
+  memset(lengths, 0, kSymbols);
+  for (int length = 1, k = 0; length <= 16; ++length) {
+    for (int i = 0; i < table->bits[length]; ++i) lengths[table->huffval[k++]] = static_cast<uint8_t>(length);
+  }
 }
 
 bool MakeTables(const std::vector<Strip>& strips, Tables* tables, std::string* why) {
@@ -456,11 +410,40 @@ bool MakeTables(const std::vector<Strip>& strips, Tables* tables, std::string* w
   }
   jpeg_create_compress(&cinfo);
   for (int t = 0; t < kTables; ++t) {
-    MakeTable(&cinfo, &sums[(2 * t) * kSymbols], &tables->dc[t]);
-    MakeTable(&cinfo, &sums[(2 * t + 1) * kSymbols], &tables->ac[t]);
+    MakeTable(&cinfo, &sums[(2 * t) * kSymbols], &tables->dc[t], tables->dcLength[t]);
+    MakeTable(&cinfo, &sums[(2 * t + 1) * kSymbols], &tables->ac[t], tables->acLength[t]);
   }
   jpeg_destroy_compress(&cinfo);
   return true;
+}
+
+// The bytes a strip's entropy-coded data takes with `tables`, before the
+// stuffed zero after each 0xFF: every symbol's code and the bits of the
+// value after it (a DC symbol's is its size; an AC symbol's, its low
+// nibble), padded to a byte.
+uint64_t CodedBytes(const SymbolCounts& counts, const Tables& tables) {
+  uint64_t bits = 0;
+  for (int t = 0; t < kTables; ++t) {
+    for (int s = 0; s < kSymbols; ++s) {
+      bits += static_cast<uint64_t>(counts.dc[t][s]) * (tables.dcLength[t][s] + s);
+      bits += static_cast<uint64_t>(counts.ac[t][s]) * (tables.acLength[t][s] + (s & 15));
+    }
+  }
+  return (bits + 7) / 8;
+}
+
+// The room a strip's file should take: its coded bytes, a 64th more for the
+// stuffed zeros (one after each 0xFF: a 256th of well-coded data), and its
+// segments (the first strip's: the JFIF segment, the metadata and the
+// tables; the others' only SOI, SOF, SOS and EOI).
+size_t ExpectedSize(const Strip& strip, const Tables& tables, const FileHeader* header) {
+  const uint64_t coded = CodedBytes(strip.counts, tables);
+  uint64_t segments = 256;
+  if (header) {
+    segments += 2048;
+    for (const JpegSegmentData& segment : *header->segments) segments += 4 + segment.data.size();
+  }
+  return static_cast<size_t>(coded + coded / 64 + segments);
 }
 
 void PutTable(const JHUFF_TBL& table, JHUFF_TBL* into) {
@@ -468,36 +451,42 @@ void PutTable(const JHUFF_TBL& table, JHUFF_TBL* into) {
   memcpy(into->huffval, table.huffval, sizeof table.huffval);
 }
 
-// Second pass: the strip's blocks encoded with the picture's tables into a
-// file of their own; the first strip's with the whole file's header (the
-// JFIF segment, the metadata, the tables, the restart interval), the others
-// with none of those.
-bool EncodeStrip(const Tables& tables, const FileHeader* header, Strip* strip, std::string* why) {
-  StripEncoder* encoder = strip->encoder.get();
-  jpeg_compress_struct* cinfo = &encoder->cinfo;
-  encoder->destination = {{}, &strip->encoded};
-  encoder->destination.manager.init_destination = StartOutput;
-  encoder->destination.manager.empty_output_buffer = OutputFull;
-  encoder->destination.manager.term_destination = EndOutput;
-  if (setjmp(encoder->errors.exit)) {
-    *why = "cannot encode the pixels as JPEG: " + JpegErrorText(encoder->errors);
+// Second pass: the strip's rows encoded again, with the picture's tables,
+// into a file of their own; the first strip's with the whole file's header
+// (the JFIF segment, the metadata, the tables, the restart interval), the
+// others with none of those.
+bool EncodeStrip(const Image& image, const EncodeOptions& options, const Tables& tables, const FileHeader* header,
+                 Strip* strip, std::string* why) {
+  std::vector<JSAMPROW> rows = RowsOf(image, *strip);
+  strip->encoded.reserve(strip->expected);
+  VectorDestination destination;
+  UseVector(&destination, &strip->encoded);
+  JpegErrors errors;
+  jpeg_compress_struct cinfo = {};
+  cinfo.err = UseJpegErrors(&errors);
+  if (setjmp(errors.exit)) {
+    jpeg_destroy_compress(&cinfo);
+    *why = "cannot encode the pixels as JPEG: " + JpegErrorText(errors);
     return false;
   }
-  cinfo->dest = &encoder->destination.manager;
+  SetUpStrip(&cinfo, image, strip->rows, options, header ? header->density : JfifDensity{});
+  cinfo.write_JFIF_header = header != nullptr;
+  cinfo.restart_interval = header ? header->restartInterval : 0;
+  cinfo.dest = &destination.manager;
   for (int t = 0; t < kTables; ++t) {
-    PutTable(tables.dc[t], cinfo->dc_huff_tbl_ptrs[t]);
-    PutTable(tables.ac[t], cinfo->ac_huff_tbl_ptrs[t]);
+    PutTable(tables.dc[t], cinfo.dc_huff_tbl_ptrs[t]);
+    PutTable(tables.ac[t], cinfo.ac_huff_tbl_ptrs[t]);
   }
-  jpeg_write_coefficients(cinfo, encoder->arrays);
+  if (!header) jpeg_suppress_tables(&cinfo, TRUE);  // the first strip's file has them
+  jpeg_start_compress(&cinfo, header != nullptr);
   if (header) {
     for (const JpegSegmentData& segment : *header->segments) {
-      jpeg_write_marker(cinfo, segment.marker, segment.data.data(), static_cast<unsigned int>(segment.data.size()));
+      jpeg_write_marker(&cinfo, segment.marker, segment.data.data(), static_cast<unsigned int>(segment.data.size()));
     }
-  } else {
-    jpeg_suppress_tables(cinfo, TRUE);  // the first strip's file has them
   }
-  jpeg_finish_compress(cinfo);
-  strip->encoder.reset();  // its blocks too
+  jpeg_write_scanlines(&cinfo, rows.data(), strip->rows);
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
   return true;
 }
 
@@ -521,30 +510,84 @@ bool FindScanData(const std::vector<uint8_t>& file, size_t* data, size_t* height
   return false;
 }
 
+// Strip `i`'s file appended to the picture's and let go: the first strip's
+// up to its EOI, with the whole picture's height; each other strip's data
+// after a restart marker. Room is made a little beyond what is needed when
+// the reserved room runs out, so that the file is seldom moved.
+bool AppendStrip(size_t i, uint32_t height, Strip* strip, std::vector<uint8_t>* bytes, std::string* why) {
+  std::vector<uint8_t>& encoded = strip->encoded;
+  size_t start, heightAt;
+  if (!FindScanData(encoded, &start, &heightAt) || (i == 0 && heightAt == 0)) {
+    *why = "cannot encode the pixels as JPEG: libjpeg wrote a strip in an unexpected form";
+    return false;
+  }
+  if (i == 0) {
+    start = 0;
+    encoded[heightAt] = static_cast<uint8_t>(height >> 8);
+    encoded[heightAt + 1] = static_cast<uint8_t>(height);
+  }
+  // Without its EOI, with a restart marker before it, and room kept for the
+  // file's EOI.
+  const size_t adding = 2 + (encoded.size() - 2 - start) + 2;
+  if (bytes->capacity() - bytes->size() < adding) {
+    bytes->reserve(std::max(bytes->size() + adding, bytes->capacity() + bytes->capacity() / 8));
+  }
+  if (i) bytes->insert(bytes->end(), {0xFF, static_cast<uint8_t>(0xD0 + (i - 1) % 8)});
+  bytes->insert(bytes->end(), encoded.begin() + static_cast<ptrdiff_t>(start), encoded.end() - 2);
+  std::vector<uint8_t>().swap(encoded);
+  return true;
+}
+
+using StripWork = std::function<bool(size_t, std::string*)>;
+
 // Runs `work` on every strip, on up to `threads` threads (the calling
 // thread one of them, which moves the progress line); `done` counts the
-// rows of both passes. False with the first failure's reason.
-bool ForEveryStrip(std::vector<Strip>* strips, unsigned threads, const std::function<bool(size_t, std::string*)>& work,
-                   std::atomic<uint64_t>* done, uint64_t width, uint64_t total, std::string* why) {
-  std::atomic<size_t> next{0};
-  std::atomic<bool> failed{false};
-  std::mutex failureLock;
+// rows of both passes. With `finish`, each strip once worked is handed to
+// it in the strips' order, one at a time, and a strip is begun only while
+// it is fewer than `window` strips past the first not yet finished. False
+// with the first failure's reason.
+bool ForEveryStrip(const std::vector<Strip>& strips, unsigned threads, const StripWork& work, const StripWork& finish,
+                   size_t window, std::atomic<uint64_t>* done, uint64_t width, uint64_t total, std::string* why) {
+  std::mutex lock;
+  std::condition_variable moved;  // a strip finished, or a failure
+  size_t next = 0, finished = 0;
+  std::vector<bool> worked(strips.size(), false);
+  bool failed = false;
   std::string failure;
+  const auto fail = [&](const std::string& reason) {  // under the lock
+    if (!failed) failure = reason;
+    failed = true;
+    moved.notify_all();
+  };
   const auto run = [&](bool reports) {
     std::string reason;
-    for (size_t i; !failed && (i = next.fetch_add(1)) < strips->size();) {
-      bool worked = false;
+    for (;;) {
+      size_t i;
+      {
+        std::unique_lock<std::mutex> hold(lock);
+        moved.wait(hold, [&] { return failed || next == strips.size() || !finish || next < finished + window; });
+        if (failed || next == strips.size()) return;
+        i = next++;
+      }
+      bool ok = false;
       try {
-        worked = work(i, &reason);
+        ok = work(i, &reason);
       } catch (const std::bad_alloc&) {
         reason = kNoMemory;
       }
-      if (!worked) {
-        std::lock_guard<std::mutex> hold(failureLock);
-        if (!failed.exchange(true)) failure = reason;
-        return;
+      std::lock_guard<std::mutex> hold(lock);
+      if (!ok) return fail(reason);
+      worked[i] = true;
+      for (; finish && !failed && finished < strips.size() && worked[finished]; ++finished) {
+        try {
+          ok = finish(finished, &reason);
+        } catch (const std::bad_alloc&) {
+          reason = kNoMemory;
+        }
+        if (!ok) return fail(reason);
+        moved.notify_all();
       }
-      const uint64_t rows = *done += (*strips)[i].rows;
+      const uint64_t rows = *done += strips[i].rows;
       if (reports) ReportStageProgress(rows * width, total * width);
     }
   };
@@ -574,6 +617,10 @@ uint32_t MostMcuRows(int32_t width, ChromaSubsampling subsampling) {
   return static_cast<uint32_t>(std::max<uint64_t>(1, kJpegMostRestartMcus / McusAcross(width, subsampling)));
 }
 
+// Strips encoded in the second pass ahead of the next one to be appended,
+// per thread: room for a slow strip, never the picture.
+constexpr size_t kStripsAheadPerThread = 2;
+
 bool WriteInStrips(const Image& image, const EncodeOptions& options, uint32_t mcuRows, const JfifDensity& density,
                    const std::vector<JpegSegmentData>& segments, std::vector<uint8_t>* bytes, std::string* why) {
   const uint32_t mcusAcross = static_cast<uint32_t>(McusAcross(image.width, options.jpegSubsampling));
@@ -590,48 +637,30 @@ bool WriteInStrips(const Image& image, const EncodeOptions& options, uint32_t mc
   const uint64_t width = static_cast<uint64_t>(image.width), total = 2 * static_cast<uint64_t>(height);
 
   const FileHeader header = {density, &segments, mcuRows * mcusAcross};
-  if (!ForEveryStrip(&strips, threads,
-                     [&](size_t i, std::string* reason) {
-                       return CollectStrip(image, options, i == 0 ? &header : nullptr, &strips[i], reason);
-                     },
-                     &done, width, total, why)) {
+  if (!ForEveryStrip(strips, threads,
+                     [&](size_t i, std::string* reason) { return CountStrip(image, options, &strips[i], reason); },
+                     nullptr, 0, &done, width, total, why)) {
     return false;
   }
   Tables tables;
   if (!MakeTables(strips, &tables, why)) return false;
-  if (!ForEveryStrip(&strips, threads,
-                     [&](size_t i, std::string* reason) {
-                       return EncodeStrip(tables, i == 0 ? &header : nullptr, &strips[i], reason);
-                     },
-                     &done, width, total, why)) {
-    return false;
-  }
-
-  // The first strip's file up to its EOI, with the whole picture's height;
-  // each other strip's data after a restart marker; the EOI.
-  std::vector<size_t> starts(strips.size());
-  size_t size = 2;
+  size_t expected = 2;
   for (size_t i = 0; i < strips.size(); ++i) {
-    size_t heightAt;
-    if (!FindScanData(strips[i].encoded, &starts[i], &heightAt) || (i == 0 && heightAt == 0)) {
-      *why = "cannot encode the pixels as JPEG: libjpeg wrote a strip in an unexpected form";
-      return false;
-    }
-    if (i == 0) {
-      starts[0] = 0;
-      strips[0].encoded[heightAt] = static_cast<uint8_t>(height >> 8);
-      strips[0].encoded[heightAt + 1] = static_cast<uint8_t>(height);
-    }
-    size += strips[i].encoded.size() - 2 - starts[i] + (i ? 2 : 0);
+    strips[i].expected = ExpectedSize(strips[i], tables, i == 0 ? &header : nullptr);
+    expected += strips[i].expected;
   }
   bytes->clear();
-  bytes->reserve(size);
-  for (size_t i = 0; i < strips.size(); ++i) {
-    if (i) bytes->insert(bytes->end(), {0xFF, static_cast<uint8_t>(0xD0 + (i - 1) % 8)});
-    bytes->insert(bytes->end(), strips[i].encoded.begin() + static_cast<ptrdiff_t>(starts[i]), strips[i].encoded.end() - 2);
-    std::vector<uint8_t>().swap(strips[i].encoded);
+  bytes->reserve(expected);  // its pages are touched only as the strips arrive
+  if (!ForEveryStrip(
+          strips, threads,
+          [&](size_t i, std::string* reason) {
+            return EncodeStrip(image, options, tables, i == 0 ? &header : nullptr, &strips[i], reason);
+          },
+          [&](size_t i, std::string* reason) { return AppendStrip(i, height, &strips[i], bytes, reason); },
+          kStripsAheadPerThread * threads, &done, width, total, why)) {
+    return false;
   }
-  bytes->insert(bytes->end(), {0xFF, 0xD9});
+  bytes->insert(bytes->end(), {0xFF, 0xD9});  // in the room the last strip kept
   return true;
 }
 
@@ -664,7 +693,13 @@ bool WriteJpeg(const Image& image, const EncodeOptions& options, const Resolutio
     return WriteWhole(image, options, density, segments, bytes, why);
   }
   const uint32_t mcuRows = std::min(asked, MostMcuRows(image.width, subsampling));
-  if (WriteInStrips(image, options, mcuRows, density, segments, bytes, why)) return true;
+  bool written = false;
+  try {
+    written = WriteInStrips(image, options, mcuRows, density, segments, bytes, why);
+  } catch (const std::bad_alloc&) {  // the strips' list, the file's room
+    *why = kNoMemory;
+  }
+  if (written) return true;
   bytes->clear();
   bytes->shrink_to_fit();
   return false;

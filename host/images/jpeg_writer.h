@@ -46,9 +46,11 @@ uint32_t JpegStripMcuRows(int32_t width, ChromaSubsampling subsampling);
 // `options.threads` threads (0: the processors), each strip a restart
 // interval; it decodes to exactly the pixels of the picture encoded in one
 // piece. A progressive picture, or one of one strip, is encoded in one
-// piece. `mcuRowsPerStrip` other than 0 replaces JpegStripMcuRows' choice
-// (for tests; limited to what a restart interval holds). False with the
-// reason in words when libjpeg refuses or memory runs out.
+// piece. In strips it holds, besides the picture, the file and the strips
+// at work or waiting to be appended to it, never the picture's
+// coefficients. `mcuRowsPerStrip` other than 0 replaces JpegStripMcuRows'
+// choice (for tests; limited to what a restart interval holds). False with
+// the reason in words when libjpeg refuses or memory runs out.
 bool WriteJpeg(const Image& image, const EncodeOptions& options, const Resolution& resolution,
                const std::vector<JpegSegmentData>& segments, std::vector<uint8_t>* bytes, std::string* why,
                uint32_t mcuRowsPerStrip = 0);

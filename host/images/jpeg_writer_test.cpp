@@ -2,12 +2,29 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include "host/images/jpeg_errors.h"
+#include "host/images/stage_progress.h"
 #include "tests/support/jpeg_test_pictures.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WZ_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define WZ_TEST_ASAN 1
+#endif
+#ifdef WZ_TEST_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace {
 
@@ -276,6 +293,46 @@ TEST(JpegWriter, AnyNumberOfThreadsWritesTheSameFileAsLargeAsOnePiece) {
     EXPECT_LE(static_cast<double>(one.size()), 1.01 * static_cast<double>(whole.size()))
         << "subsampling " << static_cast<int>(subsampling);
     EXPECT_FALSE(one == whole);
+  }
+}
+
+// The bytes the process's heap holds now, every thread's.
+size_t HeapInUse() {
+#ifdef WZ_TEST_ASAN
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
+}
+
+// The strips hold the file and the strips at work, never the picture's
+// coefficients (2 bytes a sample: 24 MiB here, where the file is about a
+// fifth of that) nor a second copy of the file: the heap, sampled each time
+// a strip is done, never holds much more than the file.
+TEST(JpegWriter, StripsTakeTheMemoryOfTheFileAndTheStripsAtWork) {
+  const Image photo = PhotographLike(1024, 4096);  // 16 strips of 256 rows
+  for (const unsigned threads : {1u, 3u}) {
+    EncodeOptions options = Options(95);
+    options.threads = threads;
+    Bytes bytes;
+    std::string why;
+    const size_t before = HeapInUse();
+    std::atomic<size_t> most{0};
+    {
+      const StageListener listener([&](uint64_t, uint64_t) { most = std::max<size_t>(most, HeapInUse()); });
+      ASSERT_TRUE(WriteJpeg(photo, options, {}, {}, &bytes, &why)) << why;
+    }
+    const size_t peak = std::max(most.load(), HeapInUse());
+    const size_t rise = peak > before ? peak - before : 0;
+    const size_t coefficients = 6 * photo.Pixels();
+    ASSERT_LT(5 * bytes.size(), coefficients) << "the picture should code to much less than its coefficients";
+    // The file, the strips a thread may be ahead (2 each, about a 16th of
+    // the file each) and libjpeg's buffers of a few rows.
+    const size_t allowed = bytes.size() + 2 * threads * (bytes.size() / 16 + (64 << 10)) + threads * (1 << 20);
+    EXPECT_LE(rise, allowed) << threads << " threads: " << rise << " bytes at most, for a file of " << bytes.size();
+    EXPECT_GE(bytes.capacity(), bytes.size());
+    EXPECT_LE(bytes.capacity(), bytes.size() + bytes.size() / 32 + (64 << 10)) << threads << " threads: room left over";
   }
 }
 
