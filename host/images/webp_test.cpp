@@ -297,6 +297,14 @@ void JpegLineError(const Image& picture, ChromaSubsampling subsampling, int* wor
   LineError(ReadJpeg(bytes), 16, worst, mean);
 }
 
+// The lines' error of a WebP file, as the reader decodes it.
+void WebpLineError(const Bytes& file, int* worst, double* mean) {
+  DecodedImage decoded;
+  std::string why;
+  ASSERT_TRUE(Decode(file, &decoded, &why)) << why;
+  LineError(decoded.image, 16, worst, mean);
+}
+
 TEST(WebpWriter, AQualityKeepsTheLinesWithinTheDefaultJpegsError) {
   const Image picture = TestPicture(320, 240, false);
   int jpegWorst = 0;
@@ -311,12 +319,9 @@ TEST(WebpWriter, AQualityKeepsTheLinesWithinTheDefaultJpegsError) {
   for (const int quality : {95, 70, 50}) {
     const Bytes file = Write(picture, Lossy(quality));
     EXPECT_EQ(test_bytes::RiffChunkNames(file), std::vector<std::string>{"VP8L"}) << quality;
-    DecodedImage decoded;
-    std::string why;
-    ASSERT_TRUE(Decode(file, &decoded, &why)) << why;
     int worst = 0;
     double mean = 0;
-    LineError(decoded.image, 16, &worst, &mean);
+    ASSERT_NO_FATAL_FAILURE(WebpLineError(file, &worst, &mean));
     EXPECT_LE(worst, quality >= 70 ? jpegWorst : 4) << "quality " << quality << ": mean " << mean << "; JPEG: " << jpegWorst
                                                    << ", " << jpegMean;
     if (quality >= 70) {
@@ -333,22 +338,17 @@ TEST(WebpWriter, HalfTheColourResolutionIsVp8WithTheSharpConversion) {
   options.jpegSubsampling = ChromaSubsampling::k420;
   const Bytes file = Write(picture, options);
   EXPECT_EQ(test_bytes::RiffChunkNames(file), std::vector<std::string>{"VP8 "});
-  DecodedImage decoded;
-  std::string why;
-  ASSERT_TRUE(Decode(file, &decoded, &why)) << why;
   int worst = 0;
   double mean = 0;
-  LineError(decoded.image, 16, &worst, &mean);
+  ASSERT_NO_FATAL_FAILURE(WebpLineError(file, &worst, &mean));
   // libwebp's plain conversion at the same quality, for comparison.
   uint8_t* plainBytes = nullptr;
   const size_t plainSize = WebPEncodeBGR(picture.bgr.data(), picture.width, picture.height, 3 * picture.width, 95, &plainBytes);
   const Bytes plain(plainBytes, plainBytes + plainSize);
   WebPFree(plainBytes);
-  DecodedImage plainDecoded;
-  ASSERT_TRUE(Decode(plain, &plainDecoded, &why)) << why;
   int plainWorst = 0;
   double plainMean = 0;
-  LineError(plainDecoded.image, 16, &plainWorst, &plainMean);
+  ASSERT_NO_FATAL_FAILURE(WebpLineError(plain, &plainWorst, &plainMean));
   int jpegWorst = 0;
   double jpegMean = 0;
   JpegLineError(picture, ChromaSubsampling::k420, &jpegWorst, &jpegMean);
