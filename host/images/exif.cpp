@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "host/images/byte_order.h"
+
 namespace {
 
 constexpr uint16_t kOrientationTag = 0x0112;
@@ -44,11 +46,8 @@ class Structure {
   bool Has(uint64_t at, uint64_t length) const { return at <= bytes_.size() && length <= bytes_.size() - at; }
 
   // Callers check Has(at, 2) or Has(at, 4) first.
-  uint32_t U16(uint64_t at) const {
-    const uint32_t a = bytes_[at], b = bytes_[at + 1];
-    return big_ ? (a << 8 | b) : (a | b << 8);
-  }
-  uint32_t U32(uint64_t at) const { return big_ ? (U16(at) << 16 | U16(at + 2)) : (U16(at) | U16(at + 2) << 16); }
+  uint32_t U16(uint64_t at) const { return big_ ? Be16(&bytes_[at]) : Le16(&bytes_[at]); }
+  uint32_t U32(uint64_t at) const { return big_ ? Be32(&bytes_[at]) : Le32(&bytes_[at]); }
 
   // Whether a directory may start at `ifd`: past the header, its count in
   // the bytes. 0 stands for no directory throughout.

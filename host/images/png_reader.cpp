@@ -332,10 +332,10 @@ bool PrepareSource(spng_ctx* ctx, const spng_ihdr& header, const Chunks& chunks,
     source->alpha = alphas;
   } else if (header.color_type == 0 && chunks.hasTrns && trns.size() == 2) {
     source->keyed = true;
-    source->key[0] = static_cast<uint16_t>(trns[0] << 8 | trns[1]);
+    source->key[0] = Be16(&trns[0]);
   } else if (header.color_type == 2 && chunks.hasTrns && trns.size() == 6) {
     source->keyed = true;
-    for (int c = 0; c < 3; ++c) source->key[c] = static_cast<uint16_t>(trns[2 * c] << 8 | trns[2 * c + 1]);
+    for (int c = 0; c < 3; ++c) source->key[c] = Be16(&trns[2 * c]);
   }
   source->alpha = source->alpha || source->keyed || header.color_type == 4 || header.color_type == 6;
   return true;

@@ -22,6 +22,7 @@
 #include "host/images/webp_writer.h"
 #include "tests/support/image_bgra.h"
 #include "tests/support/jpeg_test_pictures.h"
+#include "tests/support/test_bytes.h"
 
 namespace {
 
@@ -96,17 +97,6 @@ Bytes DwebpBgra(const Bytes& file, const std::string& name, int32_t* width, int3
   if (rgba.size() != 4 * static_cast<size_t>(*width) * static_cast<size_t>(*height)) return {};
   for (size_t i = 0; i < rgba.size(); i += 4) std::swap(rgba[i], rgba[i + 2]);
   return rgba;
-}
-
-// The chunk names of a RIFF, in order.
-std::vector<std::string> ChunkNames(const Bytes& file) {
-  std::vector<std::string> names;
-  for (size_t at = 12; at + 8 <= file.size();) {
-    names.emplace_back(reinterpret_cast<const char*>(&file[at]), 4);
-    const size_t length = file[at + 4] | file[at + 5] << 8 | file[at + 6] << 16 | static_cast<size_t>(file[at + 7]) << 24;
-    at += 8 + length + (length & 1);
-  }
-  return names;
 }
 
 TEST(WebpReader, PixelsAreDwebpsForLossyLosslessAndAlpha) {
@@ -238,7 +228,7 @@ TEST(WebpWriter, LosslessByDefaultDecodesToExactlyThePixelsGiven) {
   for (const bool alpha : {false, true}) {
     const Image picture = TestPicture(161, 97, alpha);
     const Bytes file = Write(picture, options);
-    const std::vector<std::string> names = ChunkNames(file);
+    const std::vector<std::string> names = test_bytes::RiffChunkNames(file);
     EXPECT_EQ(names, std::vector<std::string>{"VP8L"}) << "alpha " << alpha;
     DecodedImage decoded;
     std::string why;
@@ -307,6 +297,14 @@ void JpegLineError(const Image& picture, ChromaSubsampling subsampling, int* wor
   LineError(ReadJpeg(bytes), 16, worst, mean);
 }
 
+// The lines' error of a WebP file, as the reader decodes it.
+void WebpLineError(const Bytes& file, int* worst, double* mean) {
+  DecodedImage decoded;
+  std::string why;
+  ASSERT_TRUE(Decode(file, &decoded, &why)) << why;
+  LineError(decoded.image, 16, worst, mean);
+}
+
 TEST(WebpWriter, AQualityKeepsTheLinesWithinTheDefaultJpegsError) {
   const Image picture = TestPicture(320, 240, false);
   int jpegWorst = 0;
@@ -320,13 +318,10 @@ TEST(WebpWriter, AQualityKeepsTheLinesWithinTheDefaultJpegsError) {
   // At 50 the mean is past the JPEG's; it is not held to it.
   for (const int quality : {95, 70, 50}) {
     const Bytes file = Write(picture, Lossy(quality));
-    EXPECT_EQ(ChunkNames(file), std::vector<std::string>{"VP8L"}) << quality;
-    DecodedImage decoded;
-    std::string why;
-    ASSERT_TRUE(Decode(file, &decoded, &why)) << why;
+    EXPECT_EQ(test_bytes::RiffChunkNames(file), std::vector<std::string>{"VP8L"}) << quality;
     int worst = 0;
     double mean = 0;
-    LineError(decoded.image, 16, &worst, &mean);
+    ASSERT_NO_FATAL_FAILURE(WebpLineError(file, &worst, &mean));
     EXPECT_LE(worst, quality >= 70 ? jpegWorst : 4) << "quality " << quality << ": mean " << mean << "; JPEG: " << jpegWorst
                                                    << ", " << jpegMean;
     if (quality >= 70) {
@@ -342,23 +337,18 @@ TEST(WebpWriter, HalfTheColourResolutionIsVp8WithTheSharpConversion) {
   EncodeOptions options = Lossy(95);
   options.jpegSubsampling = ChromaSubsampling::k420;
   const Bytes file = Write(picture, options);
-  EXPECT_EQ(ChunkNames(file), std::vector<std::string>{"VP8 "});
-  DecodedImage decoded;
-  std::string why;
-  ASSERT_TRUE(Decode(file, &decoded, &why)) << why;
+  EXPECT_EQ(test_bytes::RiffChunkNames(file), std::vector<std::string>{"VP8 "});
   int worst = 0;
   double mean = 0;
-  LineError(decoded.image, 16, &worst, &mean);
+  ASSERT_NO_FATAL_FAILURE(WebpLineError(file, &worst, &mean));
   // libwebp's plain conversion at the same quality, for comparison.
   uint8_t* plainBytes = nullptr;
   const size_t plainSize = WebPEncodeBGR(picture.bgr.data(), picture.width, picture.height, 3 * picture.width, 95, &plainBytes);
   const Bytes plain(plainBytes, plainBytes + plainSize);
   WebPFree(plainBytes);
-  DecodedImage plainDecoded;
-  ASSERT_TRUE(Decode(plain, &plainDecoded, &why)) << why;
   int plainWorst = 0;
   double plainMean = 0;
-  LineError(plainDecoded.image, 16, &plainWorst, &plainMean);
+  ASSERT_NO_FATAL_FAILURE(WebpLineError(plain, &plainWorst, &plainMean));
   int jpegWorst = 0;
   double jpegMean = 0;
   JpegLineError(picture, ChromaSubsampling::k420, &jpegWorst, &jpegMean);
@@ -398,7 +388,7 @@ TEST(WebpWriter, ProfileExifAndXmpGoIntoTheirChunks) {
     int32_t width = 0, height = 0;
     EXPECT_EQ(DwebpBgra(file, "metadata", &width, &height), BgraOf(decoded.image)) << "dwebp reads it alike";
   }
-  EXPECT_EQ(ChunkNames(Write(TestPicture(50, 40, false), options, nullptr)), std::vector<std::string>{"VP8L"});
+  EXPECT_EQ(test_bytes::RiffChunkNames(Write(TestPicture(50, 40, false), options, nullptr)), std::vector<std::string>{"VP8L"});
 }
 
 TEST(WebpWriter, WhatWebpCannotHoldIsRefusedInWords) {

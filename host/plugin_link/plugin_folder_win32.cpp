@@ -102,16 +102,15 @@ PrivateSettingsFolder::~PrivateSettingsFolder() {
 }
 
 bool PrivateSettingsFolder::Create(const FilterSettings& settings, std::string* why) {
-  wchar_t temp[MAX_PATH + 1];
-  const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
-  if (length == 0 || length > MAX_PATH) {
+  const std::wstring temp = TemporaryFolder();
+  if (temp.empty()) {
     *why = "there is no temporary folder";
     return false;
   }
   static LONG counter = 0;
   for (int attempt = 0; attempt < 100 && folder_.empty(); ++attempt) {
     const std::string name = PrivateFolderName(GetCurrentProcessId(), static_cast<uint32_t>(InterlockedIncrement(&counter)));
-    const std::wstring candidate = std::wstring(temp) + Widen(name);
+    const std::wstring candidate = temp + Widen(name);
     if (MakeTracked(candidate)) {
       folder_ = candidate;
     } else if (GetLastError() != ERROR_ALREADY_EXISTS) {

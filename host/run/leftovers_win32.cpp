@@ -65,9 +65,8 @@ void RemoveSettingsFolder(const std::wstring& folder) {
 }
 
 void RemoveLeftoverSettingsFolders() {
-  wchar_t temp[MAX_PATH + 1];
-  const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
-  if (length == 0 || length > MAX_PATH) return;
+  const std::wstring temp = TemporaryFolder();
+  if (temp.empty()) return;
   ForEachEntry(temp, L"qrlhost-*", [&](const std::wstring& name, DWORD attributes) {
     if ((attributes & kNotPlain) != FILE_ATTRIBUTE_DIRECTORY) return;
     const std::optional<uint32_t> process = PrivateFolderProcess(Narrow(name));

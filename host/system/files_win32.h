@@ -11,6 +11,10 @@
 // The folder of qrlhost.exe, with a trailing backslash.
 std::wstring ProgramFolder();
 
+// The temporary folder (GetTempPathW), with its trailing backslash; empty
+// when there is none, or its name is longer than MAX_PATH.
+std::wstring TemporaryFolder();
+
 // The absolute form of `path`, or `path` itself when it has none.
 std::wstring FullPathOf(const std::wstring& path);
 

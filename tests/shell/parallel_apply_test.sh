@@ -6,20 +6,14 @@
 # image must be written once, and a broken one among them must give a
 # non-zero exit status. Usage: parallel_apply_test.sh CHECKOUT
 set -euo pipefail
-ROOT="$1"
-HOST_EXE="$ROOT/build/windows/bin/qrlhost.exe"
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
-failures=0
-fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
+source "$(dirname "$0")/shell_support.sh" "$1"
 
 # Seven inputs of different grids (so that no two outputs are alike), and
 # one file cut short.
 mkdir -p "$WORK/photos" "$WORK/settings"
 cd "$WORK"
 for cell in 3 4 5 6 7 8 9; do
-  WINEDEBUG=-all LANG=ja_JP.UTF-8 WINEPREFIX="$ROOT/build/windows/wine/d24" /usr/lib/wine/wine64 "$HOST_EXE" demo -q \
-    "photos/p$cell.png" --cell "$cell" --dir settings
+  qrlhost demo -q "photos/p$cell.png" --cell "$cell" --dir settings
 done
 head -c 200 photos/p3.png >photos/broken.png
 ls photos/*.png | sort >list.txt

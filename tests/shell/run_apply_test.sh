@@ -9,17 +9,11 @@
 # without a slash, the folder of `./run options --dir`. Usage:
 # run_apply_test.sh CHECKOUT (DISPLAY set, for the settings dialog)
 set -euo pipefail
-ROOT="$1"
-HOST_EXE="$ROOT/build/windows/bin/qrlhost.exe"
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
-failures=0
-fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
+source "$(dirname "$0")/shell_support.sh" "$1"
 
 # The input: the built-in gradient, with the defaults.
 mkdir -p "$WORK/in" "$WORK/settings"
-WINEDEBUG=-all LANG=ja_JP.UTF-8 WINEPREFIX="$ROOT/build/windows/wine/d24" /usr/lib/wine/wine64 "$HOST_EXE" demo -q \
-  "Z:${WORK//\//\\}\\in\\gradient.png" --dir "Z:${WORK//\//\\}\\settings"
+qrlhost demo -q "Z:${WORK//\//\\}\\in\\gradient.png" --dir "Z:${WORK//\//\\}\\settings"
 [ -s "$WORK/in/gradient.png" ] || { echo "FAILED: qrlhost demo wrote no input" >&2; exit 1; }
 # Red lines, 4 x 4 cells, solid: six little-endian 32-bit numbers.
 printf '\xff\0\0\0\0\0\0\0\0\0\0\0\x04\0\0\0\x04\0\0\0\0\0\0\0' >"$WORK/in/red4.dat"

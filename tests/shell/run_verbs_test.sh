@@ -7,11 +7,8 @@
 # so. apply's and options' help run qrlhost under Wine, with the DISPLAY
 # given (see run_apply_test.sh). Usage: run_verbs_test.sh CHECKOUT
 set -euo pipefail
-ROOT="$1"
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
-failures=0 passed=0
-fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
+source "$(dirname "$0")/shell_support.sh" "$1"
+passed=0
 
 mkdir "$WORK/bin"
 for tool in dirname nproc cat sed tr; do ln -s "$(command -v "$tool")" "$WORK/bin/$tool"; done

@@ -1,8 +1,9 @@
 // Byte builders for the tests that make their own files: numbers in either
 // byte order, CRC-32 and Adler-32, stored (uncompressed) zlib streams and PNG
-// chunks. Portable and header-only, for the native tests and the Windows
-// test programs alike; written out here rather than taken from the code
-// under test, so that a fault there cannot hide in the fixtures.
+// chunks; and a RIFF's chunk names read back. Portable and header-only, for
+// the native tests and the Windows test programs alike; written out here
+// rather than taken from the code under test, so that a fault there cannot
+// hide in the fixtures.
 //
 // Bytes are held in std::string (a chunk's type and text read as they are
 // written); AsBytes turns them into the vectors the host's functions take.
@@ -71,5 +72,16 @@ inline std::string PngChunk(const std::string& type, const std::string& data) {
 }
 
 inline std::vector<uint8_t> AsBytes(const std::string& bytes) { return std::vector<uint8_t>(bytes.begin(), bytes.end()); }
+
+// The names of a RIFF's chunks, in order, read back from a file.
+inline std::vector<std::string> RiffChunkNames(const std::vector<uint8_t>& file) {
+  std::vector<std::string> names;
+  for (size_t at = 12; at + 8 <= file.size();) {
+    names.emplace_back(reinterpret_cast<const char*>(&file[at]), 4);
+    const size_t length = file[at + 4] | file[at + 5] << 8 | file[at + 6] << 16 | static_cast<size_t>(file[at + 7]) << 24;
+    at += 8 + length + (length & 1);
+  }
+  return names;
+}
 
 }  // namespace test_bytes

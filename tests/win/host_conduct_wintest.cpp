@@ -49,29 +49,6 @@ std::string SharedText(const std::wstring& path) {
   return text;
 }
 
-// Folders named qrlhost-* in %TEMP%: the private settings folders of runs.
-std::vector<std::wstring> PrivateFolders() {
-  wchar_t temp[MAX_PATH];
-  GetTempPathW(MAX_PATH, temp);
-  std::vector<std::wstring> names;
-  WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileW((std::wstring(temp) + L"qrlhost-*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do names.push_back(found.cFileName);
-  while (FindNextFileW(search, &found));
-  FindClose(search);
-  return names;
-}
-
-// The private folders there are now that were not there `before`.
-std::vector<std::wstring> NewPrivateFolders(const std::vector<std::wstring>& before) {
-  std::vector<std::wstring> added;
-  for (const std::wstring& name : PrivateFolders()) {
-    if (std::find(before.begin(), before.end(), name) == before.end()) added.push_back(name);
-  }
-  return added;
-}
-
 // Names in `folder` (with a trailing backslash) that end in .tmp.
 std::vector<std::wstring> TemporaryFiles(const HostTestFolder& folder) {
   std::vector<std::wstring> left;
@@ -210,7 +187,7 @@ void ExpectWholeOutputs(const HostTestFolder& out) {
 TEST(HostInterrupted, ByTheConsolesCtrlCABatchSumsUpAndEndsWith130) {
   HostTestFolder in, out, scratch;
   LargeInputs(in, 8, 2000, 1500);
-  const std::vector<std::wstring> privateBefore = PrivateFolders();
+  const std::vector<std::wstring> privateBefore = PrivateSettingsFolders();
   const HostRun run = InterruptOnConsole(
       {L"apply", in.path(), L"-d", out.path(), L"--format", L"png", L"-j", L"1", L"--dir", in.path()}, " wrote ", scratch);
   EXPECT_EQ(run.exitCode, 130u) << run.err;
@@ -222,13 +199,13 @@ TEST(HostInterrupted, ByTheConsolesCtrlCABatchSumsUpAndEndsWith130) {
   EXPECT_GE(out.Entries().size(), 1u) << "the image written before Ctrl+C stays";
   EXPECT_LT(out.Entries().size(), 8u) << "the run stopped: " << run.err;
   ExpectWholeOutputs(out);
-  EXPECT_EQ(NewPrivateFolders(privateBefore), std::vector<std::wstring>{}) << "the private settings folder is removed";
+  EXPECT_EQ(NewPrivateSettingsFolders(privateBefore), std::vector<std::wstring>{}) << "the private settings folder is removed";
 }
 
 TEST(HostInterrupted, BySigintASingleImageLeavesNothingAndEndsWith130) {
   HostTestFolder in, out, scratch;
   const std::vector<std::wstring> inputs = LargeInputs(in, 1, 4000, 3000);
-  const std::vector<std::wstring> privateBefore = PrivateFolders();
+  const std::vector<std::wstring> privateBefore = PrivateSettingsFolders();
   // Interrupted while it reads and while it writes.
   for (const char* stage : {"reading", "writing"}) {
     const HostRun run = InterruptWithSignal(
@@ -236,7 +213,7 @@ TEST(HostInterrupted, BySigintASingleImageLeavesNothingAndEndsWith130) {
     EXPECT_EQ(run.exitCode, 130u) << stage << ": " << run.err;
     EXPECT_TRUE(EndsWith(run.err, "qrlhost: interrupted\n")) << stage << ": " << run.err;
     EXPECT_EQ(out.Entries(), std::vector<std::wstring>{}) << stage << ": nothing of the output is left";
-    EXPECT_EQ(NewPrivateFolders(privateBefore), std::vector<std::wstring>{}) << stage << ": the private settings folder is removed";
+    EXPECT_EQ(NewPrivateSettingsFolders(privateBefore), std::vector<std::wstring>{}) << stage << ": the private settings folder is removed";
   }
 }
 

@@ -68,20 +68,6 @@ int StopChild(const std::wstring& output, const char* signal, const HostTestFold
   return status;
 }
 
-// The names in %TEMP% that begin with qrlhost-.
-std::vector<std::wstring> TempEntries() {
-  wchar_t temp[MAX_PATH];
-  GetTempPathW(MAX_PATH, temp);
-  std::vector<std::wstring> names;
-  WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileW((std::wstring(temp) + L"qrlhost-*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do names.push_back(found.cFileName);
-  while (FindNextFileW(search, &found));
-  FindClose(search);
-  return names;
-}
-
 std::wstring TempPath(const std::wstring& name) {
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
@@ -147,13 +133,13 @@ TEST(HostOutputFile, AShortWriteIsAFullDiskAndChangesNothing) {
 // settings folder, and the status is 130.
 TEST(HostOutputFile, ACtrlCWhileTheTemporaryFileIsThereRemovesIt) {
   HostTestFolder folder, scratch;
-  const std::vector<std::wstring> before = TempEntries();
+  const std::vector<std::wstring> before = PrivateSettingsFolders();
   std::string err;
   EXPECT_EQ(StopChild(folder / L"out.png", "INT", scratch, &err), 130) << err;
   EXPECT_NE(err.find(kChildReady), std::string::npos) << "the child reached its temporary file: " << err;
   EXPECT_NE(err.find("qrlhost: interrupted"), std::string::npos) << err;
   EXPECT_EQ(folder.Entries(), std::vector<std::wstring>{}) << "no .out.png.<id>.tmp is left";
-  EXPECT_EQ(TempEntries(), before) << "the private settings folder is removed";
+  EXPECT_EQ(PrivateSettingsFolders(), before) << "the private settings folder is removed";
 }
 
 // A writer killed with SIGKILL or SIGTERM (which under Wine no process
@@ -164,17 +150,14 @@ TEST(HostOutputFile, ACtrlCWhileTheTemporaryFileIsThereRemovesIt) {
 TEST(HostOutputFile, WhatAKilledWriterLeftIsRemovedByTheNextRunAndNothingElse) {
   for (const char* signal : {"KILL", "TERM"}) {
     HostTestFolder folder, scratch;
-    const std::vector<std::wstring> before = TempEntries();
+    const std::vector<std::wstring> before = PrivateSettingsFolders();
     std::string err;
     const int status = StopChild(folder / L"out.png", signal, scratch, &err);
     EXPECT_EQ(status, std::string(signal) == "KILL" ? 137 : 143) << signal << ": " << err;
     const std::vector<std::wstring> left = TemporaryOutputs(folder);
     ASSERT_EQ(left.size(), 1u) << signal << ": the killed writer's temporary file is left";
     const uint32_t dead = *TemporaryOutputProcess(Utf8(left[0]));
-    std::vector<std::wstring> leftFolders;
-    for (const std::wstring& name : TempEntries()) {
-      if (std::find(before.begin(), before.end(), name) == before.end()) leftFolders.push_back(name);
-    }
+    const std::vector<std::wstring> leftFolders = NewPrivateSettingsFolders(before);
     ASSERT_EQ(leftFolders.size(), 1u) << signal << ": and its private settings folder";
     EXPECT_EQ(PrivateFolderProcess(Utf8(leftFolders[0])), dead) << signal;
 
@@ -202,7 +185,7 @@ TEST(HostOutputFile, WhatAKilledWriterLeftIsRemovedByTheNextRunAndNothingElse) {
     expected.push_back(L"next.png");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(folder.Entries(), expected) << signal << ": the dead writer's file is gone, nothing else";
-    const std::vector<std::wstring> now = TempEntries();
+    const std::vector<std::wstring> now = PrivateSettingsFolders();
     EXPECT_EQ(std::count(now.begin(), now.end(), leftFolders[0]), 0) << signal << ": the dead writer's folder is gone";
     EXPECT_EQ(std::count(now.begin(), now.end(), Utf16(PrivateFolderName(dead, 0x77))), 1)
         << signal << ": the one holding another file stays";

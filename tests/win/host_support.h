@@ -65,6 +65,12 @@ class HostTestFolder {
 
 void RemoveTree(const std::wstring& folder);
 
+// The names in %TEMP% that begin with qrlhost-: the private settings folders
+// of runs.
+std::vector<std::wstring> PrivateSettingsFolders();
+// Those there are now that were not there `before`.
+std::vector<std::wstring> NewPrivateSettingsFolders(const std::vector<std::wstring>& before);
+
 bool WriteBytes(const std::wstring& path, const std::vector<uint8_t>& bytes);
 bool ReadBytes(const std::wstring& path, std::vector<uint8_t>* bytes);
 

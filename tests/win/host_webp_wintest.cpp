@@ -73,17 +73,6 @@ Bytes EncodeWebp(const Picture& picture, bool lossless) {
   return file;
 }
 
-// The names of a RIFF's chunks, in order.
-std::vector<std::string> ChunkNames(const Bytes& file) {
-  std::vector<std::string> names;
-  for (size_t at = 12; at + 8 <= file.size();) {
-    names.emplace_back(reinterpret_cast<const char*>(&file[at]), 4);
-    const size_t length = file[at + 4] | file[at + 5] << 8 | file[at + 6] << 16 | static_cast<size_t>(file[at + 7]) << 24;
-    at += 8 + length + (length & 1);
-  }
-  return names;
-}
-
 TEST(HostWebp, LossyLosslessAndAlphaFilesAreReadAndFiltered) {
   HostTestFolder folder;
   const struct {
@@ -136,7 +125,7 @@ TEST(HostWebp, WrittenLosslessByDefaultAndLossyOnlyWhenAsked) {
     EXPECT_NE(run.err.find("(34 \xC3\x97 20, webp)"), std::string::npos) << c.name << ": " << run.err;
     Bytes file;
     ASSERT_TRUE(ReadBytes(out, &file));
-    const std::vector<std::string> names = ChunkNames(file);
+    const std::vector<std::string> names = test_bytes::RiffChunkNames(file);
     EXPECT_NE(std::find(names.begin(), names.end(), c.image), names.end()) << c.name;
     const Picture written = DecodeWebp(file);
     ASSERT_TRUE(written.ok) << c.name;

@@ -48,19 +48,7 @@ void ExpectGrid(const std::wstring& path, const FilterSettings& settings, const 
 
 std::vector<uint8_t> SettingsBytes(const FilterSettings& settings) { return SettingsFileBytes(settings); }
 
-// Folders named qrlhost-* in %TEMP%: the private settings folders of runs.
-int PrivateFoldersLeft() {
-  wchar_t temp[MAX_PATH];
-  GetTempPathW(MAX_PATH, temp);
-  WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileW((std::wstring(temp) + L"qrlhost-*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return 0;
-  int count = 0;
-  do ++count;
-  while (FindNextFileW(search, &found));
-  FindClose(search);
-  return count;
-}
+int PrivateFoldersLeft() { return static_cast<int>(PrivateSettingsFolders().size()); }
 
 int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
