@@ -43,7 +43,10 @@ void TakeChunks(const WebPDemuxer* demux, DecodedImage* decoded) {
     if (!WebPDemuxGetChunk(demux, name, 1, &iterator)) return;
     const uint8_t* bytes = iterator.chunk.bytes;
     size_t size = iterator.chunk.size;
-    if (kind == kExif && size >= 6 && std::equal(bytes, bytes + 6, "Exif\0\0")) bytes += 6, size -= 6;
+    if (kind == kExif && size >= 6 && std::equal(bytes, bytes + 6, "Exif\0\0")) {
+      bytes += 6;
+      size -= 6;
+    }
     if (out->empty()) out->assign(bytes, bytes + size);
     metadata.kinds |= kind;
     WebPDemuxReleaseChunkIterator(&iterator);
