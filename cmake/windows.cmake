@@ -47,17 +47,28 @@ file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/cli11")
 file(CREATE_LINK "${WZ_CLI11_INCLUDE_DIR}/CLI" "${CMAKE_BINARY_DIR}/cli11/CLI" SYMBOLIC)
 target_include_directories(host_core SYSTEM PRIVATE "${CMAKE_BINARY_DIR}/cli11")
 
-# libjpeg-turbo built for MinGW from Debian's source package by ./run setup,
-# static, linked into qrlhost.exe only.
-set(WZ_JPEG_ROOT "${CMAKE_SOURCE_DIR}/build/deps/libjpeg-turbo" CACHE PATH "libjpeg-turbo for MinGW (./run setup builds it)")
-find_path(WZ_JPEG_INCLUDE_DIR jpeglib.h PATHS "${WZ_JPEG_ROOT}/include" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-find_library(WZ_JPEG_LIBRARY NAMES libjpeg.a PATHS "${WZ_JPEG_ROOT}/lib" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-add_library(JPEG::JPEG STATIC IMPORTED)
-set_target_properties(JPEG::JPEG PROPERTIES IMPORTED_LOCATION "${WZ_JPEG_LIBRARY}"
-  INTERFACE_INCLUDE_DIRECTORIES "${WZ_JPEG_INCLUDE_DIR}")
+# A static library that ./run setup builds for MinGW from Debian's source
+# package into build/deps/FOLDER (its header HEADER under include/, its
+# archive ARCHIVE under lib/), as the imported target TARGET; WZ_<VAR>_ROOT
+# may name another folder. Linked into qrlhost.exe only.
+function(wz_prebuilt_library target var folder header archive)
+  set(WZ_${var}_ROOT "${CMAKE_SOURCE_DIR}/build/deps/${folder}" CACHE PATH "${folder} for MinGW (./run setup builds it)")
+  find_path(WZ_${var}_INCLUDE_DIR ${header} PATHS "${WZ_${var}_ROOT}/include" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  find_library(WZ_${var}_LIBRARY NAMES ${archive} PATHS "${WZ_${var}_ROOT}/lib" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  add_library(${target} STATIC IMPORTED)
+  set_target_properties(${target} PROPERTIES IMPORTED_LOCATION "${WZ_${var}_LIBRARY}"
+    INTERFACE_INCLUDE_DIRECTORIES "${WZ_${var}_INCLUDE_DIR}")
+endfunction()
 
-# libwebp built for MinGW from Debian's source package by ./run setup,
-# static (the codec, its demux and its mux), linked into qrlhost.exe only.
+# libjpeg-turbo, static, with its SIMD code.
+wz_prebuilt_library(JPEG::JPEG JPEG libjpeg-turbo jpeglib.h libjpeg.a)
+# libspng: its one C file built over the MinGW zlib.
+wz_prebuilt_library(SPNG::SPNG SPNG libspng spng.h libspng.a)
+set_target_properties(SPNG::SPNG PROPERTIES INTERFACE_COMPILE_DEFINITIONS SPNG_STATIC INTERFACE_LINK_LIBRARIES ZLIB::ZLIB)
+# libdeflate: its static library, built with its Makefile.
+wz_prebuilt_library(DEFLATE::DEFLATE DEFLATE libdeflate libdeflate.h libdeflate.a)
+
+# libwebp, static: the codec, its demux and its mux, three archives.
 set(WZ_WEBP_ROOT "${CMAKE_SOURCE_DIR}/build/deps/libwebp" CACHE PATH "libwebp for MinGW (./run setup builds it)")
 find_path(WZ_WEBP_INCLUDE_DIR webp/decode.h PATHS "${WZ_WEBP_ROOT}/include" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 foreach(part webpmux webpdemux webp)
@@ -66,21 +77,6 @@ endforeach()
 add_library(WebP::WebP INTERFACE IMPORTED)
 set_target_properties(WebP::WebP PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${WZ_WEBP_INCLUDE_DIR}"
   INTERFACE_LINK_LIBRARIES "${WZ_webpmux_LIBRARY};${WZ_webpdemux_LIBRARY};${WZ_webp_LIBRARY}")
-# libspng, likewise: its one C file built by ./run setup over the MinGW zlib.
-set(WZ_SPNG_ROOT "${CMAKE_SOURCE_DIR}/build/deps/libspng" CACHE PATH "libspng for MinGW (./run setup builds it)")
-find_path(WZ_SPNG_INCLUDE_DIR spng.h PATHS "${WZ_SPNG_ROOT}/include" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-find_library(WZ_SPNG_LIBRARY NAMES libspng.a PATHS "${WZ_SPNG_ROOT}/lib" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-add_library(SPNG::SPNG STATIC IMPORTED)
-set_target_properties(SPNG::SPNG PROPERTIES IMPORTED_LOCATION "${WZ_SPNG_LIBRARY}"
-  INTERFACE_INCLUDE_DIRECTORIES "${WZ_SPNG_INCLUDE_DIR}" INTERFACE_COMPILE_DEFINITIONS SPNG_STATIC
-  INTERFACE_LINK_LIBRARIES ZLIB::ZLIB)
-# libdeflate, likewise: its static library, built by ./run setup with its Makefile.
-set(WZ_DEFLATE_ROOT "${CMAKE_SOURCE_DIR}/build/deps/libdeflate" CACHE PATH "libdeflate for MinGW (./run setup builds it)")
-find_path(WZ_DEFLATE_INCLUDE_DIR libdeflate.h PATHS "${WZ_DEFLATE_ROOT}/include" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-find_library(WZ_DEFLATE_LIBRARY NAMES libdeflate.a PATHS "${WZ_DEFLATE_ROOT}/lib" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-add_library(DEFLATE::DEFLATE STATIC IMPORTED)
-set_target_properties(DEFLATE::DEFLATE PROPERTIES IMPORTED_LOCATION "${WZ_DEFLATE_LIBRARY}"
-  INTERFACE_INCLUDE_DIRECTORIES "${WZ_DEFLATE_INCLUDE_DIR}")
 
 # The stand-in host: its Windows layer over host_core.
 add_executable(qrlhost
