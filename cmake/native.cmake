@@ -16,6 +16,7 @@ if(WZ_SANITIZE)
   target_compile_options(host_jpeg PRIVATE -fsanitize=unsigned-integer-overflow)
   target_compile_options(host_webp PRIVATE -fsanitize=unsigned-integer-overflow)
   target_compile_options(host_png PRIVATE -fsanitize=unsigned-integer-overflow)
+  target_compile_options(host_avif PRIVATE -fsanitize=unsigned-integer-overflow)
 endif()
 
 # Debian's libjpeg-turbo (libjpeg62-turbo-dev), libspng (libspng-dev) and
@@ -41,6 +42,13 @@ add_library(WebP::WebP INTERFACE IMPORTED)
 set_target_properties(WebP::WebP PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${WZ_WEBP_INCLUDE_DIR}"
   INTERFACE_LINK_LIBRARIES "${WZ_webpmux_LIBRARY};${WZ_webpdemux_LIBRARY};${WZ_webp_LIBRARY}")
 
+# Debian's libavif (libavif-dev), over its dav1d and aom.
+find_path(WZ_AVIF_INCLUDE_DIR avif/avif.h REQUIRED)
+find_library(WZ_AVIF_LIBRARY avif REQUIRED)
+add_library(AVIF::AVIF UNKNOWN IMPORTED)
+set_target_properties(AVIF::AVIF PROPERTIES IMPORTED_LOCATION "${WZ_AVIF_LIBRARY}"
+  INTERFACE_INCLUDE_DIRECTORIES "${WZ_AVIF_INCLUDE_DIR}")
+
 # What the Windows layer does with files, done with POSIX calls, so that the
 # core's settings code can be tested here.
 add_library(platform_posix STATIC settings/settings_file_posix.cpp)
@@ -65,6 +73,7 @@ add_executable(core_tests
   host/images/jpeg_check_test.cpp
   host/images/jpeg_reader_test.cpp
   host/images/jpeg_writer_test.cpp
+  host/images/avif_test.cpp
   host/images/exif_test.cpp
   host/images/orientation_test.cpp
   host/images/png_reader_test.cpp
@@ -85,7 +94,7 @@ add_executable(core_tests
   plugin/grid_equivalence_test.cpp
   plugin/grid_test.cpp
   settings/settings_test.cpp)
-target_link_libraries(core_tests PRIVATE host_png host_jpeg host_webp host_core platform_posix core wz_warnings GTest::gtest GTest::gtest_main)
+target_link_libraries(core_tests PRIVATE host_avif host_png host_jpeg host_webp host_core platform_posix core wz_warnings GTest::gtest GTest::gtest_main)
 # Independent decoders the JPEG reader's pictures are checked against:
 # libjpeg-turbo's own djpeg and ImageMagick.
 find_program(WZ_DJPEG djpeg REQUIRED)

@@ -27,6 +27,9 @@ ContainerInfo ScanContainer(const uint8_t* data, size_t size) {
   } else if (StartsWith(data, size, "RIFF", 4) && size >= 12 && memcmp(data + 8, "WEBP", 4) == 0) {
     info.container = Container::kWebp;
     ScanWebp(data, size, &info);
+  } else if (IsAvif(data, size)) {
+    info.container = Container::kAvif;
+    ScanAvif(data, size, &info);
   }
   return info;
 }

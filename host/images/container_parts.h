@@ -50,5 +50,8 @@ void ScanGif(const uint8_t* data, size_t size, ContainerInfo* info);
 void ScanWebp(const uint8_t* data, size_t size, ContainerInfo* info);
 void ScanBmp(const uint8_t* data, size_t size, ContainerInfo* info);
 void ScanTiff(const uint8_t* data, size_t size, ContainerInfo* info);
+// An ISO base media file whose ftyp names the AVIF brand (avif, avis).
+bool IsAvif(const uint8_t* data, size_t size);
+void ScanAvif(const uint8_t* data, size_t size, ContainerInfo* info);
 
 }  // namespace container_scan

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "host/images/avif_reader.h"
 #include "host/images/decoded_image.h"
 #include "host/images/jpeg_reader.h"
 #include "host/images/png_reader.h"
@@ -259,6 +260,7 @@ bool DecodeImageBytes(const Imaging& imaging, const uint8_t* data, size_t size, 
   if (decoded->container.container == Container::kPng) return ReadPng(data, size, maxPixels, decoded, why);
   if (decoded->container.container == Container::kJpeg) return ReadJpeg(data, size, maxPixels, decoded, why);
   if (decoded->container.container == Container::kWebp) return ReadWebp(data, size, maxPixels, decoded, why);
+  if (decoded->container.container == Container::kAvif) return ReadAvif(data, size, maxPixels, decoded, why);
   return DecodeWithImaging(imaging, data, size, maxPixels, decoded, why);
 }
 

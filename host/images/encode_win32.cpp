@@ -6,6 +6,7 @@
 #include <objidl.h>
 #include <ocidl.h>
 
+#include "host/images/avif_writer.h"
 #include "host/images/byte_stream_win32.h"
 #include "host/images/gif_writer.h"
 #include "host/images/jpeg_writer.h"
@@ -25,6 +26,7 @@ const GUID& ContainerOf(OutputFormat format) {
     case OutputFormat::kTiff: return GUID_ContainerFormatTiff;
     case OutputFormat::kGif: return GUID_ContainerFormatGif;
     case OutputFormat::kWebp: return GUID_ContainerFormatWebp;
+    case OutputFormat::kAvif: break;  // the host's own writer
   }
   return GUID_ContainerFormatPng;
 }
@@ -133,6 +135,7 @@ bool EncodeImage(const Imaging& imaging, const Image& image, const EncodeOptions
                      findings ? &findings->gifColours.emplace() : nullptr);
   }
   if (format == OutputFormat::kWebp) return WriteWebp(image, options, metadata, bytes, why);  // libwebp
+  if (format == OutputFormat::kAvif) return WriteAvif(image, options, metadata, bytes, why);  // libavif over aom
   double dpiX, dpiY;
   DotsPerInch(resolution, &dpiX, &dpiY);
   Com<IStream> stream;

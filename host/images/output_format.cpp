@@ -33,6 +33,7 @@ const std::vector<FormatInfo>& OutputFormats() {
       {OutputFormat::kTiff, "tiff", "TIFF", {"tif", "tiff"}, {"tif"}, true, true},
       {OutputFormat::kGif, "gif", "GIF", {"gif"}, {}, false, false},
       {OutputFormat::kWebp, "webp", "WebP", {"webp"}, {}, true, false},
+      {OutputFormat::kAvif, "avif", "AVIF", {"avif"}, {}, true, false},
   };
   return kFormats;
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-enum class OutputFormat { kPng, kJpeg, kBmp, kTiff, kGif, kWebp };
+enum class OutputFormat { kPng, kJpeg, kBmp, kTiff, kGif, kWebp, kAvif };
 
 struct FormatInfo {
   OutputFormat format;

@@ -3,11 +3,9 @@
 // within the error of the default JPEG on the grid's lines, the metadata
 // in its chunks.
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
 
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,12 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "host/images/jpeg_errors.h"
-#include "host/images/jpeg_writer.h"
 #include "host/images/webp_reader.h"
 #include "host/images/webp_writer.h"
 #include "tests/support/image_bgra.h"
 #include "tests/support/jpeg_test_pictures.h"
+#include "tests/support/line_error.h"
 #include "tests/support/test_bytes.h"
 
 namespace {
@@ -236,65 +233,6 @@ TEST(WebpWriter, LosslessByDefaultDecodesToExactlyThePixelsGiven) {
     EXPECT_EQ(decoded.image.bgr, picture.bgr) << "alpha " << alpha << ": the colours, of clear pixels too";
     EXPECT_EQ(decoded.image.alpha, picture.alpha) << "alpha " << alpha;
   }
-}
-
-// The lines' error against the magenta drawn: the largest difference of a
-// channel and the mean over the lines' channels.
-void LineError(const Image& image, int32_t cell, int* worst, double* mean) {
-  *worst = 0;
-  double sum = 0;
-  size_t count = 0;
-  for (int32_t y = 0; y < image.height; ++y) {
-    for (int32_t x = 0; x < image.width; ++x) {
-      if (!OnGrid(x, y, cell)) continue;
-      const uint8_t* pixel = image.Row(y) + 3 * static_cast<size_t>(x);
-      const int wanted[3] = {255, 0, 255};
-      for (int channel = 0; channel < 3; ++channel) {
-        const int difference = std::abs(pixel[channel] - wanted[channel]);
-        *worst = std::max(*worst, difference);
-        sum += difference;
-        ++count;
-      }
-    }
-  }
-  *mean = sum / static_cast<double>(count);
-}
-
-Image ReadJpeg(const Bytes& jpeg) {
-  JpegErrors errors;
-  jpeg_decompress_struct cinfo;
-  cinfo.err = UseJpegErrors(&errors);
-  Image image;
-  if (setjmp(errors.exit)) {
-    jpeg_destroy_decompress(&cinfo);
-    ADD_FAILURE() << JpegErrorText(errors);
-    return Image();
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
-  jpeg_read_header(&cinfo, TRUE);
-  cinfo.out_color_space = JCS_EXT_BGR;
-  jpeg_start_decompress(&cinfo);
-  ResizeImage(&image, static_cast<int32_t>(cinfo.output_width), static_cast<int32_t>(cinfo.output_height));
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = image.Row(static_cast<int32_t>(cinfo.output_scanline));
-    jpeg_read_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  return image;
-}
-
-// The lines' error of the default JPEG (95, 4:4:4), or of one with the
-// colour resolution halved, on `picture`.
-void JpegLineError(const Image& picture, ChromaSubsampling subsampling, int* worst, double* mean) {
-  EncodeOptions jpeg;
-  jpeg.format = OutputFormat::kJpeg;
-  jpeg.jpegSubsampling = subsampling;
-  Bytes bytes;
-  std::string why;
-  ASSERT_TRUE(WriteJpeg(picture, jpeg, Resolution{}, {}, &bytes, &why)) << why;
-  LineError(ReadJpeg(bytes), 16, worst, mean);
 }
 
 // The lines' error of a WebP file, as the reader decodes it.

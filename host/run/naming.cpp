@@ -18,7 +18,7 @@ size_t CharacterLength(const std::string& text, size_t at) {
 
 }  // namespace
 
-const char* const kImageExtensions[11] = {"png", "jpg", "jpeg", "jpe", "jfif", "bmp", "dib", "gif", "tif", "tiff", "webp"};
+const char* const kImageExtensions[12] = {"png", "jpg", "jpeg", "jpe", "jfif", "bmp", "dib", "gif", "tif", "tiff", "webp", "avif"};
 
 bool HasWildcard(const std::string& path) {
   return path.find_first_of("*?", LastPartAt(path)) != std::string::npos;

@@ -21,7 +21,7 @@ bool MatchesPattern(const std::string& name, const std::string& pattern);
 
 // The extensions of the files a folder given as an input yields, without
 // their dots: those the host reads.
-extern const char* const kImageExtensions[11];
+extern const char* const kImageExtensions[12];
 
 // Whether a file found in a folder given as an input is taken as an image:
 // by its extension, any case (those the host reads: .png .jpg .jpeg .jpe

@@ -1,0 +1,34 @@
+// AVIF files written by libavif over aom's AV1 encoder: 4:4:4 unless half
+// the colour resolution is asked for, at a quality whose one-pixel lines
+// stay within the default JPEG's error, lossless at quality 100 (4:4:4);
+// alpha lossless beside the colour; the colour profile, EXIF and XMP in
+// their items; the orientation of pixels kept as stored in its rotation and
+// mirror boxes. Portable.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/images/container.h"
+#include "host/images/encode_options.h"
+#include "host/images/image.h"
+
+// The quality an AVIF is written at unless --quality says otherwise (the
+// 1..100 scale, as for JPEG and WebP).
+constexpr int kDefaultAvifQuality = 90;
+// aom's speed preset (0 slowest to 10 fastest) the writer uses.
+constexpr int kAvifSpeed = 6;
+
+// AV1's quantizer (0 best to 63 worst) for a quality of 1 to 100.
+int AvifQuantizer(int quality);
+
+// Encodes `image` (with its alpha plane, when it has one) into `bytes`, at
+// `options.jpegQuality` when `options.qualityGiven` (else at
+// kDefaultAvifQuality), with `options.jpegSubsampling`'s colour resolution,
+// on `options.threads` threads (0: every processor). `metadata` may be
+// null. False with the reason in words when the image is too large for
+// AV1 or memory runs out. Reports progress through ReportStageProgress by
+// stage: the colour conversion, the AV1 encoding, the file put together.
+bool WriteAvif(const Image& image, const EncodeOptions& options, const Metadata* metadata, std::vector<uint8_t>* bytes,
+               std::string* why);
