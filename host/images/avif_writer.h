@@ -14,9 +14,6 @@
 #include "host/images/encode_options.h"
 #include "host/images/image.h"
 
-// The quality an AVIF is written at unless --quality says otherwise (the
-// 1..100 scale, as for JPEG and WebP).
-constexpr int kDefaultAvifQuality = 90;
 // aom's speed preset (0 slowest to 10 fastest) the writer uses.
 constexpr int kAvifSpeed = 6;
 
@@ -25,7 +22,7 @@ int AvifQuantizer(int quality);
 
 // Encodes `image` (with its alpha plane, when it has one) into `bytes`, at
 // `options.jpegQuality` when `options.qualityGiven` (else at
-// kDefaultAvifQuality), with `options.jpegSubsampling`'s colour resolution,
+// kDefaultAvifQuality, encode_options.h), with `options.jpegSubsampling`'s colour resolution,
 // on `options.threads` threads (0: every processor). `metadata` may be
 // null. False with the reason in words when the image is too large for
 // AV1 or memory runs out. Reports progress through ReportStageProgress by

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/images/png_writer.h"
 #include "host/images/webp_reader.h"
 #include "host/images/webp_writer.h"
 #include "tests/support/image_bgra.h"
@@ -219,6 +220,13 @@ EncodeOptions Lossy(int quality) {
   return options;
 }
 
+EncodeOptions NearLossless(int level) {
+  EncodeOptions options;
+  options.format = OutputFormat::kWebp;
+  options.nearLossless = level;
+  return options;
+}
+
 TEST(WebpWriter, LosslessByDefaultDecodesToExactlyThePixelsGiven) {
   EncodeOptions options;
   options.format = OutputFormat::kWebp;
@@ -243,7 +251,7 @@ void WebpLineError(const Bytes& file, int* worst, double* mean) {
   LineError(decoded.image, 16, worst, mean);
 }
 
-TEST(WebpWriter, AQualityKeepsTheLinesWithinTheDefaultJpegsError) {
+TEST(WebpWriter, NearLosslessKeepsTheLinesWithinTheDefaultJpegsError) {
   const Image picture = TestPicture(320, 240, false);
   int jpegWorst = 0;
   double jpegMean = 0;
@@ -255,7 +263,7 @@ TEST(WebpWriter, AQualityKeepsTheLinesWithinTheDefaultJpegsError) {
   // is off by 20 (1.3), in files of 84, 65 and 52 KB (lossless 100, JPEG 75).
   // At 50 the mean is past the JPEG's; it is not held to it.
   for (const int quality : {95, 70, 50}) {
-    const Bytes file = Write(picture, Lossy(quality));
+    const Bytes file = Write(picture, NearLossless(quality));
     EXPECT_EQ(test_bytes::RiffChunkNames(file), std::vector<std::string>{"VP8L"}) << quality;
     int worst = 0;
     double mean = 0;
@@ -270,9 +278,31 @@ TEST(WebpWriter, AQualityKeepsTheLinesWithinTheDefaultJpegsError) {
   }
 }
 
+// --quality N is cwebp -q N -sharp_yuv: the same pixels decoded.
+TEST(WebpWriter, AQualityIsLossyAsCwebpWritesIt) {
+  const Image picture = TestPicture(160, 120, false);
+  const std::string in = TempPath("cwebp.png"), out = TempPath("cwebp.webp");
+  WriteFile(in, WritePng(picture, Resolution{}, {}, PngWriteOptions{}));
+  for (const int quality : {80, 40}) {
+    std::remove(out.c_str());
+    ASSERT_EQ(std::system(("cwebp -quiet -sharp_yuv -q " + std::to_string(quality) + " '" + in + "' -o '" + out + "'").c_str()), 0);
+    std::ifstream cwebp(out, std::ios::binary);
+    const Bytes theirs((std::istreambuf_iterator<char>(cwebp)), std::istreambuf_iterator<char>());
+    const Bytes ours = Write(picture, Lossy(quality));
+    EXPECT_EQ(test_bytes::RiffChunkNames(ours), std::vector<std::string>{"VP8 "}) << quality;
+    DecodedImage mine, reference;
+    std::string why;
+    ASSERT_TRUE(Decode(ours, &mine, &why)) << why;
+    ASSERT_TRUE(Decode(theirs, &reference, &why)) << why;
+    EXPECT_EQ(mine.image.bgr, reference.image.bgr) << "quality " << quality;
+    EXPECT_EQ(ours.size(), theirs.size()) << "quality " << quality;
+  }
+}
+
 TEST(WebpWriter, HalfTheColourResolutionIsVp8WithTheSharpConversion) {
   const Image picture = TestPicture(320, 240, false);
   EncodeOptions options = Lossy(95);
+  options.qualityGiven = false;
   options.jpegSubsampling = ChromaSubsampling::k420;
   const Bytes file = Write(picture, options);
   EXPECT_EQ(test_bytes::RiffChunkNames(file), std::vector<std::string>{"VP8 "});
@@ -294,7 +324,7 @@ TEST(WebpWriter, HalfTheColourResolutionIsVp8WithTheSharpConversion) {
   // for a 4:2:0 JPEG at 95.
   EXPECT_LT(mean, 0.8 * plainMean) << "sharp " << mean << ", plain " << plainMean;
   EXPECT_LE(mean, jpegMean) << "WebP " << mean << ", a 4:2:0 JPEG " << jpegMean;
-  EXPECT_LT(file.size(), Write(picture, Lossy(95)).size() / 3 * 2) << "smaller than near-lossless at the same quality";
+  EXPECT_LT(file.size(), Write(picture, NearLossless(95)).size() / 3 * 2) << "smaller than near-lossless at the same level";
 }
 
 TEST(WebpWriter, ProfileExifAndXmpGoIntoTheirChunks) {
@@ -307,7 +337,7 @@ TEST(WebpWriter, ProfileExifAndXmpGoIntoTheirChunks) {
   metadata.comments = {"a comment WebP has no room for"};
   EncodeOptions options;
   options.format = OutputFormat::kWebp;
-  for (const EncodeOptions& choice : {options, Lossy(80)}) {
+  for (const EncodeOptions& choice : {options, Lossy(80), NearLossless(80)}) {
     const Image picture = TestPicture(50, 40, true);
     const Bytes file = Write(picture, choice, &metadata);
     const ContainerInfo info = ScanContainer(file.data(), file.size());

@@ -1,12 +1,19 @@
 #include "host/run/apply.h"
 
+#include <algorithm>
 #include <vector>
+
+#include "host/images/webp_writer_choice.h"
 
 #include "host/run/executor.h"
 
 int ExecutePlan(const FilterRequest& request, const Plan& plan, Preparation* preparation, Codecs* codecs,
                 FileSystem* files, Reporter* reporter) {
   for (const std::string& warning : plan.warnings) reporter->Warn(warning);
+  const auto lossyWebp = [&](const PlannedJob& job) {
+    return job.format == OutputFormat::kWebp && WebpKindOf(request.encode) == WebpKind::kLossy;
+  };
+  if (std::any_of(plan.jobs.begin(), plan.jobs.end(), lossyWebp)) reporter->Warn(kLossyWebpWarning);
   if (plan.jobs.empty()) return reporter->End();
   for (const std::string& folder : plan.folders) {
     std::string why;

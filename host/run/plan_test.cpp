@@ -73,7 +73,7 @@ TEST(Plan, NamesEveryJobOrRefusesBeforeAnyWork) {
   noExtension.output = "gridded";
   noExtension.outputIsFolder = true;
   PlanRequest unknown = one;
-  unknown.output = "g.avif";
+  unknown.output = "g.heic";
   PlanRequest toStdout = one;
   toStdout.output = "-";
   toStdout.format = OutputFormat::kGif;
@@ -139,7 +139,7 @@ TEST(Plan, NamesEveryJobOrRefusesBeforeAnyWork) {
       {"-o with --format", mismatch, {Listing("a.png", Kind::kFile)}, "a.png > x.jpg png", {}, ""},
       {"-o naming a folder without an extension", noExtension, {Listing("a.png", Kind::kFile)}, "", {}, "gridded is a folder"},
       {"-o whose format no name tells", unknown, {Listing("a.png", Kind::kFile)}, "", {},
-       "cannot tell the format of 'g.avif': give it one of the extensions .png .jpg .jpeg .bmp .tif .tiff .gif .webp"},
+       "cannot tell the format of 'g.heic': give it one of the extensions .png .jpg .jpeg .bmp .tif .tiff .gif .webp .avif"},
       {"-o with two inputs from a list", one, {Listing("a.png", Kind::kFile), Listing("b.png", Kind::kFile)}, "", {},
        "-o takes one INPUT; for 2 inputs give the output folder with -d DIR"},
       {"standard input to a file", one, {{"-", Kind::kStandardInput, {}, false, ""}}, "- > g.png png", {}, ""},
