@@ -273,6 +273,8 @@ TEST(AvifWriter, TheDefaultQualityKeepsTheLinesWithinTheDefaultJpegsError) {
   JpegLineError(picture, ChromaSubsampling::k444, &jpegWorst, &jpegMean);
   int worst = 0;
   double mean = 0;
+  // Measured at speed 8: off by at most 16 (mean 0.83) where the JPEG is
+  // off by 20 (1.34); at 85, 17 (0.93); at 80, 34 (1.29), past the JPEG.
   const Bytes file = Write(picture, Quality(0));
   ASSERT_NO_FATAL_FAILURE(AvifLineError(file, &worst, &mean));
   EXPECT_LE(worst, jpegWorst) << "mean " << mean << "; JPEG: " << jpegWorst << ", " << jpegMean;

@@ -99,7 +99,7 @@ avifResult FillImage(const Image& image, bool lossless, avifImage* yuv) {
 // have work.
 void ChooseSettings(const EncodeOptions& options, int quality, avifEncoder* encoder) {
   const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-  encoder->maxThreads = static_cast<int>(options.threads != 0 ? options.threads : processors);
+  encoder->maxThreads = static_cast<int>(std::min(kAvifMaxThreads, options.threads != 0 ? options.threads : processors));
   encoder->speed = kAvifSpeed;
   encoder->minQuantizer = encoder->maxQuantizer = AvifQuantizer(quality);
   encoder->minQuantizerAlpha = encoder->maxQuantizerAlpha = AVIF_QUANTIZER_LOSSLESS;

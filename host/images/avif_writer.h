@@ -14,8 +14,11 @@
 #include "host/images/encode_options.h"
 #include "host/images/image.h"
 
-// aom's speed preset (0 slowest to 10 fastest) the writer uses.
-constexpr int kAvifSpeed = 6;
+// aom's speed preset (0 slowest to 10 fastest) the writer uses, and the
+// most threads it gives aom's row-based multithreading (which gains nothing
+// past them): measured on an 8000 x 6000 photograph (docs/performance.md).
+constexpr int kAvifSpeed = 8;
+constexpr unsigned kAvifMaxThreads = 8;
 
 // AV1's quantizer (0 best to 63 worst) for a quality of 1 to 100.
 int AvifQuantizer(int quality);

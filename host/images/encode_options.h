@@ -13,7 +13,7 @@ constexpr int kDefaultJpegQuality = 95;
 // What an AVIF is written at unless --quality says otherwise, on the same
 // 1..100 scale: its one-pixel lines within the default JPEG's error
 // (host/images/avif_test.cpp measures it).
-constexpr int kDefaultAvifQuality = 90;
+constexpr int kDefaultAvifQuality = 88;
 // zlib's levels, 0 (stored) to 9; what the PNG writer uses unless told.
 constexpr int kDefaultPngLevel = 6;
 

@@ -23,8 +23,8 @@ constexpr int32_t kMaxWebpSide = 16383;
 // libwebp's lossless effort (its quality, 0 to 100) and method (0 to 6)
 // for the default: chosen by measurement against cwebp -lossless (effort
 // 75, method 4) on a 24-megapixel photograph (docs/performance.md).
-constexpr float kLosslessEffort = 75;
-constexpr int kLosslessMethod = 4;
+constexpr float kLosslessEffort = 25;
+constexpr int kLosslessMethod = 2;
 
 // Encodes `image` (with its alpha plane, when it has one) into `bytes`:
 // lossless by default; near-lossless at `options.nearLossless` when it is
