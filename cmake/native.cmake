@@ -13,9 +13,6 @@ if(WZ_SANITIZE)
   # count-down loops, the low bits of a column), as libstdc++'s
   # uniform_int_distribution does in the tests.
   target_compile_options(host_core PRIVATE -fsanitize=unsigned-integer-overflow)
-  target_compile_options(host_jpeg PRIVATE -fsanitize=unsigned-integer-overflow)
-  target_compile_options(host_webp PRIVATE -fsanitize=unsigned-integer-overflow)
-  target_compile_options(host_png PRIVATE -fsanitize=unsigned-integer-overflow)
 endif()
 
 # Debian's libjpeg-turbo (libjpeg62-turbo-dev), libspng (libspng-dev) and
@@ -85,7 +82,7 @@ add_executable(core_tests
   plugin/grid_equivalence_test.cpp
   plugin/grid_test.cpp
   settings/settings_test.cpp)
-target_link_libraries(core_tests PRIVATE host_png host_jpeg host_webp host_core platform_posix core wz_warnings GTest::gtest GTest::gtest_main)
+target_link_libraries(core_tests PRIVATE host_core platform_posix core wz_warnings GTest::gtest GTest::gtest_main)
 # Independent decoders the JPEG reader's pictures are checked against:
 # libjpeg-turbo's own djpeg and ImageMagick.
 find_program(WZ_DJPEG djpeg REQUIRED)

@@ -60,10 +60,11 @@ std::optional<std::string> MadeFrom(const std::string& shown, const std::string&
   const std::string stem = StemOf(NamePart(shown));
   if (stem.size() <= suffix.size() || !EndsInAnyCase(stem, suffix)) return std::nullopt;
   const std::string base = FolderPart(shown) + stem.substr(0, stem.size() - suffix.size()) + ".";
-  for (const char* extension : kImageExtensions) {
+  const std::vector<const char*> extensions = ImageExtensions();
+  for (const char* extension : extensions) {
     if (inputKeys.count(answers.keyOf(base + extension))) return base + extension;
   }
-  for (const char* extension : kImageExtensions) {
+  for (const char* extension : extensions) {
     if (answers.exists(base + extension)) return base + extension;
   }
   return std::nullopt;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/images/output_format.h"
+#include "host/images/format_table.h"
 
 // A file an INPUT yields: its path from the folder the INPUT names
 // ("2024\a.jpg" from a folder searched with -r; "a.jpg" from a pattern),
