@@ -216,6 +216,12 @@ set_tests_properties(run_verbs PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}"
 add_test(NAME parallel_apply COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/parallel_apply_test.sh" "${CMAKE_SOURCE_DIR}")
 set_tests_properties(parallel_apply PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
 
+# Real files through the native run and through qrlhost.exe, the outputs
+# compared pixel for pixel (the native build's real_run_tool: ./run builds
+# and tests the native build first).
+add_test(NAME real_run COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/real_run_test.sh" "${CMAKE_SOURCE_DIR}")
+set_tests_properties(real_run PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
+
 # FilterProc measured through the DLL as a host calls it (bench/run).
 add_executable(grid_dll_bench bench/grid_dll_bench_win32.cpp)
 target_link_libraries(grid_dll_bench PRIVATE core kernel32 wz_warnings)
