@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "host/images/jpeg_errors.h"
+#include "host/images/jpeg_segments.h"
 #include "host/images/strip_workers.h"
 
 #include <jerror.h>
@@ -496,15 +497,13 @@ bool EncodeStrip(const Image& image, const EncodeOptions& options, const Tables&
 bool FindScanData(const std::vector<uint8_t>& file, size_t* data, size_t* heightAt) {
   *heightAt = 0;
   if (file.size() < 4 || file[0] != 0xFF || file[1] != 0xD8) return false;
-  size_t at = 2;
-  while (at + 4 <= file.size() && file[at] == 0xFF) {
-    const uint8_t marker = file[at + 1];
-    const size_t length = static_cast<size_t>(file[at + 2]) << 8 | file[at + 3];
-    if (marker == 0xC0 && length >= 8) *heightAt = at + 5;
-    at += 2 + length;
-    if (marker == 0xDA) {
-      *data = at;
-      return at + 2 <= file.size() && file[file.size() - 2] == 0xFF && file[file.size() - 1] == 0xD9;
+  JpegSegments segments(file.data(), file.size(), false);
+  for (JpegSegment segment; segments.Next(&segment);) {
+    const size_t body = static_cast<size_t>(segment.body - file.data());
+    if (segment.marker == 0xC0 && segment.length >= 6) *heightAt = body + 1;  // after the sample precision
+    if (segment.marker == 0xDA) {
+      *data = body + segment.length;
+      return *data + 2 <= file.size() && file[file.size() - 2] == 0xFF && file[file.size() - 1] == 0xD9;
     }
   }
   return false;
