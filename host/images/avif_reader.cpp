@@ -7,7 +7,6 @@
 #include <new>
 #include <thread>
 
-#include "host/images/stage_progress.h"
 
 namespace {
 
@@ -116,13 +115,14 @@ int OrientationOfTransform(int angle, int mirror) {
   return kOrientations[std::clamp(angle, -1, 3) + 1][std::clamp(mirror, -1, 1) + 1];
 }
 
-bool ReadAvif(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage* decoded, std::string* why) {
+bool ReadAvif(const ReadRequest& request, DecodedImage* decoded, std::string* why) {
+  const uint64_t maxPixels = request.maxPixels;
   const std::unique_ptr<avifDecoder, DecoderDeleter> decoder(MakeDecoder(maxPixels));
   if (!decoder) {
     *why = "there is not enough memory to decode it";
     return false;
   }
-  avifResult result = avifDecoderSetIOMemory(decoder.get(), data, size);
+  avifResult result = avifDecoderSetIOMemory(decoder.get(), request.data, request.size);
   if (result == AVIF_RESULT_OK) result = avifDecoderParse(decoder.get());
   if (result != AVIF_RESULT_OK) {
     *why = ResultText(result, *decoder);
@@ -138,7 +138,7 @@ bool ReadAvif(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage
   decoded->resolution = decoded->container.resolution;
   decoded->container.bitsPerChannel = static_cast<int>(frame.depth);
   const uint64_t pixels = static_cast<uint64_t>(frame.width) * frame.height;
-  ReportStageProgress(0, pixels);
+  request.progress(0, pixels);
   result = avifDecoderNextImage(decoder.get());
   if (result != AVIF_RESULT_OK) {
     *why = ResultText(result, *decoder);
@@ -151,6 +151,6 @@ bool ReadAvif(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage
     return false;
   }
   if (!ConvertPixels(*decoder->image, decoded, why)) return false;
-  ReportStageProgress(pixels, pixels);
+  request.progress(pixels, pixels);
   return true;
 }

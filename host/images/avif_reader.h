@@ -9,16 +9,17 @@
 #include <cstdint>
 #include <string>
 
-#include "host/images/decoded_image.h"
+#include "host/images/codec_calls.h"
 
-// Decodes `data` into `decoded->image` (BGR rows, and an alpha plane only
-// where a pixel is not opaque), with the frame count, the colour profile,
-// EXIF and XMP, and the file's rotation and mirror (irot, imir) as
+// Decodes the request's bytes into `decoded->image` (BGR rows, and an alpha
+// plane only where a pixel is not opaque), with the frame count, the colour
+// profile, EXIF and XMP, and the file's rotation and mirror (irot, imir) as
 // `decoded->container.metadata.containerOrientation`. libavif refuses a
-// picture larger than `maxPixels` before decoding it. False with the reason
-// in words when the file is too large, broken, cut short, or memory runs
-// out.
-bool ReadAvif(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage* decoded, std::string* why);
+// picture larger than request.maxPixels before decoding it. libavif tells
+// nothing while it decodes: the progress hears the start and the end.
+// False with the reason in words when the file is too large, broken, cut
+// short, or memory runs out.
+bool ReadAvif(const ReadRequest& request, DecodedImage* decoded, std::string* why);
 
 // The EXIF orientation (1 to 8) that shows a picture as an AVIF's rotation
 // (`angle` quarter turns anticlockwise, -1 for none) followed by its mirror

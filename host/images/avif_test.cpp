@@ -14,6 +14,7 @@
 
 #include "host/images/avif_reader.h"
 #include "host/images/avif_writer.h"
+#include "host/images/container.h"
 #include "host/images/exif.h"
 #include "host/images/orientation.h"
 #include "host/images/png_reader.h"
@@ -65,7 +66,7 @@ bool Decode(const Bytes& file, DecodedImage* decoded, std::string* why, uint64_t
     return false;
   }
   EXPECT_EQ(decoded->container.container, Container::kAvif);
-  return ReadAvif(file.data(), file.size(), maxPixels, decoded, why);
+  return ReadAvif({file.data(), file.size(), maxPixels, StageProgress()}, decoded, why);
 }
 
 // A file made by avifenc (Debian's libavif-bin, not the host's writer) from
@@ -89,7 +90,7 @@ Image Avifdec(const Bytes& file, const std::string& name) {
   DecodedImage decoded;
   decoded.container = ScanContainer(png.data(), png.size());
   std::string why;
-  EXPECT_TRUE(ReadPng(png.data(), png.size(), kManyPixels, &decoded, &why)) << why;
+  EXPECT_TRUE(ReadPng({png.data(), png.size(), kManyPixels, StageProgress()}, &decoded, &why)) << why;
   return decoded.image;
 }
 
@@ -239,14 +240,14 @@ TEST(AvifReader, WhatCannotBeDecodedIsSaidInWords) {
   // reader alone, past the scan.
   DecodedImage decoded;
   std::string why;
-  EXPECT_FALSE(ReadAvif(file.data(), file.size(), 4095, &decoded, &why));
+  EXPECT_FALSE(ReadAvif({file.data(), file.size(), 4095, StageProgress()}, &decoded, &why));
   EXPECT_FALSE(why.empty());
 }
 
 Bytes Write(const Image& image, const EncodeOptions& options, const Metadata* metadata = nullptr) {
   Bytes bytes;
   std::string why;
-  EXPECT_TRUE(WriteAvif(image, options, metadata, &bytes, &why)) << why;
+  EXPECT_TRUE(WriteAvifFile({image, options, Resolution{}, metadata, StageProgress()}, &bytes, nullptr, &why)) << why;
   return bytes;
 }
 

@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "host/images/exif.h"
-#include "host/images/stage_progress.h"
 
 namespace {
 
@@ -106,8 +105,9 @@ void ChooseSettings(const EncodeOptions& options, int quality, avifEncoder* enco
   encoder->autoTiling = AVIF_TRUE;
 }
 
-bool Encode(const Image& image, const EncodeOptions& options, const Metadata* metadata, std::vector<uint8_t>* bytes,
-            std::string* why) {
+bool Encode(const WriteRequest& request, std::vector<uint8_t>* bytes, std::string* why) {
+  const Image& image = request.image;
+  const EncodeOptions& options = request.options;
   const int quality = options.qualityGiven ? options.jpegQuality : kDefaultAvifQuality;
   const bool lossless = quality >= 100 && options.jpegSubsampling == ChromaSubsampling::k444;
   const std::unique_ptr<avifImage, ImageDeleter> yuv(avifImageCreate(
@@ -117,17 +117,17 @@ bool Encode(const Image& image, const EncodeOptions& options, const Metadata* me
     *why = ResultText(AVIF_RESULT_OUT_OF_MEMORY, nullptr);
     return false;
   }
-  if (metadata) SetMetadata(*metadata, yuv.get());
-  ReportStageProgress(0, kStages);
+  if (request.metadata) SetMetadata(*request.metadata, yuv.get());
+  request.progress(0, kStages);
   avifResult result = FillImage(image, lossless, yuv.get());
   ChooseSettings(options, quality, encoder.get());
   if (result == AVIF_RESULT_OK) {
-    ReportStageProgress(1, kStages);
+    request.progress(1, kStages);
     result = avifEncoderAddImage(encoder.get(), yuv.get(), 1, AVIF_ADD_IMAGE_FLAG_SINGLE);
   }
   avifRWData output = AVIF_DATA_EMPTY;
   if (result == AVIF_RESULT_OK) {
-    ReportStageProgress(2, kStages);
+    request.progress(2, kStages);
     result = avifEncoderFinish(encoder.get(), &output);
   }
   if (result != AVIF_RESULT_OK) {
@@ -143,7 +143,7 @@ bool Encode(const Image& image, const EncodeOptions& options, const Metadata* me
     return false;
   }
   avifRWDataFree(&output);
-  ReportStageProgress(kStages, kStages);
+  request.progress(kStages, kStages);
   return true;
 }
 
@@ -154,17 +154,14 @@ int AvifQuantizer(int quality) {
   return ((100 - clamped) * AVIF_QUANTIZER_WORST_QUALITY + 50) / 100;
 }
 
-bool WriteAvif(const Image& image, const EncodeOptions& options, const Metadata* metadata, std::vector<uint8_t>* bytes,
-               std::string* why) {
-  // AV1 codes each side in 16 bits; libavif refuses a picture past 2^16.
-  constexpr int32_t kMaxSide = 65536;
-  if (image.width > kMaxSide || image.height > kMaxSide) {
-    *why = "an AVIF file holds at most " + std::to_string(kMaxSide) + " pixels across and down, and this image is " +
-           SizeText(image.width, image.height);
+bool WriteAvifFile(const WriteRequest& request, std::vector<uint8_t>* bytes, EncodeFindings*, std::string* why) {
+  const Image& image = request.image;
+  if (image.width > kMaxAvifSide || image.height > kMaxAvifSide) {
+    *why = SideLimitText("AVIF", kMaxAvifSide, image.width, image.height);
     return false;
   }
   try {
-    return Encode(image, options, metadata, bytes, why);
+    return Encode(request, bytes, why);
   } catch (const std::bad_alloc&) {
     *why = ResultText(AVIF_RESULT_OUT_OF_MEMORY, nullptr);
     return false;

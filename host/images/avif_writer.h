@@ -10,9 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/images/container.h"
-#include "host/images/encode_options.h"
-#include "host/images/image.h"
+#include "host/images/codec_calls.h"
 
 // aom's speed preset (0 slowest to 10 fastest) the writer uses, and the
 // most threads it gives aom's row-based multithreading (which gains nothing
@@ -23,12 +21,15 @@ constexpr unsigned kAvifMaxThreads = 8;
 // AV1's quantizer (0 best to 63 worst) for a quality of 1 to 100.
 int AvifQuantizer(int quality);
 
-// Encodes `image` (with its alpha plane, when it has one) into `bytes`, at
-// `options.jpegQuality` when `options.qualityGiven` (else at
-// kDefaultAvifQuality, encode_options.h), with `options.jpegSubsampling`'s colour resolution,
-// on `options.threads` threads (0: every processor). `metadata` may be
-// null. False with the reason in words when the image is too large for
-// AV1 or memory runs out. Reports progress through ReportStageProgress by
-// stage: the colour conversion, the AV1 encoding, the file put together.
-bool WriteAvif(const Image& image, const EncodeOptions& options, const Metadata* metadata, std::vector<uint8_t>* bytes,
-               std::string* why);
+// AV1 codes each side in 16 bits.
+constexpr int64_t kMaxAvifSide = 65536;
+
+// Encodes the request's image (with its alpha plane, when it has one) into
+// `bytes`, at options.jpegQuality when options.qualityGiven (else at
+// kDefaultAvifQuality, encode_options.h), with options.jpegSubsampling's
+// colour resolution, on options.threads threads (0: every processor; at
+// most kAvifMaxThreads). The metadata may be null. False with the reason
+// in words when memory runs out or libavif refuses. libavif tells nothing
+// while it is in a stage, so the progress hears the stages done: the
+// colour conversion, the AV1 encoding, the file put together.
+bool WriteAvifFile(const WriteRequest& request, std::vector<uint8_t>* bytes, EncodeFindings* findings, std::string* why);

@@ -116,16 +116,6 @@ bool ScanMeta(const uint8_t* data, const Box& meta, ContainerInfo* info) {
 
 }  // namespace
 
-bool IsAvif(const uint8_t* data, size_t size) {
-  if (size < 16 || memcmp(data + 4, "ftyp", 4) != 0) return false;
-  const uint64_t end = std::min<uint64_t>(Be32(data), size);
-  for (uint64_t at = 8; at + 4 <= end; at += 4) {
-    if (at == 12) continue;  // the minor version
-    if (memcmp(data + at, "avif", 4) == 0 || memcmp(data + at, "avis", 4) == 0) return true;
-  }
-  return false;
-}
-
 void ScanAvif(const uint8_t* data, size_t size, ContainerInfo* info) {
   bool sawMeta = false;
   const bool whole = Walk(

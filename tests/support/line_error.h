@@ -73,7 +73,7 @@ inline void JpegLineError(const Image& picture, ChromaSubsampling subsampling, i
   jpeg.jpegSubsampling = subsampling;
   std::vector<uint8_t> bytes;
   std::string why;
-  ASSERT_TRUE(WriteJpeg(picture, jpeg, Resolution{}, {}, &bytes, &why)) << why;
+  ASSERT_TRUE(WriteJpeg(picture, jpeg, Resolution{}, {}, StageProgress(), &bytes, &why)) << why;
   LineError(ReadJpeg(bytes), 16, worst, mean);
 }
 
