@@ -393,6 +393,61 @@ def webp_reader():
     return seeds
 
 
+def avif_reader():
+    """Small AVIF files made by avifenc (Debian's libavif-bin) from pictures written here."""
+    def pam(width, height, alpha):
+        pixels = bytearray()
+        for y in range(height):
+            for x in range(width):
+                on_grid = x % 4 == 0 or y % 4 == 0
+                pixels += bytes((255, 0, 255) if on_grid else (x * 16 % 256, y * 16 % 256, 128))
+                if alpha:
+                    pixels.append(0 if y < 2 else x * 255 // (width - 1))
+        return pixels
+
+    def png(width, height, alpha):
+        rows = pam(width, height, alpha)
+        stride = width * (4 if alpha else 3)
+        raw = b"".join(b"\0" + bytes(rows[y * stride:(y + 1) * stride]) for y in range(height))
+        def chunk(kind, data):
+            return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+        header = struct.pack(">IIBBBBB", width, height, 8, 6 if alpha else 2, 0, 0, 0)
+        return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
+
+    seeds = {}
+    with tempfile.TemporaryDirectory() as work:
+        def path(name):
+            return os.path.join(work, name)
+
+        def run(*arguments):
+            subprocess.run(arguments, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        for name, alpha in (("opaque", False), ("alpha", True)):
+            with open(path(name + ".png"), "wb") as f:
+                f.write(png(16, 12, alpha))
+        with open(path("exif"), "wb") as f:
+            f.write(b"II*\0" + struct.pack("<IHHHII", 8, 1, 274, 3, 1, 6) + b"\0\0\0\0")
+        with open(path("xmp"), "wb") as f:
+            f.write(b"<x:xmpmeta xmlns:x='adobe:ns:meta/'/>")
+        with open(path("icc"), "wb") as f:
+            f.write(b"a profile")
+        outputs = {
+            "yuv420_8bit": ["-d", "8", "-y", "420", path("opaque.png")],
+            "yuv444_10bit": ["-d", "10", "-y", "444", path("opaque.png")],
+            "monochrome": ["-d", "8", "-y", "400", path("opaque.png")],
+            "alpha_premultiplied": ["-d", "8", "-y", "420", "--premultiply", path("alpha.png")],
+            "turned_mirrored": ["-d", "8", "-y", "420", "--irot", "1", "--imir", "0", path("opaque.png")],
+            "metadata": ["-d", "8", "-y", "420", "--icc", path("icc"), "--exif", path("exif"), "--xmp", path("xmp"),
+                         path("alpha.png")],
+            "sequence": ["-d", "8", "-y", "420", path("opaque.png"), path("alpha.png")],
+        }
+        for name, arguments in outputs.items():
+            run("avifenc", "-s", "10", *arguments, path(name + ".avif"))
+            with open(path(name + ".avif"), "rb") as f:
+                seeds[name] = f.read()
+    return seeds
+
+
 def jpeg_read():
     """Small JPEGs of every kind cjpeg (libjpeg-turbo-progs) writes, after two bytes of cut point, and a
     hand-written progressive file of end-of-band runs."""
@@ -486,7 +541,7 @@ def main():
                           ("container_scan", container_scan()), ("png_writer", png_writer()),
                           ("gif_writer", gif_writer()), ("exif_upright", exif_upright()), ("jpeg_read", jpeg_read()),
                           ("webp_reader", webp_reader()), ("png_reader", png_reader()),
-                          ("jpeg_writer", jpeg_writer())):
+                          ("jpeg_writer", jpeg_writer()), ("avif_reader", avif_reader())):
         folder = os.path.join(HERE, "corpus", target)
         os.makedirs(folder, exist_ok=True)
         for old in os.listdir(folder):
