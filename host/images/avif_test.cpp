@@ -28,22 +28,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 constexpr uint64_t kManyPixels = uint64_t{1} << 28;
 
-// A photograph-like picture with a one-pixel magenta grid; with `alpha`, a
-// transparency that runs from clear at the left to opaque at the right.
-Image TestPicture(int32_t width, int32_t height, bool alpha) {
-  Image picture = PhotographLike(width, height);
-  DrawGrid(&picture, 16, 255, 0, 255);
-  if (alpha) {
-    AddAlphaPlane(&picture);
-    for (int32_t y = 0; y < height; ++y) {
-      for (int32_t x = 0; x < width; ++x) {
-        picture.alpha[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(x * 255 / (width - 1));
-      }
-    }
-  }
-  return picture;
-}
-
 std::string TempPath(const std::string& name) { return testing::TempDir() + "wzq-avif-" + name; }
 
 void WriteFile(const std::string& path, const Bytes& bytes) {
@@ -259,14 +243,6 @@ EncodeOptions Quality(int quality) {
   return options;
 }
 
-// The lines' error of an AVIF file, as the reader decodes it.
-void AvifLineError(const Bytes& file, int* worst, double* mean) {
-  DecodedImage decoded;
-  std::string why;
-  ASSERT_TRUE(Decode(file, &decoded, &why)) << why;
-  LineError(decoded.image, 16, worst, mean);
-}
-
 TEST(AvifWriter, TheDefaultQualityKeepsTheLinesWithinTheDefaultJpegsError) {
   const Image picture = TestPicture(320, 240, false);
   int jpegWorst = 0;
@@ -277,12 +253,12 @@ TEST(AvifWriter, TheDefaultQualityKeepsTheLinesWithinTheDefaultJpegsError) {
   // Measured at speed 8: off by at most 16 (mean 0.83) where the JPEG is
   // off by 20 (1.34); at 85, 17 (0.93); at 80, 34 (1.29), past the JPEG.
   const Bytes file = Write(picture, Quality(0));
-  ASSERT_NO_FATAL_FAILURE(AvifLineError(file, &worst, &mean));
-  EXPECT_LE(worst, jpegWorst) << "mean " << mean << "; JPEG: " << jpegWorst << ", " << jpegMean;
-  EXPECT_LE(mean, jpegMean) << "worst " << worst << "; JPEG: " << jpegWorst << ", " << jpegMean;
   DecodedImage decoded;
   std::string why;
   ASSERT_TRUE(Decode(file, &decoded, &why)) << why;
+  LineError(decoded.image, 16, &worst, &mean);
+  EXPECT_LE(worst, jpegWorst) << "mean " << mean << "; JPEG: " << jpegWorst << ", " << jpegMean;
+  EXPECT_LE(mean, jpegMean) << "worst " << worst << "; JPEG: " << jpegWorst << ", " << jpegMean;
   EXPECT_LE(WorstDifference(decoded.image, Avifdec(file, "default")), 2) << "avifdec reads it alike";
   // A lower quality is smaller; 100 is lossless.
   EXPECT_LT(Write(picture, Quality(60)).size(), file.size());

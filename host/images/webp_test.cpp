@@ -27,23 +27,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// A photograph-like picture with a one-pixel magenta grid; with `alpha`, a
-// transparency that runs from clear at the left to opaque at the right, and
-// some wholly transparent pixels that still have a colour.
-Image TestPicture(int32_t width, int32_t height, bool alpha) {
-  Image picture = PhotographLike(width, height);
-  DrawGrid(&picture, 16, 255, 0, 255);
-  if (alpha) {
-    AddAlphaPlane(&picture);
-    for (int32_t y = 0; y < height; ++y) {
-      for (int32_t x = 0; x < width; ++x) {
-        picture.alpha[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(y < 4 ? 0 : x * 255 / (width - 1));
-      }
-    }
-  }
-  return picture;
-}
-
 // A file made by libwebp's own encoder (not the host's writer).
 Bytes EncodeWithLibwebp(const Image& picture, bool lossless) {
   const Bytes bgra = BgraOf(picture);

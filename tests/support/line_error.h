@@ -18,6 +18,24 @@
 #include "host/images/jpeg_writer.h"
 #include "tests/support/jpeg_test_pictures.h"
 
+// A photograph-like picture with the one-pixel magenta grid every 16
+// pixels that LineError measures; with `alpha`, a transparency that runs
+// from clear at the left to opaque at the right, and some wholly
+// transparent pixels (the top four rows) that still have a colour.
+inline Image TestPicture(int32_t width, int32_t height, bool alpha) {
+  Image picture = PhotographLike(width, height);
+  DrawGrid(&picture, 16, 255, 0, 255);
+  if (alpha) {
+    AddAlphaPlane(&picture);
+    for (int32_t y = 0; y < height; ++y) {
+      for (int32_t x = 0; x < width; ++x) {
+        picture.alpha[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(y < 4 ? 0 : x * 255 / (width - 1));
+      }
+    }
+  }
+  return picture;
+}
+
 // The lines' error against the magenta drawn: the largest difference of a
 // channel and the mean over the lines' channels.
 inline void LineError(const Image& image, int32_t cell, int* worst, double* mean) {
