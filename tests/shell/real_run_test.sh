@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Real PNG, JPEG and WebP files through the run twice, into PNG, JPEG and
-# WebP: natively (the portable run with the format table's codecs and the
+# Real PNG, JPEG, WebP and AVIF files through the run twice, into PNG, JPEG,
+# WebP and AVIF: natively (the portable run with the format table's codecs and the
 # plug-in's own grid painter, by build/native's real_run_tool) and by
 # qrlhost.exe with WZ_QRL.dll under Wine. Every output of the one is the
 # other's, pixel for pixel.
@@ -13,7 +13,7 @@ windows() { echo "Z:${1//\//\\}"; }
 
 mkdir "$WORK/in" "$WORK/settings"
 "$TOOL" make "$WORK/in"
-for format in png jpeg webp; do
+for format in png jpeg webp avif; do
   "$TOOL" run "$WORK/in" "$WORK/native/$format" "$format" 2>"$WORK/native.log" ||
     fail "the native run into $format: $(cat "$WORK/native.log")"
   qrlhost apply "$(windows "$WORK/in")" -d "$(windows "$WORK/windows/$format")" --format "$format" -j 2 \
@@ -22,6 +22,6 @@ for format in png jpeg webp; do
   "$TOOL" compare "$WORK/native/$format" "$WORK/windows/$format" 2>"$WORK/compare.log" ||
     fail "$format outputs differ: $(cat "$WORK/compare.log")"
 done
-[ "$(ls "$WORK/windows/png" | wc -l)" -eq 5 ] || fail "qrlhost wrote $(ls "$WORK/windows/png" | wc -l) PNG files of 5"
+[ "$(ls "$WORK/windows/png" | wc -l)" -eq 6 ] || fail "qrlhost wrote $(ls "$WORK/windows/png" | wc -l) PNG files of 6"
 [ "$failures" -eq 0 ] || exit 1
 echo "real_run: the native run's outputs are qrlhost.exe's, pixel for pixel"
