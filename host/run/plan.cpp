@@ -80,6 +80,20 @@ std::string CannotTellFormat(const std::string& shown, std::optional<ImageFormat
   return "cannot tell which format to write for " + shown + ": " + why + "; choose one with --format " + kFormatNames;
 }
 
+// The name of the output of the file `shown` in the output folder; nothing
+// for a file of a format this build does not read, or one whose output's
+// format cannot be told, which the plan then names.
+std::optional<std::string> OutputNameOf(const PlanRequest& request, const std::string& shown, Plan* plan) {
+  const std::optional<ImageFormat> kind = InputFormatFromFileName(shown);
+  if (kind && request.reads && !request.reads(*kind)) {
+    plan->unread.push_back({shown, *kind});
+    return std::nullopt;
+  }
+  const std::optional<std::string> name = BatchOutputName(NamePart(shown), request.format, request.suffix);
+  if (!name) plan->failures.push_back(CannotTellFormat(shown, kind));
+  return name;
+}
+
 void PlanOne(const PlanRequest& request, const std::vector<InputListing>& listings, Plan* plan) {
   if (listings.size() > 1) {
     plan->usageError = "-o takes one INPUT; for " + std::to_string(listings.size()) +
@@ -158,16 +172,8 @@ void PlanMany(const PlanRequest& request, const std::vector<InputListing>& listi
           continue;
         }
       }
-      const std::optional<ImageFormat> kind = InputFormatFromFileName(shown);
-      if (kind && request.reads && !request.reads(*kind)) {
-        plan->unread.push_back({shown, *kind});
-        continue;
-      }
-      const std::optional<std::string> name = BatchOutputName(NamePart(shown), request.format, request.suffix);
-      if (!name) {
-        plan->failures.push_back(CannotTellFormat(shown, kind));
-        continue;
-      }
+      const std::optional<std::string> name = OutputNameOf(request, shown, plan);
+      if (!name) continue;
       // Sub-folders of a folder input are mirrored under the output folder.
       const std::string below = listing.kind == InputListing::Kind::kFolder ? FolderPart(file.relative) : "";
       const std::string folder = JoinPath(request.outDir, below);
