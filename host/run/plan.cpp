@@ -73,10 +73,11 @@ std::optional<std::string> MadeFrom(const std::string& shown, const std::string&
 bool IsStandardStream(const std::string& name) { return name == "-"; }
 
 // Why an input without --format has no output format: its extension names
-// a format read but not written, or none the host writes.
+// a format read but not written, or is none of an output's (.jfif).
 std::string CannotTellFormat(const std::string& shown, std::optional<ImageFormat> kind) {
-  const std::string why = kind ? std::string("qrlhost reads ") + FormatTitle(*kind) + " but does not write it"
-                               : "its extension is none of " + kFormatExtensions;
+  const std::string why = kind && !FormatIsWritten(*kind)
+                              ? std::string("qrlhost reads ") + FormatTitle(*kind) + " but does not write it"
+                              : "its extension is none of " + kFormatExtensions;
   return "cannot tell which format to write for " + shown + ": " + why + "; choose one with --format " + kFormatNames;
 }
 
