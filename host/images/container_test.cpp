@@ -164,7 +164,7 @@ TEST(ScanContainer, ReadsSizeDepthAndFramesFromTheHeaderAlone) {
     int bits;
     uint32_t frames;
   } cases[] = {
-      {"PNG", Png(30000, 30000, 8, {}), Container::kPng, 30000, 30000, 8, 1},
+      {"PNG", Png(300, 7, 8, {}), Container::kPng, 300, 7, 8, 1},
       {"16-bit PNG", Png(7, 5, 16, {}), Container::kPng, 7, 5, 16, 1},
       {"animated PNG", Png(7, 5, 8, {{"acTL", std::string("\0\0\0\3\0\0\0\0", 8)}}), Container::kPng, 7, 5, 8, 3},
       {"progressive JPEG", Jpeg(640, 480, {}), Container::kJpeg, 640, 480, 8, 1},
@@ -226,6 +226,49 @@ TEST(ScanContainer, FindsFilesCutShortOrBroken) {
     EXPECT_EQ(info.soundness, c.soundness) << c.name;
     EXPECT_FALSE(info.problem.empty()) << c.name;
     if (c.soundness == Soundness::kTruncated) EXPECT_EQ(info.problem, "the file is truncated") << c.name;
+  }
+}
+
+// A PNG whose image data is `pieces` IDAT chunks of these sizes (their
+// bytes are not looked at by the scan).
+Bytes PngWithData(uint32_t width, uint32_t height, int colourType, int depth, int interlace,
+                  const std::vector<size_t>& pieces) {
+  Bytes png;
+  Put(&png, test_bytes::kPngSignature);
+  Chunk(&png, "IHDR", test_bytes::Be32(width) + test_bytes::Be32(height) +
+                          std::string{static_cast<char>(depth), static_cast<char>(colourType), 0, 0,
+                                      static_cast<char>(interlace)});
+  for (const size_t piece : pieces) Chunk(&png, "IDAT", std::string(piece, '\x78'));
+  Chunk(&png, "IEND", "");
+  return png;
+}
+
+// A PNG's image data must be able to inflate to its rows (a filter byte
+// and the samples of each, of each pass when interlaced) at deflate's best
+// ratio, 1032 to 1, before the decoder allocates the picture.
+TEST(ScanContainer, PngDataTooSmallForItsPictureIsTruncated) {
+  const struct {
+    const char* name;
+    uint32_t width, height;
+    int colourType, depth, interlace;
+    std::vector<size_t> pieces;
+    Soundness soundness;
+  } cases[] = {
+      {"68 bytes claiming 16384 x 16384", 16384, 16384, 2, 8, 0, {11}, Soundness::kTruncated},
+      {"1032 bytes from one", 1031, 1, 0, 8, 0, {1}, Soundness::kWhole},
+      {"1033 from one", 1032, 1, 0, 8, 0, {1}, Soundness::kTruncated},
+      {"16-bit RGBA counts 8 bytes a pixel", 129, 1, 6, 16, 0, {1}, Soundness::kTruncated},
+      {"1-bit rows rounded to bytes", 8248, 1, 0, 1, 0, {1}, Soundness::kWhole},
+      {"interlaced: a filter byte for each pass's row", 1028, 1, 0, 8, 1, {1}, Soundness::kWhole},
+      {"interlaced, a byte more", 1029, 1, 0, 8, 1, {1}, Soundness::kTruncated},
+      {"the IDAT chunks summed", 16384, 1, 0, 8, 0, {8, 8}, Soundness::kWhole},
+      {"the IDAT chunks summed, short", 16384, 1, 0, 8, 0, {8, 7}, Soundness::kTruncated},
+      {"a colour type the decoder refuses is left to it", 16384, 16384, 5, 8, 0, {1}, Soundness::kWhole},
+  };
+  for (const auto& c : cases) {
+    const ContainerInfo info = Scan(PngWithData(c.width, c.height, c.colourType, c.depth, c.interlace, c.pieces));
+    EXPECT_EQ(info.soundness, c.soundness) << c.name << ": " << info.problem;
+    EXPECT_EQ(info.width, c.width) << c.name << ": the size is still read";
   }
 }
 

@@ -24,9 +24,18 @@ std::string Chunk(const std::string& name, const std::string& data) {
 
 std::string Riff(const std::string& chunks) { return "RIFF" + Le32(static_cast<uint32_t>(4 + chunks.size())) + "WEBP" + chunks; }
 
-// A lossy key frame's header of `width` × `height`, then filler.
+// A lossy key frame's header of `width` × `height` whose first partition
+// (filler) is `partition` bytes long, and the chunk holds `held` of them.
+std::string Vp8Frame(uint32_t width, uint32_t height, uint32_t partition, uint32_t held) {
+  const uint32_t tag = 0x10 | partition << 5;  // a shown key frame of version 0
+  return Chunk("VP8 ", Le24(tag) + std::string("\x9d\x01\x2a", 3) + Le16(width) + Le16(height) +
+                           std::string(held, '\x11'));
+}
+
+// One with a bit a macroblock in its first partition.
 std::string Vp8(uint32_t width, uint32_t height) {
-  return Chunk("VP8 ", std::string("\x50\x01\x00\x9d\x01\x2a", 6) + Le16(width) + Le16(height) + std::string(8, '\x11'));
+  const uint32_t bytes = (((width & 0x3FFF) + 15) / 16 * (((height & 0x3FFF) + 15) / 16) + 7) / 8;
+  return Vp8Frame(width, height, bytes, bytes);
 }
 
 // A lossless header of `width` × `height` (with the alpha bit), then filler.
@@ -126,6 +135,37 @@ TEST(ScanWebp, AHostileRiffIsRefusedInWords) {
   for (size_t size = 0; size < whole.size(); ++size) {
     const ContainerInfo info = Scan(whole.substr(0, size));
     EXPECT_TRUE(info.container != Container::kWebp || info.soundness != Soundness::kWhole) << size << " bytes";
+  }
+}
+
+std::string AnmfOf(const std::string& frame) {
+  return Chunk("ANMF", Le24(0) + Le24(0) + Le24(0) + Le24(0) + Le24(100) + std::string(1, '\0') + frame);
+}
+
+// A lossy frame's first partition holds every macroblock's modes, more than
+// a bit each: one too short for its picture is refused before the picture
+// is allocated, a still one and an animation's frame alike.
+TEST(ScanWebp, AFirstPartitionTooShortForItsMacroblocksIsTruncated) {
+  const struct {
+    const char* name;
+    std::string file;
+    Soundness soundness;
+  } cases[] = {
+      {"70 bytes claiming 16383 x 16383", Riff(Vp8Frame(16383, 16383, 30, 30)), Soundness::kTruncated},
+      {"a bit a macroblock", Riff(Vp8Frame(16383, 16383, 131070, 131070)), Soundness::kWhole},
+      {"less", Riff(Vp8Frame(16383, 16383, 131069, 131069)), Soundness::kTruncated},
+      {"a partition longer than its chunk", Riff(Vp8Frame(16, 16, 40, 39)), Soundness::kTruncated},
+      {"with alpha", Riff(Vp8x(0x10, 16000, 16000) + Chunk("ALPH", "\0\0") + Vp8Frame(16000, 16000, 40, 40)),
+       Soundness::kTruncated},
+      {"an animation's frame", Riff(Vp8x(0x02, 16000, 16000) + AnmfOf(Vp8Frame(16000, 16000, 40, 40))),
+       Soundness::kTruncated},
+      {"an animation's frame with alpha",
+       Riff(Vp8x(0x02, 16000, 16000) + AnmfOf(Chunk("ALPH", "\0\0") + Vp8(16000, 16000))), Soundness::kWhole},
+      {"lossless, which a few bytes can fill", Riff(Vp8l(16383, 16383)), Soundness::kWhole},
+  };
+  for (const auto& c : cases) {
+    const ContainerInfo info = Scan(c.file);
+    EXPECT_EQ(info.soundness, c.soundness) << c.name << ": " << info.problem;
   }
 }
 

@@ -207,6 +207,25 @@ TEST(WebpReader, WhatCannotBeDecodedIsSaidInWords) {
   }
 }
 
+// The scan weighs a lossy frame's first partition against its macroblocks:
+// the smallest frames libwebp's encoder makes, of one colour at its lowest
+// quality with and without alpha, still pass it and decode.
+TEST(WebpReader, TheSmallestLossyFramesPassTheScanAndDecode) {
+  for (const uint8_t alpha : {uint8_t{255}, uint8_t{128}}) {
+    const int side = 2048;
+    Bytes bgra(4 * size_t{side} * side, 200);
+    for (size_t i = 3; i < bgra.size(); i += 4) bgra[i] = alpha;
+    uint8_t* out = nullptr;
+    const size_t size = WebPEncodeBGRA(bgra.data(), side, side, 4 * side, 0, &out);
+    const Bytes file(out, out + size);
+    WebPFree(out);
+    DecodedImage decoded;
+    std::string why;
+    EXPECT_TRUE(Decode(file, &decoded, &why)) << why << " (" << size << " bytes)";
+    EXPECT_EQ(decoded.image.width, side) << size << " bytes";
+  }
+}
+
 Bytes Write(const Image& image, const EncodeOptions& options, const Metadata* metadata = nullptr) {
   Bytes bytes;
   std::string why;
