@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/images/container.h"
+
 #include "tests/support/jpeg_test_files.h"
 #include "tests/support/jpeg_test_pictures.h"
 
@@ -93,6 +95,20 @@ TEST(JpegSegmentWalk, EveryScanIsCounted) {
       {"not a JPEG", Bytes(100, 0xFF), 0},
   };
   for (const auto& c : cases) EXPECT_EQ(Account(c.jpeg).scans, c.scans) << c.name;
+}
+
+// Restart markers are part of a scan's data, every one of the eight: a file
+// of twelve intervals (RST0 to RST7, then RST0 again) is whole to the
+// container scan, and all of its data is counted.
+TEST(JpegSegmentWalk, TheDataRunsOnThroughEveryRestartMarker) {
+  const Bytes jpeg = jpeg_test::Encode(PhotographLike(64, 96), {Colours::kYCbCr, 1, 1, false, false, 1});
+  size_t restarts = 0;
+  for (size_t at = 0; at + 1 < jpeg.size(); ++at) restarts += jpeg[at] == 0xFF && jpeg[at + 1] == 0xD7;
+  ASSERT_GE(restarts, 1u) << "the file has an RST7";
+  const ContainerInfo info = ScanContainer(jpeg.data(), jpeg.size());
+  EXPECT_EQ(info.soundness, Soundness::kWhole) << info.problem;
+  const size_t data = jpeg_test::FirstScanData(jpeg);
+  EXPECT_EQ(Account(jpeg).dataBytes, jpeg.size() - 2 - data) << "every byte up to the end-of-image marker";
 }
 
 }  // namespace
