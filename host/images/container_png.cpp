@@ -216,15 +216,16 @@ void ScanPngChunk(PngScan* scan, const std::string& name, const uint8_t* body, u
     info->resolution = {body[8] == 1 ? Resolution::Unit::kPerMetre : Resolution::Unit::kAspect,
                         static_cast<double>(Be32(body)), static_cast<double>(Be32(body + 4))};
   } else if (name == "iCCP") {
-    metadata.kinds |= kColourProfile;
-    metadata.pngIccChunk.assign(body, body + length);
+    // Carried as the chunk it is, where it inflates to a profile.
     const size_t keyword = strnlen(reinterpret_cast<const char*>(body), length);
+    std::vector<uint8_t> profile;
     if (keyword + 2 <= length) {
-      InflateChunk(scan, name, body, keyword, body + keyword + 2, length - keyword - 2, &metadata.icc);
+      InflateChunk(scan, name, body, keyword, body + keyword + 2, length - keyword - 2, &profile);
     }
+    TakeProfile(&metadata, std::move(profile));
+    if (metadata.kinds & kColourProfile) metadata.pngIccChunk.assign(body, body + length);
   } else if (name == "eXIf") {
-    metadata.kinds |= kExif;
-    metadata.exif.assign(body, body + length);
+    TakeExif(&metadata, body, length);
   } else if (name == "tEXt" || name == "zTXt" || name == "iTXt") {
     ScanPngText(scan, name, body, length);
   } else if (name == "gAMA" || name == "cHRM" || name == "sRGB" || name == "cICP") {

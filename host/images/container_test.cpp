@@ -327,7 +327,7 @@ TEST(ScanContainer, NoShortenedFileIsTakenForWhole) {
       {"JPEG", Jpeg(8, 8, {{0xE1, std::string("Exif\0\0II*\0", 10)}, {0xFE, "c"}})},
       {"GIF", Gif(4, 4, 2, "comment")},
       {"BMP", Bmp(3, 2, 24, 24)},
-      {"TIFF", Tiff(5, 4, 2, 20, "icc")},
+      {"TIFF", Tiff(5, 4, 2, 20, test_bytes::IccProfile(128, 'i'))},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(Scan(c.bytes).soundness, Soundness::kWhole) << c.name;
@@ -341,16 +341,17 @@ TEST(ScanContainer, NoShortenedFileIsTakenForWhole) {
 }
 
 TEST(ScanContainer, CollectsMetadataForEachFormat) {
-  const std::string icc = "ICC-PROFILE-BYTES";
+  const std::string icc = test_bytes::IccProfile(200, 'P');
   const std::string exif("II*\0\x08\0\0\0", 8);
   const std::string xmpPacket = "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
-  const Bytes png = Png(2, 2, 8, {{"iCCP", std::string("p\0\0\x78\x01", 5)},
+  const std::string iccp = std::string("p\0\0", 3) + test_bytes::StoredZlib(icc);
+  const Bytes png = Png(2, 2, 8, {{"iCCP", iccp},
                                   {"tEXt", std::string("Title\0Hello", 11)},
                                   {"eXIf", exif},
                                   {"iTXt", std::string("XML:com.adobe.xmp\0\0\0\0\0", 22) + xmpPacket}});
   const ContainerInfo p = Scan(png);
   EXPECT_EQ(p.metadata.kinds, unsigned{kColourProfile | kExif | kXmp | kText});
-  EXPECT_EQ(p.metadata.pngIccChunk.size(), 5u);
+  EXPECT_EQ(p.metadata.pngIccChunk.size(), iccp.size());
   EXPECT_EQ(std::string(p.metadata.exif.begin(), p.metadata.exif.end()), exif);
   EXPECT_EQ(p.metadata.xmp, xmpPacket);
   ASSERT_EQ(p.metadata.pngText.size(), 1u);
@@ -380,10 +381,56 @@ TEST(ScanContainer, CollectsMetadataForEachFormat) {
   EXPECT_EQ(DescribeMetadataKinds(kColourProfile | kXmp | kText), "colour profile, XMP, text");
 }
 
+// Metadata that is not what it claims is left out and said to be broken:
+// an EXIF without its TIFF header, a profile shorter than its 128-byte
+// header or of another size than the header gives, a JPEG's profile with a
+// piece missing or pieces that disagree on their count.
+TEST(ScanContainer, MetadataThatIsNotWhatItClaimsIsLeftOut) {
+  const std::string icc = test_bytes::IccProfile(300, 'P');
+  const std::string exif("II*\0\x08\0\0\0", 8);
+  const auto piece = [&](int number, int count, size_t from, size_t size) {
+    return std::make_pair(uint8_t{0xE2}, std::string("ICC_PROFILE\0", 12) + char(number) + char(count) + icc.substr(from, size));
+  };
+  std::string wrongSize = icc;
+  wrongSize[2] = 2;  // 556 bytes, the header says
+  const struct {
+    const char* name;
+    Bytes file;
+    unsigned broken;
+  } cases[] = {
+      {"PNG, a 1-byte eXIf", Png(2, 2, 8, {{"eXIf", "M"}}), kExif},
+      {"PNG, an iCCP of no profile", Png(2, 2, 8, {{"iCCP", std::string("p\0\0", 3) + test_bytes::StoredZlib("ab")}}),
+       kColourProfile},
+      {"PNG, an iCCP whose profile's size disagrees",
+       Png(2, 2, 8, {{"iCCP", std::string("p\0\0", 3) + test_bytes::StoredZlib(wrongSize)}}), kColourProfile},
+      {"PNG, a whole profile and EXIF",
+       Png(2, 2, 8, {{"iCCP", std::string("p\0\0", 3) + test_bytes::StoredZlib(icc)}, {"eXIf", exif}}), 0},
+      {"JPEG, an EXIF of no TIFF structure", Jpeg(8, 8, {{0xE1, std::string("Exif\0\0JUNKJUNK", 14)}}), kExif},
+      {"JPEG, pieces 1 and 3 of 3", Jpeg(8, 8, {piece(1, 3, 0, 100), piece(3, 3, 200, 100)}), kColourProfile},
+      {"JPEG, pieces that disagree on their count", Jpeg(8, 8, {piece(1, 2, 0, 150), piece(2, 3, 150, 150)}),
+       kColourProfile},
+      {"JPEG, a profile of 100 bytes", Jpeg(8, 8, {piece(1, 1, 0, 100)}), kColourProfile},
+      {"JPEG, all three pieces", Jpeg(8, 8, {piece(1, 3, 0, 100), piece(3, 3, 200, 100), piece(2, 3, 100, 100)}), 0},
+      {"TIFF, a 3-byte profile", Tiff(2, 2, 1, 4, "icc"), kColourProfile},
+  };
+  for (const auto& c : cases) {
+    const ContainerInfo info = Scan(c.file);
+    ASSERT_EQ(info.soundness, Soundness::kWhole) << c.name << ": " << info.problem;
+    EXPECT_EQ(info.metadata.broken, c.broken) << c.name;
+    EXPECT_EQ(info.metadata.kinds & c.broken, 0u) << c.name << ": not among the kinds carried";
+    if (c.broken & kExif) EXPECT_TRUE(info.metadata.exif.empty()) << c.name;
+    if (c.broken & kColourProfile) {
+      EXPECT_TRUE(info.metadata.icc.empty() && info.metadata.pngIccChunk.empty()) << c.name;
+    } else if (c.broken == 0) {
+      EXPECT_EQ(std::string(info.metadata.icc.begin(), info.metadata.icc.end()), icc) << c.name;
+    }
+  }
+}
+
 TEST(EmbedMetadata, WhatIsPlacedIsFoundAgainByTheScan) {
   Metadata from;
   from.kinds = kColourProfile | kExif | kXmp | kText;
-  from.icc.assign(70000, 0x3C);  // more than one JPEG segment holds
+  from.icc = test_bytes::AsBytes(test_bytes::IccProfile(70000, 0x3C));  // more than one JPEG segment holds
   from.exif = {'M', 'M', 0, '*', 0, 0, 0, 8};
   from.xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
   from.comments = {"one", "two"};

@@ -109,14 +109,13 @@ void ScanWebp(const uint8_t* data, size_t size, ContainerInfo* info) {
       if (length < 16) return Fault(info, Soundness::kCorrupt, "the file is corrupt (an animation frame is short)");
       if (!FrameModesFit(body, length)) return Truncated(info);
       ++frames;
-    } else if (name == "ICCP" && !(metadata.kinds & kColourProfile)) {  // the first of each, as libwebp takes it
-      metadata.kinds |= kColourProfile;
-      metadata.icc.assign(body, body + length);
-    } else if (name == "EXIF" && !(metadata.kinds & kExif)) {
+    } else if (name == "ICCP" && !((metadata.kinds | metadata.broken) & kColourProfile)) {
+      // The first of each, as libwebp takes it.
+      TakeProfile(&metadata, std::vector<uint8_t>(body, body + length));
+    } else if (name == "EXIF" && !((metadata.kinds | metadata.broken) & kExif)) {
       // Some writers keep the "Exif\0\0" of a JPEG's APP1 before the structure.
       const size_t skip = StartsWith(body, length, kExifHeader, 6) ? 6 : 0;
-      metadata.kinds |= kExif;
-      metadata.exif.assign(body + skip, body + length);
+      TakeExif(&metadata, body + skip, length - skip);
     } else if (name == "XMP " && !(metadata.kinds & kXmp)) {
       metadata.kinds |= kXmp;
       metadata.xmp.assign(reinterpret_cast<const char*>(body), length);

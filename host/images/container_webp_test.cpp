@@ -52,6 +52,8 @@ std::string Anmf(uint32_t width, uint32_t height) {
                            Vp8l(width, height));
 }
 
+std::string Icc() { return test_bytes::IccProfile(130, 'c'); }
+
 ContainerInfo Scan(const std::string& file) {
   const std::vector<uint8_t> bytes = test_bytes::AsBytes(file);
   return ScanContainer(bytes.data(), bytes.size());
@@ -176,19 +178,19 @@ TEST(ScanWebp, ProfileExifAndXmpAreItsMetadataAndTheExifItsResolution) {
     const char* name;
     std::string file;
   } cases[] = {
-      {"the EXIF structure alone", Riff(Vp8x(0x2C, 8, 8) + Chunk("ICCP", "icc-bytes") + Vp8l(8, 8) +
+      {"the EXIF structure alone", Riff(Vp8x(0x2C, 8, 8) + Chunk("ICCP", Icc()) + Vp8l(8, 8) +
                                         Chunk("EXIF", exif) + Chunk("XMP ", xmp))},
-      {"after a JPEG's \"Exif\\0\\0\"", Riff(Vp8x(0x2C, 8, 8) + Chunk("ICCP", "icc-bytes") + Vp8l(8, 8) +
+      {"after a JPEG's \"Exif\\0\\0\"", Riff(Vp8x(0x2C, 8, 8) + Chunk("ICCP", Icc()) + Vp8l(8, 8) +
                                              Chunk("EXIF", std::string("Exif\0\0", 6) + exif) + Chunk("XMP ", xmp))},
       {"the first of each, as libwebp's demux takes it",
-       Riff(Vp8x(0x2C, 8, 8) + Chunk("ICCP", "icc-bytes") + Vp8l(8, 8) + Chunk("EXIF", exif) + Chunk("XMP ", xmp) +
+       Riff(Vp8x(0x2C, 8, 8) + Chunk("ICCP", Icc()) + Vp8l(8, 8) + Chunk("EXIF", exif) + Chunk("XMP ", xmp) +
             Chunk("ICCP", "second") + Chunk("EXIF", "II*\0second") + Chunk("XMP ", "second"))},
   };
   for (const auto& c : cases) {
     const ContainerInfo info = Scan(c.file);
     ASSERT_EQ(info.soundness, Soundness::kWhole) << c.name << ": " << info.problem;
     EXPECT_EQ(info.metadata.kinds, unsigned{kColourProfile | kExif | kXmp}) << c.name;
-    EXPECT_EQ(std::string(info.metadata.icc.begin(), info.metadata.icc.end()), "icc-bytes") << c.name;
+    EXPECT_EQ(std::string(info.metadata.icc.begin(), info.metadata.icc.end()), Icc()) << c.name;
     EXPECT_EQ(std::string(info.metadata.exif.begin(), info.metadata.exif.end()), exif) << c.name;
     EXPECT_EQ(info.metadata.xmp, xmp) << c.name;
     EXPECT_EQ(info.resolution.unit, Resolution::Unit::kPerInch) << c.name;

@@ -40,7 +40,7 @@ void TakeChunks(const WebPDemuxer* demux, DecodedImage* decoded) {
   Metadata& metadata = decoded->container.metadata;
   const auto chunk = [&](const char* name, MetadataKind kind, auto* out) {
     WebPChunkIterator iterator;
-    if (!WebPDemuxGetChunk(demux, name, 1, &iterator)) return;
+    if ((metadata.broken & kind) || !WebPDemuxGetChunk(demux, name, 1, &iterator)) return;
     const uint8_t* bytes = iterator.chunk.bytes;
     size_t size = iterator.chunk.size;
     if (kind == kExif && size >= 6 && std::equal(bytes, bytes + 6, "Exif\0\0")) {

@@ -381,7 +381,7 @@ TEST(WebpWriter, HalfTheColourResolutionIsVp8WithTheSharpConversion) {
 TEST(WebpWriter, ProfileExifAndXmpGoIntoTheirChunks) {
   Metadata metadata;
   metadata.kinds = kColourProfile | kExif | kXmp | kText;
-  metadata.icc.assign(300, 0x42);
+  metadata.icc = test_bytes::AsBytes(test_bytes::IccProfile(300, 0x42));
   const std::string exif = std::string("II*\0", 4) + std::string("\x08\0\0\0\0\0\0\0\0\0", 10);
   metadata.exif.assign(exif.begin(), exif.end());
   metadata.xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";

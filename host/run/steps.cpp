@@ -80,6 +80,47 @@ DecodedImage DemoPicture() {
   return decoded;
 }
 
+namespace {
+
+// Warns of what the input's metadata had that the output does not: kinds
+// the output's format has no room for, a resolution it has no field for
+// (its EXIF may still hold it), pieces beyond the bounds carried, and what
+// the input held broken.
+void WarnOfMetadataNotKept(const Metadata& metadata, const Resolution& resolution, const Job& job,
+                           const std::vector<uint8_t>& bytes, std::vector<Note>* notes) {
+  // A pixel size stated, or a pixel shape other than square, that the
+  // output's format has no field for (its EXIF may still hold it).
+  const bool statesResolution = resolution.unit != Resolution::Unit::kNone &&
+                                (resolution.unit != Resolution::Unit::kAspect || resolution.x != resolution.y);
+  if (!metadata.kinds && !metadata.broken && !(statesResolution && !FormatKeepsResolution(job.format))) return;
+  const ContainerInfo written = ScanContainer(bytes.data(), bytes.size());
+  const unsigned kept = written.metadata.kinds;
+  const unsigned lost = metadata.kinds & ~kept, cut = metadata.partial & kept, broken = metadata.broken;
+  const bool resolutionLost = statesResolution && !FormatKeepsResolution(job.format) &&
+                              written.resolution.unit == Resolution::Unit::kNone;
+  std::string what;
+  if (lost || resolutionLost) {
+    const bool several = (lost & (lost - 1)) != 0 || (lost && resolutionLost);
+    what = DescribeMetadataKinds(lost) + (lost && resolutionLost ? ", " : "") + (resolutionLost ? "resolution" : "") +
+           " (a " + FormatTitle(job.format) + " file written on this system has no room for " + (several ? "them" : "it") +
+           ")";
+  }
+  if (broken) {
+    const bool several = (broken & (broken - 1)) != 0;
+    what += (what.empty() ? "the " : "; the ") + DescribeMetadataKinds(broken) + " of the input (" +
+            (several ? "they are" : "it is") + " not what " + (several ? "they claim" : "it claims") + " to be)";
+  }
+  if (cut) {
+    what += (!what.empty() ? "; part of the " : "part of the ") + DescribeMetadataKinds(cut) + " (qrlhost carries at most " +
+            std::to_string(kMaxCarriedPieces) + " pieces and " + std::to_string(kMaxCarriedBytes >> 20) + " MiB of each)";
+  }
+  if (!what.empty()) {
+    Warn(notes, "not kept in " + job.outputName + ": " + what + "; --strip drops metadata without this warning");
+  }
+}
+
+}  // namespace
+
 StepResult Encode(Codec* codec, const FilterRequest& request, const Job& job, const DecodedImage& decoded,
                   std::vector<uint8_t>* bytes, std::vector<Note>* notes) {
   std::string why;
@@ -95,32 +136,7 @@ StepResult Encode(Codec* codec, const FilterRequest& request, const Job& job, co
   if (findings.gifColours) {
     for (const std::string& note : GifNotes(*findings.gifColours, job.outputName)) Tell(notes, note);
   }
-  // A pixel size stated, or a pixel shape other than square, that the
-  // output's format has no field for (its EXIF may still hold it).
-  const bool statesResolution = decoded.resolution.unit != Resolution::Unit::kNone &&
-                                (decoded.resolution.unit != Resolution::Unit::kAspect ||
-                                 decoded.resolution.x != decoded.resolution.y);
-  if (metadata && (metadata->kinds || (statesResolution && !FormatKeepsResolution(job.format)))) {
-    const ContainerInfo written = ScanContainer(bytes->data(), bytes->size());
-    const unsigned kept = written.metadata.kinds;
-    const unsigned lost = metadata->kinds & ~kept, cut = metadata->partial & kept;
-    const bool resolutionLost = statesResolution && !FormatKeepsResolution(job.format) &&
-                                written.resolution.unit == Resolution::Unit::kNone;
-    std::string what;
-    if (lost || resolutionLost) {
-      const bool several = (lost & (lost - 1)) != 0 || (lost && resolutionLost);
-      what = DescribeMetadataKinds(lost) + (lost && resolutionLost ? ", " : "") + (resolutionLost ? "resolution" : "") +
-             " (a " + FormatTitle(job.format) + " file written on this system has no room for " + (several ? "them" : "it") +
-             ")";
-    }
-    if (cut) {
-      what += (!what.empty() ? "; part of the " : "part of the ") + DescribeMetadataKinds(cut) + " (qrlhost carries at most " +
-              std::to_string(kMaxCarriedPieces) + " pieces and " + std::to_string(kMaxCarriedBytes >> 20) + " MiB of each)";
-    }
-    if (!what.empty()) {
-      Warn(notes, "not kept in " + job.outputName + ": " + what + "; --strip drops metadata without this warning");
-    }
-  }
+  if (metadata) WarnOfMetadataNotKept(*metadata, decoded.resolution, job, *bytes, notes);
   return {};
 }
 
