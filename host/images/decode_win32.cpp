@@ -40,7 +40,7 @@ void ReadColourProfile(const Imaging& imaging, IWICBitmapFrameDecode* frame, Met
 
 // What the file says of itself, read before the decoder sees it: an empty,
 // oversize, cut or broken file is refused here.
-bool ScanFile(const uint8_t* data, size_t size, uint64_t maxPixels, ContainerInfo* container, std::string* why) {
+bool ScanFile(const uint8_t* data, size_t size, const DecodeLimits& limits, ContainerInfo* container, std::string* why) {
   if (size == 0) {
     *why = "the file is empty";
     return false;
@@ -50,7 +50,12 @@ bool ScanFile(const uint8_t* data, size_t size, uint64_t maxPixels, ContainerInf
     return false;
   }
   *container = ScanContainer(data, size);
-  if (container->sizeKnown && !CheckDecodedSize(container->width, container->height, maxPixels, why)) return false;
+  if (container->sizeKnown && !CheckDecodedSize(container->width, container->height, limits.maxPixels, why)) return false;
+  if (container->sizeKnown && limits.largestSide != 0 &&
+      std::max(container->width, container->height) > limits.largestSide) {
+    *why = kBeyondTheOutputsBound;  // the run names the output's bound
+    return false;
+  }
   if (container->soundness != Soundness::kWhole) {
     *why = container->problem;
     return false;
@@ -253,16 +258,17 @@ bool DecodeWithImaging(const Imaging& imaging, const uint8_t* data, size_t size,
 
 }  // namespace
 
-bool DecodeImageBytes(const Imaging& imaging, const uint8_t* data, size_t size, uint64_t maxPixels,
+bool DecodeImageBytes(const Imaging& imaging, const uint8_t* data, size_t size, const DecodeLimits& limits,
                       DecodedImage* decoded, std::string* why) {
-  if (!ScanFile(data, size, maxPixels, &decoded->container, why)) return false;
+  if (!ScanFile(data, size, limits, &decoded->container, why)) return false;
+  const uint64_t maxPixels = limits.maxPixels;
   if (decoded->container.container == Container::kPng) return ReadPng(data, size, maxPixels, decoded, why);
   if (decoded->container.container == Container::kJpeg) return ReadJpeg(data, size, maxPixels, decoded, why);
   if (decoded->container.container == Container::kWebp) return ReadWebp(data, size, maxPixels, decoded, why);
   return DecodeWithImaging(imaging, data, size, maxPixels, decoded, why);
 }
 
-bool DecodeImageFile(const Imaging& imaging, const std::wstring& path, uint64_t maxPixels, DecodedImage* decoded,
+bool DecodeImageFile(const Imaging& imaging, const std::wstring& path, const DecodeLimits& limits, DecodedImage* decoded,
                      std::string* why) {
   MappedFile file;
   DWORD error = 0;
@@ -274,5 +280,5 @@ bool DecodeImageFile(const Imaging& imaging, const std::wstring& path, uint64_t 
     *why = "the file is larger than 4 GB";
     return false;
   }
-  return DecodeImageBytes(imaging, file.data(), static_cast<size_t>(file.size()), maxPixels, decoded, why);
+  return DecodeImageBytes(imaging, file.data(), static_cast<size_t>(file.size()), limits, decoded, why);
 }

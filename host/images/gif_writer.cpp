@@ -420,11 +420,9 @@ std::vector<uint8_t> GifLzw(const uint8_t* indices, size_t count, int minCodeSiz
 
 bool EncodeGif(const Image& image, const std::vector<std::string>& comments, std::vector<uint8_t>* gif,
                std::string* why, GifColours* colours) {
-  if (image.width > kGifLargestSide || image.height > kGifLargestSide) {
-    *why = "a GIF file holds at most " + std::to_string(kGifLargestSide) +
-           " pixels across and down, and this image is " + SizeText(image.width, image.height);
-    return false;
-  }
+  *why = OutputSizeRefusal(OutputFormat::kGif, static_cast<uint64_t>(std::max(image.width, 0)),
+                           static_cast<uint64_t>(std::max(image.height, 0)));
+  if (!why->empty()) return false;
   if (image.width < 1 || image.height < 1) {
     *why = "the image has no pixels";
     return false;

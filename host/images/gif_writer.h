@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "host/images/image.h"
+#include "host/images/output_limits.h"
 
 // GIF stores each side in 16 bits.
-constexpr int32_t kGifLargestSide = 65535;
 
 // Pixels with less alpha than this become the transparent colour.
 constexpr int kGifOpaqueAlpha = 128;

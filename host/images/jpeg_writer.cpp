@@ -681,11 +681,8 @@ bool WriteJpeg(const Image& image, const EncodeOptions& options, const Resolutio
     *why = "the image has no pixels";
     return false;
   }
-  if (image.width > kJpegMaxSide || image.height > kJpegMaxSide) {
-    *why = "it is " + SizeText(image.width, image.height) + " pixels, and a JPEG file holds at most " +
-           std::to_string(kJpegMaxSide) + " across and down";
-    return false;
-  }
+  *why = OutputSizeRefusal(OutputFormat::kJpeg, static_cast<uint64_t>(image.width), static_cast<uint64_t>(image.height));
+  if (!why->empty()) return false;
   const JfifDensity density = JfifDensityOf(resolution);
   const ChromaSubsampling subsampling = options.jpegSubsampling;
   const uint32_t asked = mcuRowsPerStrip ? mcuRowsPerStrip : JpegStripMcuRows(image.width, subsampling);

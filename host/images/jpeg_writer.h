@@ -13,10 +13,11 @@
 #include "host/images/container.h"
 #include "host/images/encode_options.h"
 #include "host/images/image.h"
+#include "host/images/output_limits.h"
 #include "host/images/metadata_embed.h"
 
 // The largest width or height a JPEG frame can hold, as libjpeg allows it.
-constexpr int32_t kJpegMaxSide = 65500;
+constexpr int32_t kJpegMaxSide = kJpegLargestSide;
 
 // The JFIF density fields (units 0: an aspect ratio or nothing; 1: per inch;
 // 2: per centimetre) that say `resolution`. Pixels per metre become per

@@ -120,11 +120,8 @@ bool AddMetadata(const Metadata& metadata, std::vector<uint8_t>* bytes, std::str
 
 bool WriteWebp(const Image& image, const EncodeOptions& options, const Metadata* metadata, std::vector<uint8_t>* bytes,
                std::string* why) {
-  if (image.width > kMaxWebpSide || image.height > kMaxWebpSide) {
-    *why = "a WebP file holds at most " + std::to_string(kMaxWebpSide) + " pixels across and down, and this image is " +
-           SizeText(static_cast<uint64_t>(image.width), static_cast<uint64_t>(image.height));
-    return false;
-  }
+  *why = OutputSizeRefusal(OutputFormat::kWebp, static_cast<uint64_t>(image.width), static_cast<uint64_t>(image.height));
+  if (!why->empty()) return false;
   WebPConfig config;
   WebPPicture picture;
   if (!ChooseCompression(options, &config) || !WebPPictureInit(&picture)) {

@@ -15,9 +15,10 @@
 #include "host/images/container.h"
 #include "host/images/encode_options.h"
 #include "host/images/image.h"
+#include "host/images/output_limits.h"
 
 // WebP stores each side in 14 bits.
-constexpr int32_t kMaxWebpSide = 16383;
+constexpr int32_t kMaxWebpSide = kWebpLargestSide;
 
 // Encodes `image` (with its alpha plane, when it has one) into `bytes`:
 // lossless by default; near-lossless at `options.jpegQuality` when

@@ -57,13 +57,13 @@ class Imaging {
 };
 
 // Reads the first frame of an image file. The header is read first: an
-// image of more than `maxPixels` pixels is refused, and a truncated or
+// image beyond `limits` is refused, and a truncated or
 // broken file is an error, before the decoder sees either. Errors say why
 // in words, without the file's name.
-bool DecodeImageFile(const Imaging& imaging, const std::wstring& path, uint64_t maxPixels, DecodedImage* decoded,
+bool DecodeImageFile(const Imaging& imaging, const std::wstring& path, const DecodeLimits& limits, DecodedImage* decoded,
                      std::string* why);
 // The same for a file's bytes already in memory (standard input, say).
-bool DecodeImageBytes(const Imaging& imaging, const uint8_t* data, size_t size, uint64_t maxPixels,
+bool DecodeImageBytes(const Imaging& imaging, const uint8_t* data, size_t size, const DecodeLimits& limits,
                       DecodedImage* decoded, std::string* why);
 
 // Encodes `image` (with its alpha where the format keeps it and the image

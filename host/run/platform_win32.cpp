@@ -16,13 +16,13 @@ class WindowsCodec : public Codec {
  public:
   bool Start(std::string* why) { return imaging_.Start(why); }
 
-  bool Decode(const std::string& path, uint64_t maxPixels, DecodedImage* decoded, std::string* why) override {
-    return DecodeImageFile(imaging_, Widen(path), maxPixels, decoded, why);
+  bool Decode(const std::string& path, const DecodeLimits& limits, DecodedImage* decoded, std::string* why) override {
+    return DecodeImageFile(imaging_, Widen(path), limits, decoded, why);
   }
 
-  bool DecodeBytes(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage* decoded,
+  bool DecodeBytes(const uint8_t* data, size_t size, const DecodeLimits& limits, DecodedImage* decoded,
                    std::string* why) override {
-    return DecodeImageBytes(imaging_, data, size, maxPixels, decoded, why);
+    return DecodeImageBytes(imaging_, data, size, limits, decoded, why);
   }
 
   bool Encode(const Image& image, const EncodeOptions& options, const Resolution& resolution, const Metadata* metadata,

@@ -160,17 +160,17 @@ class MemoryCodec : public Codec {
  public:
   MemoryCodec(MemoryFiles* files, const Breakage* breakage) : files_(files), breakage_(breakage) {}
 
-  bool Decode(const std::string& path, uint64_t, DecodedImage* decoded, std::string* why) override {
+  bool Decode(const std::string& path, const DecodeLimits&, DecodedImage* decoded, std::string* why) override {
     EXPECT_EQ(thread_, std::this_thread::get_id());
     std::vector<uint8_t> bytes;
     if (!files_->Read(path, &bytes)) {
       *why = "there is no such file";
       return false;
     }
-    return DecodeBytes(bytes.data(), bytes.size(), 0, decoded, why);
+    return DecodeBytes(bytes.data(), bytes.size(), {}, decoded, why);
   }
 
-  bool DecodeBytes(const uint8_t* bytes, size_t size, uint64_t, DecodedImage* decoded, std::string* why) override {
+  bool DecodeBytes(const uint8_t* bytes, size_t size, const DecodeLimits&, DecodedImage* decoded, std::string* why) override {
     EXPECT_EQ(thread_, std::this_thread::get_id());
     if (size != 3) {
       *why = "it is no picture";

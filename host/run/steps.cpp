@@ -3,6 +3,7 @@
 #include "host/images/gif_writer.h"
 #include "host/images/metadata_words.h"
 #include "host/images/orientation.h"
+#include "host/images/output_limits.h"
 #include "host/images/tiff_padding.h"
 
 namespace {
@@ -39,19 +40,37 @@ StepResult CheckOutput(const FileSystem& files, const FilterRequest& request, co
   return {};
 }
 
-StepResult Decode(Codec* codec, FileSystem* files, const FilterRequest& request, const Job& job, DecodedImage* decoded,
-                  std::vector<Note>* notes) {
+namespace {
+
+// The picture, read within --max-pixels and the output format's bound (a
+// picture its output cannot hold is refused from the input's header).
+StepResult ReadPicture(Codec* codec, FileSystem* files, const FilterRequest& request, const Job& job,
+                       DecodedImage* decoded) {
+  const DecodeLimits limits = {request.maxPixels, LargestOutputSide(job.format)};
   std::string why;
+  bool read = false;
   if (job.standardInput) {
     std::vector<uint8_t> bytes;
     if (!files->ReadStandardInput(&bytes, &why)) return Failed("cannot read standard input: " + why);
     if (bytes.empty()) return Failed("cannot read standard input: it is empty");
-    if (!codec->DecodeBytes(bytes.data(), bytes.size(), request.maxPixels, decoded, &why)) {
-      return Failed("cannot read standard input: " + why);
-    }
-  } else if (!codec->Decode(job.input, request.maxPixels, decoded, &why)) {
-    return Failed("cannot read " + job.inputName + ": " + why);
+    read = codec->DecodeBytes(bytes.data(), bytes.size(), limits, decoded, &why);
+  } else {
+    read = codec->Decode(job.input, limits, decoded, &why);
   }
+  if (read) return {};
+  const ContainerInfo& header = decoded->container;
+  if (why == kBeyondTheOutputsBound) {
+    return Failed("cannot write " + job.outputName + ": " + OutputSizeRefusal(job.format, header.width, header.height));
+  }
+  return Failed("cannot read " + job.inputName + ": " + why);
+}
+
+}  // namespace
+
+StepResult Decode(Codec* codec, FileSystem* files, const FilterRequest& request, const Job& job, DecodedImage* decoded,
+                  std::vector<Note>* notes) {
+  const StepResult read = ReadPicture(codec, files, request, job, decoded);
+  if (!read.ok()) return read;
   if (decoded->frames > 1) {
     Warn(notes, job.inputName + " has " + std::to_string(decoded->frames) + " frames; only the first is filtered");
   }
