@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/images/decoded_image.h"
+#include "host/images/input_file_win32.h"
 #include "host/images/jpeg_reader.h"
 #include "host/images/png_reader.h"
 #include "host/images/stage_progress.h"
@@ -270,15 +271,7 @@ bool DecodeImageBytes(const Imaging& imaging, const uint8_t* data, size_t size, 
 
 bool DecodeImageFile(const Imaging& imaging, const std::wstring& path, const DecodeLimits& limits, DecodedImage* decoded,
                      std::string* why) {
-  MappedFile file;
-  DWORD error = 0;
-  if (!file.Open(path, &error)) {
-    *why = ErrorText(error);
-    return false;
-  }
-  if (file.size() > 0xFFFFFFFFull) {
-    *why = "the file is larger than 4 GB";
-    return false;
-  }
-  return DecodeImageBytes(imaging, file.data(), static_cast<size_t>(file.size()), limits, decoded, why);
+  PixelBytes file;
+  if (!ReadInputFile(path, &file, why)) return false;
+  return DecodeImageBytes(imaging, file.data(), file.size(), limits, decoded, why);
 }
