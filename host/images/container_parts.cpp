@@ -38,6 +38,8 @@ bool Room(Carried* carried, size_t size, MetadataKind kind, Metadata* metadata) 
 }
 
 void TakeExif(Metadata* metadata, const uint8_t* data, size_t size) {
+  // Some writers keep the "Exif\0\0" of a JPEG's APP1 before the structure.
+  if (StartsWith(data, size, kExifHeader, 6)) data += 6, size -= 6;
   if (size >= 8 && (StartsWith(data, size, "II*\0", 4) || StartsWith(data, size, "MM\0*", 4))) {
     metadata->kinds |= kExif;
     metadata->exif.assign(data, data + size);

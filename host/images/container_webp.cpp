@@ -113,9 +113,7 @@ void ScanWebp(const uint8_t* data, size_t size, ContainerInfo* info) {
       // The first of each, as libwebp takes it.
       TakeProfile(&metadata, std::vector<uint8_t>(body, body + length));
     } else if (name == "EXIF" && !((metadata.kinds | metadata.broken) & kExif)) {
-      // Some writers keep the "Exif\0\0" of a JPEG's APP1 before the structure.
-      const size_t skip = StartsWith(body, length, kExifHeader, 6) ? 6 : 0;
-      TakeExif(&metadata, body + skip, length - skip);
+      TakeExif(&metadata, body, length);
     } else if (name == "XMP " && !(metadata.kinds & kXmp)) {
       metadata.kinds |= kXmp;
       metadata.xmp.assign(reinterpret_cast<const char*>(body), length);
