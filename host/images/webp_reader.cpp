@@ -8,7 +8,6 @@
 #include <new>
 #include <vector>
 
-#include "host/images/stage_progress.h"
 
 namespace {
 
@@ -81,8 +80,11 @@ void SplitAlpha(Image* image) {
 // A still picture, decoded by libwebp straight into the rows (3-byte BGR;
 // with alpha, 4-byte BGRA split afterwards), fed to its incremental decoder
 // a part at a time so that the progress line moves.
-bool ReadStill(const uint8_t* data, size_t size, const WebPBitstreamFeatures& features, DecodedImage* decoded,
+bool ReadStill(const ReadRequest& request, const WebPBitstreamFeatures& features, DecodedImage* decoded,
                std::string* why) {
+  const uint8_t* const data = request.data;
+  const size_t size = request.size;
+  const StageProgress& progress = request.progress;
   const uint32_t width = static_cast<uint32_t>(features.width), height = static_cast<uint32_t>(features.height);
   const bool alpha = features.has_alpha != 0;
   Image& image = decoded->image;
@@ -111,7 +113,7 @@ bool ReadStill(const uint8_t* data, size_t size, const WebPBitstreamFeatures& fe
     *why = StatusText(VP8_STATUS_OUT_OF_MEMORY, width, height);
     return false;
   }
-  ReportStageProgress(0, pixels);
+  progress(0, pixels);
   // In at least 32 parts, so that a progress line moves.
   const size_t part = std::max<size_t>(size / 32, 64 << 10);
   VP8StatusCode status = VP8_STATUS_SUSPENDED;
@@ -119,7 +121,7 @@ bool ReadStill(const uint8_t* data, size_t size, const WebPBitstreamFeatures& fe
     status = WebPIUpdate(decoder.get(), data, fed);
     int rows = 0;
     if (WebPIDecGetRGB(decoder.get(), &rows, nullptr, nullptr, nullptr)) {
-      ReportStageProgress(static_cast<uint64_t>(rows) * width, pixels);
+      progress(static_cast<uint64_t>(rows) * width, pixels);
     }
     if (fed == size && status == VP8_STATUS_SUSPENDED) break;
   }
@@ -129,7 +131,7 @@ bool ReadStill(const uint8_t* data, size_t size, const WebPBitstreamFeatures& fe
     return false;
   }
   if (alpha) SplitAlpha(&image);
-  ReportStageProgress(pixels, pixels);
+  progress(pixels, pixels);
   return true;
 }
 
@@ -155,7 +157,7 @@ bool PlaceOnCanvas(const Image& piece, uint32_t x, uint32_t y, uint32_t width, u
 // the picture where it covers the canvas: no canvas of libwebp's own is
 // made, so a canvas of 16777216 × 16 with a 1 × 1 frame costs the picture
 // and nothing more.
-bool ReadFirstFrame(const WebPDemuxer* demux, DecodedImage* decoded, std::string* why) {
+bool ReadFirstFrame(const WebPDemuxer* demux, const ReadRequest& request, DecodedImage* decoded, std::string* why) {
   WebPIterator frame;
   if (!WebPDemuxGetFrame(demux, 1, &frame)) {
     *why = "the file is corrupt (its animation cannot be read)";
@@ -170,22 +172,25 @@ bool ReadFirstFrame(const WebPDemuxer* demux, DecodedImage* decoded, std::string
     *why = StatusText(status, width, height);
     return false;
   }
-  if (features.width != frame.width || features.height != frame.height || x + static_cast<uint64_t>(frame.width) > width ||
-      y + static_cast<uint64_t>(frame.height) > height) {
+  if (features.width != frame.width || features.height != frame.height ||
+      x + static_cast<uint64_t>(frame.width) > width || y + static_cast<uint64_t>(frame.height) > height) {
     *why = "the file is corrupt (its first frame does not fit its canvas)";
     return false;
   }
-  if (x == 0 && y == 0 && uint32_t(frame.width) == width && uint32_t(frame.height) == height) {
-    return ReadStill(frame.fragment.bytes, frame.fragment.size, features, decoded, why);
+  const ReadRequest fragment = {frame.fragment.bytes, frame.fragment.size, request.maxPixels, request.progress};
+  if (x == 0 && y == 0 && static_cast<uint32_t>(frame.width) == width && static_cast<uint32_t>(frame.height) == height) {
+    return ReadStill(fragment, features, decoded, why);
   }
   DecodedImage piece;
-  if (!ReadStill(frame.fragment.bytes, frame.fragment.size, features, &piece, why)) return false;
+  if (!ReadStill(fragment, features, &piece, why)) return false;
   return PlaceOnCanvas(piece.image, x, y, width, height, &decoded->image, why);
 }
 
 }  // namespace
 
-bool ReadWebp(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage* decoded, std::string* why) {
+bool ReadWebp(const ReadRequest& request, DecodedImage* decoded, std::string* why) {
+  const uint8_t* const data = request.data;
+  const size_t size = request.size;
   WebPBitstreamFeatures features;
   const VP8StatusCode status = WebPGetFeatures(data, size, &features);
   if (status != VP8_STATUS_OK) {
@@ -196,7 +201,8 @@ bool ReadWebp(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage
     *why = "the image has no pixels";
     return false;
   }
-  if (!CheckDecodedSize(static_cast<uint64_t>(features.width), static_cast<uint64_t>(features.height), maxPixels, why)) {
+  if (!CheckDecodedSize(static_cast<uint64_t>(features.width), static_cast<uint64_t>(features.height), request.maxPixels,
+                        why)) {
     return false;
   }
   decoded->frames = decoded->container.frames;
@@ -209,7 +215,7 @@ bool ReadWebp(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage
       *why = "the file is corrupt (its animation cannot be read)";
       return false;
     }
-    return ReadFirstFrame(demux.get(), decoded, why);
+    return ReadFirstFrame(demux.get(), request, decoded, why);
   }
-  return ReadStill(data, size, features, decoded, why);
+  return ReadStill(request, features, decoded, why);
 }

@@ -1,9 +1,9 @@
 #include "host/run/steps.h"
 
+#include "host/images/container.h"
 #include "host/images/gif_writer.h"
 #include "host/images/metadata_words.h"
 #include "host/images/orientation.h"
-#include "host/images/output_limits.h"
 #include "host/images/tiff_padding.h"
 
 namespace {
@@ -40,39 +40,37 @@ StepResult CheckOutput(const FileSystem& files, const FilterRequest& request, co
   return {};
 }
 
-namespace {
-
-// The picture, read within --max-pixels and the output format's bound (a
-// picture its output cannot hold is refused from the input's header).
-StepResult ReadPicture(Codec* codec, FileSystem* files, const FilterRequest& request, const Job& job,
-                       DecodedImage* decoded) {
-  const DecodeLimits limits = {request.maxPixels, LargestOutputSide(job.format)};
+StepResult Decode(Codec* codec, FileSystem* files, const FilterRequest& request, const Job& job,
+                  const StageProgress& progress, DecodedImage* decoded, std::vector<Note>* notes) {
   std::string why;
   bool read = false;
+  // A picture its output cannot hold is refused from the input's header,
+  // before it is decoded (the bounds are the same across and down, so the
+  // turn upright changes nothing); what the header does not tell is checked
+  // after the turn, below.
+  const FormatRow* output = RowOf(job.format);
+  const DecodeLimits limits = {request.maxPixels, static_cast<uint32_t>(output ? output->maxSide : 0)};
   if (job.standardInput) {
     std::vector<uint8_t> bytes;
     if (!files->ReadStandardInput(&bytes, &why)) return Failed("cannot read standard input: " + why);
     if (bytes.empty()) return Failed("cannot read standard input: it is empty");
-    read = codec->DecodeBytes(bytes.data(), bytes.size(), limits, decoded, &why);
+    read = codec->DecodeBytes(bytes.data(), bytes.size(), limits, progress, decoded, &why);
   } else {
-    read = codec->Decode(job.input, limits, decoded, &why);
+    read = codec->Decode(job.input, limits, progress, decoded, &why);
   }
-  if (read) return {};
-  const ContainerInfo& header = decoded->container;
-  if (why == kBeyondTheOutputsBound) {
-    return Failed("cannot write " + job.outputName + ": " + OutputSizeRefusal(job.format, header.width, header.height));
+  if (!read && why == kBeyondTheOutputsBound) {
+    const ContainerInfo& header = decoded->container;
+    return Failed("cannot write " + job.outputName + ": " + SideLimitProblem(job.format, header.width, header.height));
   }
-  return Failed("cannot read " + job.inputName + ": " + why);
-}
-
-}  // namespace
-
-StepResult Decode(Codec* codec, FileSystem* files, const FilterRequest& request, const Job& job, DecodedImage* decoded,
-                  std::vector<Note>* notes) {
-  const StepResult read = ReadPicture(codec, files, request, job, decoded);
-  if (!read.ok()) return read;
+  if (!read) {
+    StepResult failed = Failed("cannot read " + job.inputName + ": " + why);
+    if (decoded->notRead) failed.notRead = FormatTitle(decoded->container.container);
+    return failed;
+  }
   if (decoded->frames > 1) {
-    Warn(notes, job.inputName + " has " + std::to_string(decoded->frames) + " frames; only the first is filtered");
+    const FormatRow* row = RowOf(decoded->container.container);
+    Warn(notes, job.inputName + " has " + std::to_string(decoded->frames) + " " +
+                    (row && row->frames ? row->frames : "frames") + "; only the first is filtered");
   }
   if (decoded->container.bitsPerChannel > 8) {
     Tell(notes, job.inputName + " has " + std::to_string(decoded->container.bitsPerChannel) +
@@ -83,6 +81,9 @@ StepResult Decode(Codec* codec, FileSystem* files, const FilterRequest& request,
     if (!turned.empty()) Tell(notes, job.inputName + ": " + turned);
   }
   Image& image = decoded->image;
+  if (const std::string tooLarge = SideLimitProblem(job.format, image.width, image.height); !tooLarge.empty()) {
+    return Failed("cannot write " + job.outputName + ": " + tooLarge);
+  }
   if (request.background) {
     CompositeOnto(&image, *request.background);
   } else if (!FormatKeepsAlpha(job.format) && job.format != OutputFormat::kGif && HasTransparency(image)) {
@@ -141,14 +142,14 @@ void WarnOfMetadataNotKept(const Metadata& metadata, const Resolution& resolutio
 }  // namespace
 
 StepResult Encode(Codec* codec, const FilterRequest& request, const Job& job, const DecodedImage& decoded,
-                  std::vector<uint8_t>* bytes, std::vector<Note>* notes) {
+                  const StageProgress& progress, std::vector<uint8_t>* bytes, std::vector<Note>* notes) {
   std::string why;
   EncodeOptions options = request.encode;
   options.format = job.format;
   const bool demo = job.input.empty() && !job.standardInput;
   const Metadata* metadata = request.strip || demo ? nullptr : &decoded.container.metadata;
   EncodeFindings findings;
-  if (!codec->Encode(decoded.image, options, decoded.resolution, metadata, bytes, &findings, &why)) {
+  if (!codec->Encode({decoded.image, options, decoded.resolution, metadata, progress}, bytes, &findings, &why)) {
     return Failed("cannot write " + job.outputName + ": " + why);
   }
   if (job.format == OutputFormat::kTiff) ClearTiffPadding(bytes);
