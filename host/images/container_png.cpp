@@ -249,7 +249,7 @@ void ScanPngChunk(PngScan* scan, const std::string& name, const uint8_t* body, u
 // The fewest bytes the image data inflates to: each row of each pass (all
 // seven of an interlaced picture's, where they hold pixels) its filter byte
 // and its samples. Zero for a header the decoder will refuse anyway.
-uint64_t LeastFilteredBytes(uint32_t width, uint32_t height, uint8_t colourType, uint8_t depth, uint8_t interlace) {
+uint64_t LeastFilteredBytes(uint64_t width, uint64_t height, uint8_t colourType, uint8_t depth, uint8_t interlace) {
   static constexpr uint8_t kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
   if (colourType > 6 || kChannels[colourType] == 0 || depth == 0 || depth > 16) return 0;
   const uint64_t bits = uint64_t{kChannels[colourType]} * depth;
