@@ -121,6 +121,32 @@ void ReadRows(jpeg_decompress_struct* cinfo, Reading* reading, bool cmyk, Image*
   }
 }
 
+// What the segment walk finds before anything is decoded: data too short
+// for the frame, too many scans or too much work in them, or scans that
+// leave coefficients undelivered.
+bool ScansCanBeRead(const JpegDataAccount& account, std::string* why) {
+  if (JpegDataTooShort(account)) {
+    *why = "the file is truncated";
+    return false;
+  }
+  if (account.scans > kMaxJpegScans) {
+    *why = TooManyScans(std::to_string(account.scans));
+    return false;
+  }
+  if (JpegScanWorkTooLarge(account)) {
+    *why = "its " + std::to_string(account.scans) + " scans read its picture " +
+           std::to_string(account.scanBlocks / std::max<uint64_t>(account.frameBlocks, 1)) +
+           " times over, more than the " + std::to_string(kMaxJpegScanPasses) +
+           " qrlhost reads of a large picture (a progressive JPEG reads it about six times)";
+    return false;
+  }
+  if (account.scansMissing) {
+    *why = "the file is truncated (its last scans are missing)";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void CmykRowToBgr(const uint8_t* cmyk, uint32_t width, uint8_t* bgr) {
@@ -135,15 +161,7 @@ bool ReadJpeg(const ReadRequest& request, DecodedImage* decoded, std::string* wh
   const uint8_t* const data = request.data;
   const size_t size = request.size;
   decoded->image = Image();
-  const JpegDataAccount account = AccountJpegData(data, size);
-  if (JpegDataTooShort(account)) {
-    *why = "the file is truncated";
-    return false;
-  }
-  if (account.scans > kMaxJpegScans) {
-    *why = TooManyScans(std::to_string(account.scans));
-    return false;
-  }
+  if (!ScansCanBeRead(AccountJpegData(data, size), why)) return false;
   if (size > ULONG_MAX) {
     *why = "the file is larger than 4 GB";
     return false;

@@ -163,7 +163,7 @@ class MemoryCodec : public Codec {
  public:
   MemoryCodec(MemoryFiles* files, const Breakage* breakage) : files_(files), breakage_(breakage) {}
 
-  bool Decode(const std::string& path, uint64_t, const StageProgress& progress, DecodedImage* decoded,
+  bool Decode(const std::string& path, const DecodeLimits&, const StageProgress& progress, DecodedImage* decoded,
               std::string* why) override {
     EXPECT_EQ(thread_, std::this_thread::get_id());
     std::vector<uint8_t> bytes;
@@ -171,10 +171,10 @@ class MemoryCodec : public Codec {
       *why = "there is no such file";
       return false;
     }
-    return DecodeBytes(bytes.data(), bytes.size(), 0, progress, decoded, why);
+    return DecodeBytes(bytes.data(), bytes.size(), {}, progress, decoded, why);
   }
 
-  bool DecodeBytes(const uint8_t* bytes, size_t size, uint64_t, const StageProgress& progress, DecodedImage* decoded,
+  bool DecodeBytes(const uint8_t* bytes, size_t size, const DecodeLimits&, const StageProgress& progress, DecodedImage* decoded,
                    std::string* why) override {
     EXPECT_EQ(thread_, std::this_thread::get_id());
     if (size != 3) {
