@@ -111,6 +111,20 @@ bool DecodeEveryPiece(const uint8_t* data, const JpegRestartLayout& layout, cons
   return !failed;
 }
 
+// The picture's room, its bytes as they come: the pieces write every one,
+// each thread first touching the pages of its own rows (zeros written first
+// on the calling thread would cost a third of the decoding).
+bool AllocateUnfilled(uint32_t width, uint32_t height, Image* image) {
+  try {
+    image->bgr.resize(3 * static_cast<size_t>(width) * height);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  image->width = static_cast<int32_t>(width);
+  image->height = static_cast<int32_t>(height);
+  return true;
+}
+
 uint32_t CutsPerPiece(const JpegRestartLayout& layout, unsigned threads) {
   const uint64_t cut = JpegCutRows(layout);
   const uint64_t cuts = (layout.mcuRows + cut - 1) / cut;
@@ -138,7 +152,7 @@ bool ReadJpegInPieces(const uint8_t* data, size_t size, uint64_t maxPixels, cons
   } catch (const std::bad_alloc&) {
     return false;
   }
-  if (pieces.empty() || !AllocateDecoded(image, layout.width, layout.height, false, &why)) return false;
+  if (pieces.empty() || !AllocateUnfilled(layout.width, layout.height, image)) return false;
   const uint64_t total = static_cast<uint64_t>(layout.width) * layout.height;
   ReportStageProgress(0, total);
   const unsigned helpers = static_cast<unsigned>(std::min<size_t>(threads, pieces.size()));

@@ -51,52 +51,80 @@ bool IsOtherFrame(uint8_t marker) {
   return marker >= 0xC2 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
-// The segments up to the scan's data and the end-of-image marker after it.
-bool WalkSegments(const uint8_t* data, size_t size, JpegRestartLayout* layout) {
-  JpegSegments segments(data, size, false);
-  JpegSegment segment;
-  size_t components = 0;
-  bool frame = false, scan = false;
-  while (segments.Next(&segment)) {
-    if (scan || IsOtherFrame(segment.marker) || segment.marker == 0xDC) return false;
-    if (segment.marker == 0xC0 || segment.marker == 0xC1) {
-      if (frame || !ReadFrame(segment, layout, &components, data)) return false;
-      frame = true;
-    } else if (segment.marker == 0xDD) {
-      if (segment.length != 2) return false;
-      layout->interval = Be16(segment.body);
-    } else if (segment.marker == 0xDA) {
-      if (!frame || !ReadScanHeader(segment, components)) return false;
-      scan = true;
-      layout->scanStart = static_cast<size_t>(segment.body + segment.length - data);
-      layout->scanEnd = layout->scanStart + segment.scanData;
-    }
+// One header segment: what it says of the layout. False for what the
+// pieces do not take.
+bool ReadHeaderSegment(const JpegSegment& segment, const uint8_t* data, bool* frame, size_t* components,
+                       JpegRestartLayout* layout) {
+  if (IsOtherFrame(segment.marker) || segment.marker == 0xDC) return false;
+  if (segment.marker == 0xC0 || segment.marker == 0xC1) {
+    if (*frame || !ReadFrame(segment, layout, components, data)) return false;
+    *frame = true;
+  } else if (segment.marker == 0xDD) {
+    if (segment.length != 2) return false;
+    layout->interval = Be16(segment.body);
+  } else if (segment.marker == 0xDA) {
+    if (!*frame || !ReadScanHeader(segment, *components)) return false;
+    layout->scanStart = static_cast<size_t>(segment.body + segment.length - data);
   }
-  return scan && layout->interval != 0 && segments.end() == JpegWalkEnd::kEndOfImage &&
-         data[layout->scanEnd + 1] == 0xD9;
+  return true;
 }
 
-// Every restart marker of the scan's data, each the next in turn.
-bool FindRestarts(const uint8_t* data, JpegRestartLayout* layout) {
-  size_t at = layout->scanStart;
-  const size_t end = layout->scanEnd;
-  while (at < end) {
-    const void* ff = memchr(data + at, 0xFF, end - at);
-    if (ff == nullptr) break;
-    at = static_cast<size_t>(static_cast<const uint8_t*>(ff) - data);
-    const uint8_t next = data[at + 1];  // the scan's data ends at a marker: never past it
-    if (next == 0xFF) {
-      at += 1;
-      continue;
+// The segments from after the start-of-image marker to the end of the
+// first scan's header, each a marker with its length, nothing between them
+// but fill bytes. (The segment walk would also look for the scan's end,
+// which the search for the restart markers finds anyway.)
+bool WalkHeaders(const uint8_t* data, size_t size, JpegRestartLayout* layout) {
+  size_t at = 2, components = 0;
+  bool frame = false;
+  while (layout->scanStart == 0) {
+    if (at >= size || data[at] != 0xFF) return false;
+    while (at < size && data[at] == 0xFF) ++at;
+    if (size - at < 3) return false;
+    const size_t length = Be16(data + at + 1);
+    if (length < 2 || size - at - 1 < length || data[at] < 0xC0 || (data[at] >= 0xD0 && data[at] <= 0xD9)) return false;
+    const JpegSegment segment = {data[at], data + at + 3, length - 2, 0};
+    if (!ReadHeaderSegment(segment, data, &frame, &components, layout)) return false;
+    at += 1 + length;
+  }
+  return layout->interval != 0;
+}
+
+// The first 0xFF at or after `at` and before `end`, or `end`: eight bytes
+// at a time, a byte's low seven bits plus one carrying into its high bit
+// (never into the next byte) exactly where they are all ones.
+size_t NextFF(const uint8_t* data, size_t at, size_t end) {
+  constexpr uint64_t kOnes = 0x0101010101010101u, kLows = 0x7F7F7F7F7F7F7F7Fu, kHighs = 0x8080808080808080u;
+  for (; at + 8 <= end; at += 8) {
+    uint64_t word;
+    memcpy(&word, data + at, 8);
+    if ((((word & kLows) + kOnes) & word & kHighs) == 0) continue;
+    for (size_t k = 0; k < 8; ++k) {
+      if (data[at + k] == 0xFF) return at + k;
     }
-    if (next >= 0xD0 && next <= 0xD7) {
+  }
+  while (at < end && data[at] != 0xFF) ++at;
+  return at;
+}
+
+// Every restart marker of the scan's data, each the next in turn, up to the
+// marker that ends it, which must be the end of the image.
+bool FindRestarts(const uint8_t* data, size_t size, JpegRestartLayout* layout) {
+  for (size_t at = layout->scanStart; (at = NextFF(data, at, size)) + 1 < size;) {
+    const uint8_t next = data[at + 1];
+    if (next == 0xFF || next == 0x00) {
+      at += next == 0xFF ? 1 : 2;  // fill, or a stuffed 0xFF
+    } else if (next >= 0xD0 && next <= 0xD7) {
       if (next - 0xD0 != static_cast<int>(layout->restarts.size() % 8)) return false;
       layout->restarts.push_back(at);
+      at += 2;
+    } else {
+      layout->scanEnd = at;
+      break;
     }
-    at += 2;
   }
   const uint64_t mcus = static_cast<uint64_t>(layout->mcusAcross) * layout->mcuRows;
-  return layout->Intervals() == (mcus + layout->interval - 1) / layout->interval;
+  return layout->scanEnd != 0 && data[layout->scanEnd + 1] == 0xD9 &&
+         layout->Intervals() == (mcus + layout->interval - 1) / layout->interval;
 }
 
 }  // namespace
@@ -104,7 +132,7 @@ bool FindRestarts(const uint8_t* data, JpegRestartLayout* layout) {
 bool FindJpegRestartLayout(const uint8_t* data, size_t size, JpegRestartLayout* layout) {
   *layout = JpegRestartLayout();
   if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return false;
-  return WalkSegments(data, size, layout) && FindRestarts(data, layout);
+  return WalkHeaders(data, size, layout) && FindRestarts(data, size, layout);
 }
 
 uint32_t JpegCutRows(const JpegRestartLayout& layout) {
