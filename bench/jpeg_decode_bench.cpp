@@ -84,7 +84,7 @@ void BenchFile(const std::string& path, int repetitions) {
          DecodedImage decoded;
          std::string why;
          decoded.container = ScanContainer(f.data(), f.size());
-         return ReadJpeg(f.data(), f.size(), uint64_t{1} << 32, &decoded, &why);
+         return ReadJpeg({f.data(), f.size(), uint64_t{1} << 32, StageProgress()}, &decoded, &why);
        }},
       {"  its walk to the restart markers", [](const std::vector<uint8_t>& f) {
          JpegRestartLayout found;

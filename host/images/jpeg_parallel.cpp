@@ -11,7 +11,6 @@
 #include "host/images/jpeg_errors.h"
 #include "host/images/jpeg_piece_source.h"
 #include "host/images/jpeg_pieces.h"
-#include "host/images/stage_progress.h"
 
 #include <jerror.h>
 
@@ -82,7 +81,7 @@ bool DecodePiece(const uint8_t* data, const JpegRestartLayout& layout, const Jpe
 // Every piece on up to `threads` threads, the calling thread one of them,
 // which moves the progress line. False when any piece fails.
 bool DecodeEveryPiece(const uint8_t* data, const JpegRestartLayout& layout, const std::vector<JpegPiece>& pieces,
-                      unsigned threads, Image* image) {
+                      unsigned threads, const StageProgress& progress, Image* image) {
   std::atomic<size_t> next{0};
   std::atomic<uint64_t> rowsDone{0};
   std::atomic<bool> failed{false};
@@ -97,7 +96,7 @@ bool DecodeEveryPiece(const uint8_t* data, const JpegRestartLayout& layout, cons
     for (size_t i; !failed && (i = next++) < pieces.size();) {
       if (!DecodePiece(data, layout, pieces[i], image, band.data())) failed = true;
       const uint64_t rows = rowsDone += pieces[i].rows;
-      if (reports) ReportStageProgress(rows * width, total);
+      if (reports) progress(rows * width, total);
     }
   };
   std::vector<std::thread> helpers;
@@ -136,7 +135,7 @@ uint32_t CutsPerPiece(const JpegRestartLayout& layout, unsigned threads) {
 }  // namespace
 
 bool ReadJpegInPieces(const uint8_t* data, size_t size, uint64_t maxPixels, const JpegPieceOptions& options,
-                      Image* image) {
+                      const StageProgress& progress, Image* image) {
   *image = Image();
   const unsigned threads = options.threads ? options.threads : std::thread::hardware_concurrency();
   JpegRestartLayout layout;
@@ -154,9 +153,9 @@ bool ReadJpegInPieces(const uint8_t* data, size_t size, uint64_t maxPixels, cons
   }
   if (pieces.empty() || !AllocateUnfilled(layout.width, layout.height, image)) return false;
   const uint64_t total = static_cast<uint64_t>(layout.width) * layout.height;
-  ReportStageProgress(0, total);
+  progress(0, total);
   const unsigned helpers = static_cast<unsigned>(std::min<size_t>(threads, pieces.size()));
-  if (DecodeEveryPiece(data, layout, pieces, helpers, image)) return true;
+  if (DecodeEveryPiece(data, layout, pieces, helpers, progress, image)) return true;
   *image = Image();
   return false;
 }

@@ -10,9 +10,9 @@
 #include <string>
 #include <thread>
 
+#include "host/images/container.h"
 #include "host/images/jpeg_reader.h"
 #include "host/images/jpeg_writer.h"
-#include "host/images/stage_progress.h"
 #include "tests/support/jpeg_test_files.h"
 #include "tests/support/jpeg_test_pictures.h"
 
@@ -66,8 +66,21 @@ Bytes HostJpeg(const Image& image, ChromaSubsampling subsampling, uint32_t mcuRo
   options.jpegSubsampling = subsampling;
   std::vector<uint8_t> bytes;
   std::string why;
-  EXPECT_TRUE(WriteJpeg(image, options, Resolution(), {}, &bytes, &why, mcuRowsPerStrip)) << why;
+  EXPECT_TRUE(WriteJpeg(image, options, Resolution(), {}, StageProgress(), &bytes, &why, mcuRowsPerStrip)) << why;
   return bytes;
+}
+
+constexpr uint64_t kMaxPixels = uint64_t{1} << 28;
+
+bool Pieces(const Bytes& jpeg, const JpegPieceOptions& options, Image* image, uint64_t maxPixels = kMaxPixels,
+            const StageProgress& progress = StageProgress()) {
+  return ReadJpegInPieces(jpeg.data(), jpeg.size(), maxPixels, options, progress, image);
+}
+
+// The reader as qrlhost calls it.
+bool Read(const Bytes& jpeg, DecodedImage* decoded, std::string* why) {
+  decoded->container = ScanContainer(jpeg.data(), jpeg.size());
+  return ReadJpeg({jpeg.data(), jpeg.size(), kMaxPixels, StageProgress()}, decoded, why);
 }
 
 Kind Restarts(int lumaAcross, int lumaDown, int mcus, Colours colours = Colours::kYCbCr) {
@@ -114,7 +127,7 @@ TEST(JpegParallel, EveryPieceGivesDjpegsPixelsForTheWholeFile) {
     ASSERT_EQ(expected.size(), 3 * static_cast<size_t>(c.width) * static_cast<size_t>(c.height)) << c.name;
     for (const JpegPieceOptions options : {JpegPieceOptions{3, 1}, JpegPieceOptions{2, 2}, JpegPieceOptions{1, 1}}) {
       Image image;
-      const bool cut = ReadJpegInPieces(jpeg.data(), jpeg.size(), uint64_t{1} << 28, options, &image);
+      const bool cut = Pieces(jpeg, options, &image);
       const std::string in = std::string(c.name) + ", " + std::to_string(options.cutsPerPiece) + " per piece";
       if (c.cut && options.cutsPerPiece == 1) EXPECT_TRUE(cut) << in;
       if (!c.cut) EXPECT_FALSE(cut) << in;
@@ -123,8 +136,7 @@ TEST(JpegParallel, EveryPieceGivesDjpegsPixelsForTheWholeFile) {
     }
     DecodedImage decoded;
     std::string why;
-    decoded.container = ScanContainer(jpeg.data(), jpeg.size());
-    ASSERT_TRUE(ReadJpeg(jpeg.data(), jpeg.size(), uint64_t{1} << 28, &decoded, &why)) << c.name << ": " << why;
+    ASSERT_TRUE(Read(jpeg, &decoded, &why)) << c.name << ": " << why;
     EXPECT_EQ(FirstDifference(decoded.image, expected), -1) << c.name << ", by the reader";
   }
 }
@@ -140,7 +152,7 @@ TEST(JpegParallel, TheHostsOwnFilesAreCutAtTheirStrips) {
         const std::string in = "subsampling " + std::to_string(static_cast<int>(subsampling)) + ", strips of " +
                                std::to_string(mcuRows) + " MCU rows, " + std::to_string(options.threads) + " threads";
         if (options.threads == 0 && std::thread::hardware_concurrency() < 2) continue;  // read in one pass
-        ASSERT_TRUE(ReadJpegInPieces(jpeg.data(), jpeg.size(), uint64_t{1} << 28, options, &image)) << in;
+        ASSERT_TRUE(Pieces(jpeg, options, &image)) << in;
         EXPECT_EQ(FirstDifference(image, expected), -1) << in;
       }
     }
@@ -180,12 +192,11 @@ TEST(JpegParallel, DamageInOnePieceIsJudgedByTheReadingInOnePass) {
   };
   for (const auto& c : cases) {
     Image image;
-    EXPECT_FALSE(ReadJpegInPieces(c.jpeg.data(), c.jpeg.size(), uint64_t{1} << 28, {3, 1}, &image)) << c.name;
+    EXPECT_FALSE(Pieces(c.jpeg, {3, 1}, &image)) << c.name;
     EXPECT_TRUE(image.bgr.empty()) << c.name;
     DecodedImage decoded;
     std::string why;
-    decoded.container = ScanContainer(c.jpeg.data(), c.jpeg.size());
-    const bool read = ReadJpeg(c.jpeg.data(), c.jpeg.size(), uint64_t{1} << 28, &decoded, &why);
+    const bool read = Read(c.jpeg, &decoded, &why);
     if (c.says != nullptr) {
       EXPECT_FALSE(read) << c.name;
       EXPECT_EQ(why, c.says) << c.name;
@@ -211,7 +222,7 @@ TEST(JpegParallel, OtherFilesAndLimitsAreLeftToTheReadingInOnePass) {
   };
   for (const auto& c : cases) {
     Image image;
-    EXPECT_FALSE(ReadJpegInPieces(c.jpeg.data(), c.jpeg.size(), c.maxPixels, {3, 1}, &image)) << c.name;
+    EXPECT_FALSE(Pieces(c.jpeg, {3, 1}, &image, c.maxPixels)) << c.name;
     EXPECT_TRUE(image.bgr.empty()) << c.name;
   }
 }
@@ -219,14 +230,12 @@ TEST(JpegParallel, OtherFilesAndLimitsAreLeftToTheReadingInOnePass) {
 TEST(JpegParallel, ProgressRunsToTheWholePicture) {
   const Bytes jpeg = jpeg_test::Encode(PhotographLike(64, 400), Restarts(2, 2, 4));
   std::vector<uint64_t> heard;
-  {
-    StageListener listener([&](uint64_t done, uint64_t total) {
-      EXPECT_EQ(total, 64u * 400u);
-      heard.push_back(done);
-    });
-    Image image;
-    ASSERT_TRUE(ReadJpegInPieces(jpeg.data(), jpeg.size(), uint64_t{1} << 28, {1, 1}, &image));
-  }
+  const StageProgress progress([&](uint64_t done, uint64_t total) {
+    EXPECT_EQ(total, 64u * 400u);
+    heard.push_back(done);
+  });
+  Image image;
+  ASSERT_TRUE(Pieces(jpeg, {1, 1}, &image, kMaxPixels, progress));
   ASSERT_GT(heard.size(), 2u);
   EXPECT_EQ(heard.front(), 0u);
   EXPECT_EQ(heard.back(), 64u * 400u);

@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool found = FindJpegRestartLayout(file.data(), file.size(), &layout);
   if (found) CheckPieces(layout, options.cutsPerPiece);
   Image pieces, whole;
-  const bool cut = ReadJpegInPieces(file.data(), file.size(), kMaxPixels, options, &pieces);
+  const bool cut = ReadJpegInPieces(file.data(), file.size(), kMaxPixels, options, StageProgress(), &pieces);
   FUZZ_CHECK(found || !cut);
   bool warned = false;
   const bool read = DecodeInOnePass(file.data(), file.size(), &whole, &warned);
