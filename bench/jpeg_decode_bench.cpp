@@ -74,7 +74,7 @@ void BenchFile(const std::string& path, int repetitions) {
   std::ifstream in(path, std::ios::binary);
   const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   JpegRestartLayout layout;
-  const bool restarts = FindJpegRestartLayout(file.data(), file.size(), &layout);
+  const bool restarts = FindJpegRestartLayout(file.data(), file.size(), uint64_t{1} << 32, &layout);
   std::vector<Configuration> configurations = {
       {"libjpeg, one pass", [](const std::vector<uint8_t>& f) {
          Image image;
@@ -88,7 +88,7 @@ void BenchFile(const std::string& path, int repetitions) {
        }},
       {"  its walk to the restart markers", [](const std::vector<uint8_t>& f) {
          JpegRestartLayout found;
-         FindJpegRestartLayout(f.data(), f.size(), &found);
+         FindJpegRestartLayout(f.data(), f.size(), uint64_t{1} << 32, &found);
          return true;
        }},
       {"  the picture's allocation", [&layout](const std::vector<uint8_t>&) {

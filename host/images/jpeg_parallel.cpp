@@ -4,6 +4,7 @@
 #include <atomic>
 #include <csetjmp>
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "host/images/jpeg_errors.h"
 #include "host/images/jpeg_piece_source.h"
 #include "host/images/jpeg_pieces.h"
+#include "host/images/strip_workers.h"
 
 #include <jerror.h>
 
@@ -78,36 +80,27 @@ bool DecodePiece(const uint8_t* data, const JpegRestartLayout& layout, const Jpe
   return expected;
 }
 
-// Every piece on up to `threads` threads, the calling thread one of them,
-// which moves the progress line. False when any piece fails.
+// Every piece on up to `threads` threads (RunStrips: the calling thread one
+// of them, which moves the progress line), each thread with a band of its
+// own. False when any piece fails; throws std::bad_alloc for a band.
 bool DecodeEveryPiece(const uint8_t* data, const JpegRestartLayout& layout, const std::vector<JpegPiece>& pieces,
                       unsigned threads, const StageProgress& progress, Image* image) {
-  std::atomic<size_t> next{0};
+  std::vector<std::vector<uint8_t>> bands(threads);
   std::atomic<uint64_t> rowsDone{0};
-  std::atomic<bool> failed{false};
   const uint64_t width = layout.width, total = width * layout.height;
-  const auto run = [&](bool reports) {
-    std::vector<uint8_t> band;
-    try {
-      band.resize(kRowsPerCall * 3 * static_cast<size_t>(layout.width));
-    } catch (const std::bad_alloc&) {
-      failed = true;
-    }
-    for (size_t i; !failed && (i = next++) < pieces.size();) {
-      if (!DecodePiece(data, layout, pieces[i], image, band.data())) failed = true;
-      const uint64_t rows = rowsDone += pieces[i].rows;
-      if (reports) progress(rows * width, total);
-    }
+  StripPlan plan;
+  plan.parts = pieces.size();
+  plan.threads = threads;
+  plan.work = [&](size_t part, unsigned thread, std::string*) {
+    std::vector<uint8_t>& band = bands[thread];
+    if (band.empty()) band.resize(kRowsPerCall * 3 * static_cast<size_t>(layout.width));
+    if (!DecodePiece(data, layout, pieces[part], image, band.data())) return false;
+    rowsDone += pieces[part].rows;
+    return true;
   };
-  std::vector<std::thread> helpers;
-  try {
-    for (unsigned k = 1; k < threads; ++k) helpers.emplace_back(run, false);
-  } catch (const std::exception&) {
-    // Fewer helpers than asked: the pieces are shared by those that started.
-  }
-  run(true);
-  for (std::thread& helper : helpers) helper.join();
-  return !failed;
+  plan.beside = [&] { progress(rowsDone * width, total); };
+  std::string why;  // a piece's failure has no words: the one pass finds its own
+  return RunStrips(plan, &why);
 }
 
 // The picture's room, its bytes as they come: the pieces write every one,
@@ -138,16 +131,16 @@ bool ReadJpegInPieces(const uint8_t* data, size_t size, uint64_t maxPixels, cons
                       const StageProgress& progress, Image* image) {
   *image = Image();
   const unsigned threads = options.threads ? options.threads : std::thread::hardware_concurrency();
+  if (threads < 1 || (options.threads == 0 && threads == 1)) return false;
   JpegRestartLayout layout;
-  std::string why;
-  if (threads < 1 || (options.threads == 0 && threads == 1) || !FindJpegRestartLayout(data, size, &layout) ||
-      JpegCutRows(layout) == 0 || !CheckDecodedSize(layout.width, layout.height, maxPixels, &why)) {
-    return false;
-  }
-  const uint32_t cutsPerPiece = options.cutsPerPiece ? options.cutsPerPiece : CutsPerPiece(layout, threads);
   std::vector<JpegPiece> pieces;
+  std::string why;
   try {
-    pieces = CutJpegIntoPieces(layout, cutsPerPiece);
+    if (!FindJpegRestartLayout(data, size, maxPixels, &layout) || JpegCutRows(layout) == 0 ||
+        !CheckDecodedSize(layout.width, layout.height, maxPixels, &why)) {
+      return false;
+    }
+    pieces = CutJpegIntoPieces(layout, options.cutsPerPiece ? options.cutsPerPiece : CutsPerPiece(layout, threads));
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -155,7 +148,16 @@ bool ReadJpegInPieces(const uint8_t* data, size_t size, uint64_t maxPixels, cons
   const uint64_t total = static_cast<uint64_t>(layout.width) * layout.height;
   progress(0, total);
   const unsigned helpers = static_cast<unsigned>(std::min<size_t>(threads, pieces.size()));
-  if (DecodeEveryPiece(data, layout, pieces, helpers, progress, image)) return true;
-  *image = Image();
-  return false;
+  bool decoded = false;
+  try {
+    decoded = DecodeEveryPiece(data, layout, pieces, helpers, progress, image);
+  } catch (const std::bad_alloc&) {
+    // no room for a band: the one pass, which needs less, may yet read it
+  }
+  if (!decoded) {
+    *image = Image();
+    return false;
+  }
+  progress(total, total);  // the last piece may have ended on a helper thread
+  return true;
 }

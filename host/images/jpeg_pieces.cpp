@@ -109,12 +109,16 @@ size_t NextFF(const uint8_t* data, size_t at, size_t end) {
 // Every restart marker of the scan's data, each the next in turn, up to the
 // marker that ends it, which must be the end of the image.
 bool FindRestarts(const uint8_t* data, size_t size, JpegRestartLayout* layout) {
+  const uint64_t mcus = static_cast<uint64_t>(layout->mcusAcross) * layout->mcuRows;
+  const uint64_t intervals = (mcus + layout->interval - 1) / layout->interval;
   for (size_t at = layout->scanStart; (at = NextFF(data, at, size)) + 1 < size;) {
     const uint8_t next = data[at + 1];
     if (next == 0xFF || next == 0x00) {
       at += next == 0xFF ? 1 : 2;  // fill, or a stuffed 0xFF
     } else if (next >= 0xD0 && next <= 0xD7) {
-      if (next - 0xD0 != static_cast<int>(layout->restarts.size() % 8)) return false;
+      // In turn, and no more than the frame has room for: the list is at most
+      // a few bytes for each MCU of a picture that may be decoded.
+      if (next - 0xD0 != static_cast<int>(layout->restarts.size() % 8) || layout->Intervals() == intervals) return false;
       layout->restarts.push_back(at);
       at += 2;
     } else {
@@ -122,17 +126,15 @@ bool FindRestarts(const uint8_t* data, size_t size, JpegRestartLayout* layout) {
       break;
     }
   }
-  const uint64_t mcus = static_cast<uint64_t>(layout->mcusAcross) * layout->mcuRows;
-  return layout->scanEnd != 0 && data[layout->scanEnd + 1] == 0xD9 &&
-         layout->Intervals() == (mcus + layout->interval - 1) / layout->interval;
+  return layout->scanEnd != 0 && data[layout->scanEnd + 1] == 0xD9 && layout->Intervals() == intervals;
 }
 
 }  // namespace
 
-bool FindJpegRestartLayout(const uint8_t* data, size_t size, JpegRestartLayout* layout) {
+bool FindJpegRestartLayout(const uint8_t* data, size_t size, uint64_t maxPixels, JpegRestartLayout* layout) {
   *layout = JpegRestartLayout();
-  if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return false;
-  return WalkHeaders(data, size, layout) && FindRestarts(data, size, layout);
+  if (size < 4 || data[0] != 0xFF || data[1] != 0xD8 || !WalkHeaders(data, size, layout)) return false;
+  return static_cast<uint64_t>(layout->width) * layout->height <= maxPixels && FindRestarts(data, size, layout);
 }
 
 uint32_t JpegCutRows(const JpegRestartLayout& layout) {

@@ -34,8 +34,10 @@ struct JpegRestartLayout {
 // with one component (blocks not subsampled) or three; more than one scan,
 // or a scan without all of them; no restart interval, or one defined after
 // the scan; bytes between segments; restart markers missing, extra or out
-// of turn; anything between the scan's data and the end-of-image marker.
-bool FindJpegRestartLayout(const uint8_t* data, size_t size, JpegRestartLayout* layout);
+// of turn; anything between the scan's data and the end-of-image marker;
+// a frame of more than `maxPixels` (the restart markers are not searched
+// for: the one pass refuses it in its own words). Throws std::bad_alloc.
+bool FindJpegRestartLayout(const uint8_t* data, size_t size, uint64_t maxPixels, JpegRestartLayout* layout);
 
 // MCU rows that start a restart interval: how many rows apart the places
 // are where the picture can be cut (0 when nowhere but the top).

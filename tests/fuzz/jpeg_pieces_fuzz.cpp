@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A copy of its own size, so that a read past the end is seen.
   const std::vector<uint8_t> file(RestData(in), RestData(in) + RestSize(in, size));
   JpegRestartLayout layout;
-  const bool found = FindJpegRestartLayout(file.data(), file.size(), &layout);
+  const bool found = FindJpegRestartLayout(file.data(), file.size(), kMaxPixels, &layout);
   if (found) CheckPieces(layout, options.cutsPerPiece);
   Image pieces, whole;
   const bool cut = ReadJpegInPieces(file.data(), file.size(), kMaxPixels, options, StageProgress(), &pieces);
