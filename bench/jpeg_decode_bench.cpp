@@ -10,7 +10,6 @@
 // the one pass.
 #include <algorithm>
 #include <chrono>
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,41 +22,11 @@
 
 #include "host/images/container.h"
 #include "host/images/decoded_image.h"
-#include "host/images/jpeg_errors.h"
 #include "host/images/jpeg_pieces.h"
 #include "host/images/jpeg_reader.h"
+#include "tests/support/jpeg_one_pass.h"
 
 namespace {
-
-// The whole file in one pass by libjpeg, into a picture of the host's.
-bool OnePass(const std::vector<uint8_t>& file, Image* image) {
-  JpegErrors errors;
-  jpeg_decompress_struct cinfo;
-  cinfo.err = UseJpegErrors(&errors);
-  if (setjmp(errors.exit)) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
-  jpeg_read_header(&cinfo, TRUE);
-  cinfo.out_color_space = JCS_EXT_BGR;
-  jpeg_start_decompress(&cinfo);
-  std::string why;
-  if (!AllocateDecoded(image, cinfo.output_width, cinfo.output_height, false, &why)) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW rows[16];
-    const JDIMENSION count = std::min<JDIMENSION>(16, cinfo.output_height - cinfo.output_scanline);
-    for (JDIMENSION r = 0; r < count; ++r) rows[r] = image->Row(static_cast<int32_t>(cinfo.output_scanline + r));
-    jpeg_read_scanlines(&cinfo, rows, count);
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  return true;
-}
 
 struct Configuration {
   const char* name;
@@ -78,7 +47,7 @@ void BenchFile(const std::string& path, int repetitions) {
   std::vector<Configuration> configurations = {
       {"libjpeg, one pass", [](const std::vector<uint8_t>& f) {
          Image image;
-         return OnePass(f, &image);
+         return jpeg_one_pass::Decode(f.data(), f.size(), uint64_t{1} << 32, &image);
        }},
       {"the reader", [](const std::vector<uint8_t>& f) {
          DecodedImage decoded;

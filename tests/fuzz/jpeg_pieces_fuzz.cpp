@@ -17,57 +17,18 @@
 // skips after a piece's last interval, where the pieces stop: they change
 // no pixel), and one the pass reads without a warning is decoded in pieces
 // wherever it can be cut.
-#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "fuzz_input.h"
-#include "host/images/jpeg_errors.h"
 #include "host/images/jpeg_parallel.h"
 #include "host/images/jpeg_pieces.h"
-
-#include <jerror.h>
+#include "tests/support/jpeg_one_pass.h"
 
 namespace {
 
 constexpr uint64_t kMaxPixels = uint64_t{1} << 20;
-
-struct OnePass {
-  JpegErrors errors;  // first, so that libjpeg's pointer to its error manager points to this
-  bool warned = false;
-};
-
-void NoteWarning(j_common_ptr cinfo, int level) {
-  if (level < 0) reinterpret_cast<OnePass*>(cinfo->err)->warned = true;
-}
-
-// The file in one pass as blue, green, red; false where libjpeg fails.
-bool DecodeInOnePass(const uint8_t* data, size_t size, Image* image, bool* warned) {
-  OnePass pass;
-  jpeg_decompress_struct cinfo;
-  cinfo.err = UseJpegErrors(&pass.errors);
-  pass.errors.manager.emit_message = NoteWarning;
-  if (setjmp(pass.errors.exit)) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
-  jpeg_read_header(&cinfo, TRUE);
-  if (static_cast<uint64_t>(cinfo.image_width) * cinfo.image_height > kMaxPixels) ERREXIT(&cinfo, JERR_IMAGE_TOO_BIG);
-  cinfo.out_color_space = JCS_EXT_BGR;
-  jpeg_start_decompress(&cinfo);
-  ResizeImage(image, static_cast<int32_t>(cinfo.output_width), static_cast<int32_t>(cinfo.output_height));
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = image->Row(static_cast<int32_t>(cinfo.output_scanline));
-    if (jpeg_read_scanlines(&cinfo, &row, 1) == 0) ERREXIT(&cinfo, JERR_INPUT_EMPTY);
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  *warned = pass.warned;
-  return true;
-}
 
 void CheckPieces(const JpegRestartLayout& layout, uint32_t cutsPerPiece) {
   for (size_t i = 0; i < layout.restarts.size(); ++i) {
@@ -101,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool cut = ReadJpegInPieces(file.data(), file.size(), kMaxPixels, options, StageProgress(), &pieces);
   FUZZ_CHECK(found || !cut);
   bool warned = false;
-  const bool read = DecodeInOnePass(file.data(), file.size(), &whole, &warned);
+  const bool read = jpeg_one_pass::Decode(file.data(), file.size(), kMaxPixels, &whole, &warned);
   if (cut) {
     FUZZ_CHECK(read);
     FUZZ_CHECK(pieces.width == whole.width && pieces.height == whole.height && pieces.bgr == whole.bgr);
