@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -224,6 +225,74 @@ TEST(JpegParallel, OtherFilesAndLimitsAreLeftToTheReadingInOnePass) {
     Image image;
     EXPECT_FALSE(Pieces(c.jpeg, {3, 1}, &image, c.maxPixels)) << c.name;
     EXPECT_TRUE(image.bgr.empty()) << c.name;
+  }
+}
+
+// A file as its header segments (each from its 0xFF), the scan's data and
+// what follows it, to be put together again in another order.
+struct Parts {
+  std::vector<Bytes> headers;  // from after the start-of-image marker to the scan's header
+  Bytes data, tail;            // the scan's data; from the marker after it to the end
+  Bytes Joined() const {
+    Bytes jpeg = {0xFF, 0xD8};
+    for (const Bytes& header : headers) jpeg.insert(jpeg.end(), header.begin(), header.end());
+    jpeg.insert(jpeg.end(), data.begin(), data.end());
+    jpeg.insert(jpeg.end(), tail.begin(), tail.end());
+    return jpeg;
+  }
+  Bytes* Header(uint8_t marker) {
+    for (Bytes& header : headers) {
+      if (header[1] == marker) return &header;
+    }
+    ADD_FAILURE() << "no segment " << int(marker);
+    return &headers.front();
+  }
+};
+
+Parts PartsOf(const Bytes& jpeg) {
+  Parts parts;
+  size_t at = 2;
+  while (parts.headers.empty() || parts.headers.back()[1] != 0xDA) {
+    const size_t end = at + 2 + static_cast<size_t>(jpeg[at + 2] << 8 | jpeg[at + 3]);
+    parts.headers.emplace_back(jpeg.begin() + static_cast<std::ptrdiff_t>(at), jpeg.begin() + static_cast<std::ptrdiff_t>(end));
+    at = end;
+  }
+  const size_t tail = jpeg.size() - 2;  // libjpeg's encoder ends the data with the end-of-image marker
+  parts.data.assign(jpeg.begin() + static_cast<std::ptrdiff_t>(at), jpeg.begin() + static_cast<std::ptrdiff_t>(tail));
+  parts.tail.assign(jpeg.begin() + static_cast<std::ptrdiff_t>(tail), jpeg.end());
+  return parts;
+}
+
+TEST(JpegParallel, FilesWhoseMarkersAreOutOfPlaceAreNotCut) {
+  const Bytes jpeg = jpeg_test::Encode(PhotographLike(203, 149), Restarts(2, 2, 13));
+  Image image;
+  ASSERT_TRUE(Pieces(jpeg, {3, 1}, &image)) << "the file the cases change";
+  const Bytes comment = {0xFF, 0xFE, 0x00, 0x04, 'h', 'i'};
+  std::vector<std::pair<const char*, Parts>> cases;
+  const auto add = [&](const char* name, const std::function<void(Parts*)>& change) {
+    Parts parts = PartsOf(jpeg);
+    change(&parts);
+    cases.emplace_back(name, parts);
+  };
+  add("the restart interval defined after the scan", [](Parts* p) {
+    p->tail.insert(p->tail.begin(), p->Header(0xDD)->begin(), p->Header(0xDD)->end());
+    p->headers.erase(std::find(p->headers.begin(), p->headers.end(), *p->Header(0xDD)));
+  });
+  add("a comment between the scan's data and the end", [&](Parts* p) { p->tail.insert(p->tail.begin(), comment.begin(), comment.end()); });
+  add("bytes between two header segments", [](Parts* p) { p->headers[1].insert(p->headers[1].begin(), {0x12, 0x34}); });
+  add("a second frame header", [](Parts* p) { p->headers.insert(p->headers.end() - 1, *p->Header(0xC0)); });
+  add("a height left to a DNL segment", [](Parts* p) { (*p->Header(0xC0))[5] = 0, (*p->Header(0xC0))[6] = 0; });
+  add("a restart marker after the last interval", [](Parts* p) { p->data.insert(p->data.end(), {0xFF, 0xD1}); });
+  add("bytes after the scan's data instead of its end", [](Parts* p) { p->tail = {0x00, 0x00}; });
+  add("the scan of two components of three", [](Parts* p) {
+    Bytes& scan = p->headers.back();
+    scan[3] -= 2, scan[4] = 2;
+    scan.erase(scan.begin() + 9, scan.begin() + 11);
+  });
+  for (const auto& [name, parts] : cases) {
+    const Bytes changed = parts.Joined();
+    EXPECT_FALSE(Pieces(changed, {3, 1}, &image)) << name;
+    EXPECT_TRUE(image.bgr.empty()) << name;
   }
 }
 
