@@ -61,6 +61,7 @@ add_executable(core_tests
   host/images/gif_writer_test.cpp
   host/images/image_test.cpp
   host/images/jpeg_check_test.cpp
+  host/images/jpeg_parallel_test.cpp
   host/images/jpeg_reader_test.cpp
   host/images/jpeg_writer_test.cpp
   host/images/exif_test.cpp
