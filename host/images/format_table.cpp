@@ -76,7 +76,7 @@ const std::vector<FormatRow>& FormatRows() {
        0, 0, kGifLargestSide, "frames",
        IsGif, ScanGif, nullptr, WriteGifFile, nullptr},
       {ImageFormat::kWebp, "webp", "WebP", {"webp"}, {"webp"}, {},
-       kKeepsAlpha | kKeepsMetadata, kTakesQuality | kTakesSubsampling, kMaxWebpSide, "frames",
+       kKeepsAlpha | kKeepsMetadata, kTakesQuality | kTakesSubsampling | kTakesNearLossless, kMaxWebpSide, "frames",
        IsWebp, ScanWebp, ReadWebp, WriteWebpFile, nullptr},
       {ImageFormat::kAvif, "avif", "AVIF", {"avif"}, {"avif"}, {},
        kKeepsAlpha | kKeepsMetadata, kTakesQuality | kTakesSubsampling, kMaxAvifSide, "frames",
@@ -138,7 +138,7 @@ const char* FormatName(ImageFormat format) {
 
 const char* FormatTitle(ImageFormat format) {
   const FormatRow* row = RowOf(format);
-  return row ? row->title : "an unknown format";
+  return row ? row->title : "unknown";
 }
 
 const char* CanonicalExtension(OutputFormat format) {
