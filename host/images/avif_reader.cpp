@@ -23,6 +23,9 @@ std::string ResultText(avifResult result, const avifDecoder& decoder) {
     case AVIF_RESULT_TRUNCATED_DATA: return "the file is truncated" + detail;
     case AVIF_RESULT_NOT_IMPLEMENTED:
     case AVIF_RESULT_NO_CODEC_AVAILABLE: return "the file uses an AVIF feature libavif cannot decode" + detail;
+    // libavif's detail names its own functions here.
+    case AVIF_RESULT_DECODE_COLOR_FAILED: return "the file is corrupt (its AV1 picture cannot be decoded)";
+    case AVIF_RESULT_DECODE_ALPHA_FAILED: return "the file is corrupt (its AV1 alpha cannot be decoded)";
     default: return std::string("the file is corrupt (") + (decoder.diag.error[0] ? decoder.diag.error : avifResultToString(result)) + ")";
   }
 }

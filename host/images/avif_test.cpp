@@ -211,7 +211,7 @@ TEST(AvifReader, WhatCannotBeDecodedIsSaidInWords) {
   } cases[] = {
       {"larger than --max-pixels", file, 4095, "more than --max-pixels allows (4095)"},
       {"cut", cut, kManyPixels, "the file is truncated"},
-      {"its AV1 data zeroed", zeroed, kManyPixels, "the file is corrupt"},
+      {"its AV1 data zeroed", zeroed, kManyPixels, "the file is corrupt (its AV1 picture cannot be decoded)"},
       {"claiming 100000 x 100000", huge, kManyPixels, "more than --max-pixels allows"},
   };
   for (const auto& c : cases) {
