@@ -127,6 +127,8 @@ void AddPluginOptions(CLI::App* verb, Command* command, bool withDir) {
 void AddFilterOptions(CLI::App* verb, Command* command, RawValues* raw) {
   FilterRequest& filter = command->filter;
   verb->add_flag("-y,--overwrite", filter.overwrite, "replace an existing output");
+  verb->add_flag("-n,--skip-existing", filter.skipExisting,
+                 "an existing output is done: left as it is, counted as already there, status 0 (not with -y)");
   verb->add_option("--cell", raw->cell,
                    "grid spacing in pixels, W or WxH, each " + std::to_string(kMinSpacing) + " to " +
                        std::to_string(kMaxSpacing))
@@ -183,8 +185,10 @@ const char kApplyExamples[] =
     "needs --suffix, and then a-grid.jpg beside a.jpg is an earlier output, skipped.\n"
     "Settings: the flags, then --settings FILE, then wz_qrl.dat in --dir, then the plug-in's\n"
     "defaults (%s). apply never writes a settings file.\n"
-    "Exit status: 0 all written, 1 an input or output failed or was skipped, 2 a usage error,\n"
-    "130 interrupted (Ctrl+C): the output being written is removed, what was written stays.\n";
+    "Run again with -n: outputs already there count as done, and only the missing ones are made.\n"
+    "Exit status: 0 all written (or already there with -n), 1 an input or output failed or was\n"
+    "skipped as existing, 2 a usage error, 130 interrupted (Ctrl+C): the output being written is\n"
+    "removed, what was written stays.\n";
 
 // The apply verb's footer, with the plug-in's defaults filled in.
 std::string ApplyFooter() {
@@ -302,6 +306,9 @@ bool Finish(Verb verb, const RawValues& raw, Command* command, Command* error) {
   }
   if (filter.quiet && filter.verbose) {
     return Refuse(error, "-q and -v exclude each other: give one of them", verb);
+  }
+  if (filter.overwrite && filter.skipExisting) {
+    return Refuse(error, "-y and -n exclude each other: -y replaces an existing output, -n keeps it", verb);
   }
   if (verb == Verb::kDemo) {
     if (raw.outputs.size() != 1) return Refuse(error, "demo takes one OUTPUT file", verb);

@@ -36,6 +36,7 @@ struct FilterRequest {
   int jobs = 0;              // -j: worker threads of a batch; 0 for the number of processors
   EncodeOptions encode;  // the encoders' choices (its format is set per output)
   bool overwrite = false;
+  bool skipExisting = false;  // -n: an existing output is done, not replaced and not a failure
   GridFlags grid;
   std::string settingsFile;  // empty: none
   std::optional<Rgb> background;

@@ -10,6 +10,16 @@ using Action = Command::Action;
 
 Command Parse(std::vector<std::string> arguments) { return ParseCommandLine(arguments); }
 
+TEST(CommandLine, SkipExistingInBothSpellings) {
+  for (const char* spelling : {"-n", "--skip-existing"}) {
+    const Command c = Parse({"apply", "in", "-d", "out", spelling});
+    ASSERT_EQ(c.action, Action::kRun) << c.text;
+    EXPECT_TRUE(c.filter.skipExisting) << spelling;
+    EXPECT_FALSE(c.filter.overwrite) << spelling;
+  }
+  EXPECT_FALSE(Parse({"apply", "in", "-d", "out"}).filter.skipExisting);
+}
+
 TEST(CommandLine, ApplyReadsEveryOptionInBothSpellings) {
   const Command c = Parse({"apply", "in.png", "--output=out.jpg", "-y", "--cell", "10x20", "--color=#FF8000",
                            "--dotted", "--settings", "s.dat", "--dir=D", "--dll", "p.dll", "--background", "white",
@@ -161,6 +171,7 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongAndWhereHelpIs) {
       {{"--bogus"}, "'--bogus' is not an option of qrlhost", "see 'qrlhost help'"},
       {{"apply", "a.png", "-o", "b.png", "-q", "-v"}, "-q and -v exclude each other", "see 'qrlhost help apply'"},
       {{"demo", "d.png", "--verbose", "--quiet"}, "-q and -v exclude each other", "see 'qrlhost help demo'"},
+      {{"apply", "a.png", "-d", "out", "-n", "-y"}, "-y and -n exclude each other", "see 'qrlhost help apply'"},
       // Standard input and output.
       {{"apply", "a.png", "-o", "-"}, "-o - writes to standard output, where no extension tells the format: give --format",
        "see 'qrlhost help apply'"},

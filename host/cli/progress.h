@@ -41,10 +41,11 @@ struct BatchCounts {
   size_t skipped = 0;  // the output exists (no -y)
   size_t earlier = 0;  // the input is an earlier run's output (--suffix)
   size_t stopped = 0, notStarted = 0;  // after an interruption: in work, never started
+  size_t present = 0;  // the output exists, and -n takes it as done
 };
 
-// "28 written, 1 failed, 1 skipped (exists), 2 skipped (an earlier
-// output)"; the parts that are zero left out, except the count written.
+// "28 written, 20 already there, 1 failed, 1 skipped (exists), 2 skipped
+// (an earlier output)"; the parts that are zero left out, except the count written.
 // After an interruption, the images stopped while in work and those never
 // started follow.
 std::string BatchSummary(const BatchCounts& counts);

@@ -95,20 +95,47 @@ void Reporter::EndStage() {
   if (!interrupted_) console_->ClearProgress();
 }
 
-void Reporter::Finished(const Job& job, const JobReport& report) {
-  std::lock_guard<std::mutex> guard(lock_);
-  ++done_;
-  const Outcome outcome = report.result.outcome;
+void Reporter::Count(Outcome outcome) {
   switch (outcome) {
     case Outcome::kWritten: ++written_; break;
     case Outcome::kFailed: ++failed_; break;
     case Outcome::kSkipped: ++skipped_; break;
+    case Outcome::kAlreadyThere: ++present_; break;
   }
+}
+
+// A failure is always said; an output left as it was is said once at the
+// end under -q; one already there (-n) only under -v.
+void Reporter::SayNotWritten(const Job& job, const StepResult& result) {
+  switch (result.outcome) {
+    case Outcome::kWritten: break;
+    case Outcome::kFailed: Print(result.message); break;
+    case Outcome::kSkipped:
+      if (!quiet_) Print(result.message);
+      if (firstSkipped_.empty()) firstSkipped_ = job.outputName;
+      break;
+    case Outcome::kAlreadyThere:
+      if (verbose_) Print("note: " + result.message);
+      break;
+  }
+}
+
+BatchCounts Reporter::Counts() const {
+  BatchCounts counts{written_, failed_, skipped_, earlier_};
+  counts.present = present_;
+  return counts;
+}
+
+void Reporter::Finished(const Job& job, const JobReport& report) {
+  std::lock_guard<std::mutex> guard(lock_);
+  ++done_;
+  const Outcome outcome = report.result.outcome;
+  Count(outcome);
   for (const Note& note : report.notes) {
     if (!quiet_) Print((note.kind == Note::Kind::kWarning ? "warning: " : "note: ") + note.text);
   }
   if (outcome != Outcome::kWritten) {
-    Print(report.result.message);
+    SayNotWritten(job, report.result);
   } else if (!quiet_ && !redrawn_) {
     const std::string count = many_ ? std::to_string(done_) + " / " + std::to_string(total_) + " " : "";
     Print(count + WrittenText(job, report.width, report.height));
@@ -132,7 +159,12 @@ int Reporter::End() {
   std::lock_guard<std::mutex> guard(lock_);
   ended_ = true;
   if (!interrupted_) console_->ClearProgress();
-  if (many_ && !quiet_) Print(BatchSummary({written_, failed_, skipped_, earlier_}));
+  if (many_ && !quiet_) Print(BatchSummary(Counts()));
+  if (quiet_ && skipped_) {  // the status is 1: one line says why
+    Print("will not overwrite " + firstSkipped_ +
+          (skipped_ > 1 ? " and " + std::to_string(skipped_ - 1) + " more existing outputs" : "") +
+          " (use -y, or -n to take " + (skipped_ > 1 ? "them" : "it") + " as done)");
+  }
   if (interrupted_) return kInterruptedStatus;
   return failed_ || skipped_ ? 1 : 0;
 }
@@ -144,7 +176,10 @@ int Reporter::Interrupted() {
   Print("interrupted");
   if (many_ && !quiet_ && !ended_) {
     const size_t finished = done_ - refused_, jobs = total_ - refused_;
-    Print(BatchSummary({written_, failed_, skipped_, earlier_, begun_ - finished, jobs - begun_}));
+    BatchCounts counts = Counts();
+    counts.stopped = begun_ - finished;
+    counts.notStarted = jobs - begun_;
+    Print(BatchSummary(counts));
   }
   interrupted_ = true;
   return kInterruptedStatus;

@@ -71,13 +71,18 @@ class Reporter {
  private:
   void Redraw();
   void Print(const std::string& line);
+  void Count(Outcome outcome);
+  // The line of an image that was not written, as -q and -v allow it.
+  void SayNotWritten(const Job& job, const StepResult& result);
+  BatchCounts Counts() const;
 
   Console* const console_;
   std::mutex lock_;
   const bool quiet_, verbose_, many_, forced_, terminal_;
   const bool redrawn_;  // a run with -d draws one line in place
   const size_t total_, refused_;
-  size_t begun_ = 0, done_ = 0, written_ = 0, failed_, skipped_ = 0;
+  size_t begun_ = 0, done_ = 0, written_ = 0, failed_, skipped_ = 0, present_ = 0;
+  std::string firstSkipped_;  // the output of the first line of a skip, for the one line -q says
   const size_t earlier_;
   std::string current_, grid_;
   bool ended_ = false;

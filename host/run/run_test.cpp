@@ -70,6 +70,7 @@ class MemoryFiles : public FileSystem {
       *why = "there is no room on the disk";
       return WriteOutcome::kFailed;
     }
+    if (!overwrite && files_.count(path)) return WriteOutcome::kExists;  // one that appeared meanwhile is kept
     files_[path] = bytes;
     return WriteOutcome::kWritten;
   }
@@ -410,6 +411,74 @@ TEST(Run, AnExistingOutputIsSkippedWithoutYAndReplacedWithIt) {
       EXPECT_EQ(lines.back(), overwrite ? "qrlhost: 4 written" : "qrlhost: 3 written, 1 skipped (exists)");
     }
   }
+}
+
+// -n takes an existing output as done: counted once, status 0, named only
+// with -v; without it the skip fails the run, and -q says so in one line.
+TEST(Run, ExistingOutputsUnderNAndUnderQ) {
+  const std::string w = "qrlhost: ";
+  const struct {
+    const char* name;
+    bool skipExisting, quiet, verbose, many;
+    int status;
+    std::vector<std::string> lines;  // the -v lines of each image left out
+  } cases[] = {
+      {"-n", true, false, false, true, 0, {w + "2 / 4 wrote out/a1.png (5 \xC3\x97 3, png)",
+                                           w + "4 / 4 wrote out/a3.png (5 \xC3\x97 3, png)",
+                                           w + "2 written, 2 already there"}},
+      {"-n -q", true, true, false, true, 0, {}},
+      {"-n -v", true, false, true, true, 0, {w + "note: out/a0.png is already there (-n)",
+                                             w + "note: out/a2.png is already there (-n)",
+                                             w + "2 written, 2 already there"}},
+      {"-q without -n", false, true, false, true, 1,
+       {w + "will not overwrite out/a0.png and 1 more existing outputs (use -y, or -n to take them as done)"}},
+      {"one image, -n", true, false, false, false, 0, {}},
+      {"one image, -q without -n", false, true, false, false, 1,
+       {w + "will not overwrite out/a0.png (use -y, or -n to take it as done)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestRun run(c.many ? 4 : 1, c.many, {});
+    run.request.skipExisting = c.skipExisting;
+    run.request.quiet = c.quiet;
+    run.request.verbose = c.verbose;
+    run.files.Put("out/a0.png", {'o', 'l', 'd'});
+    if (c.many) run.files.Put("out/a2.png", {'o', 'l', 'd'});
+    EXPECT_EQ(run.Go(1), c.status);
+    std::vector<std::string> lines = run.console.lines;
+    if (c.verbose) {  // the grid and times of each image written
+      lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                 [](const std::string& l) { return l.find(": grid ") != std::string::npos; }),
+                  lines.end());
+      lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                 [](const std::string& l) { return l.find(" wrote ") != std::string::npos; }),
+                  lines.end());
+    }
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(run.files.all().at("/work/out/a0.png"), std::vector<uint8_t>({'o', 'l', 'd'}));
+    EXPECT_EQ(Outputs(run.files).size(), c.many ? 4u : 1u);
+  }
+}
+
+// An output that appears while its image is written (another program's,
+// or another machine's run of the same share) is done under -n as well.
+TEST(Run, AnOutputThatAppearsWhileWrittenIsAlreadyThereUnderN) {
+  TestRun run(3, true, {});
+  run.request.skipExisting = true;
+  Breakage none;
+  run.files.whileWriting = [&](const std::vector<uint8_t>& bytes) {
+    if (bytes[2] == 1) run.files.Put("out/a1.png", {'t', 'h', 'e', 'i', 'r', 's'});
+    return false;
+  };
+  std::vector<Job> jobs;
+  for (int i = 0; i < 3; ++i) jobs.push_back(JobFor(run.files, Name("in", i), Name("out", i), OutputFormat::kPng));
+  Reporter reporter(&run.console, run.request, true, jobs.size(), {});
+  MemoryCodecs codecs(&run.files, &none);
+  InvertingFilter filter(&none);
+  RunJobs(run.request, {&codecs, &filter, &run.files}, jobs, &reporter);
+  EXPECT_EQ(reporter.End(), 0);
+  EXPECT_EQ(run.console.lines.back(), "qrlhost: 2 written, 1 already there");
+  EXPECT_EQ(run.files.all().at("/work/out/a1.png"), std::vector<uint8_t>({'t', 'h', 'e', 'i', 'r', 's'}));
 }
 
 TEST(Run, AnOutputThatIsTheInputIsNeverWritten) {
