@@ -72,6 +72,8 @@ add_executable(core_tests
   host/images/webp_test.cpp
   host/plugin_link/folder_string_test.cpp
   host/run/run_test.cpp
+  host/run/report_record_test.cpp
+  host/run/shard_test.cpp
   host/run/grid_source_test.cpp
   host/run/input_list_test.cpp
   host/system/leftovers_test.cpp

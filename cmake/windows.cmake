@@ -94,6 +94,7 @@ add_executable(qrlhost
   host/run/leftovers_win32.cpp
   host/run/output_file_win32.cpp
   host/run/platform_win32.cpp
+  host/run/report_file_win32.cpp
   host/run/survey_win32.cpp
   host/system/files_win32.cpp
   host/system/text_win32.cpp)
@@ -215,6 +216,11 @@ set_tests_properties(run_verbs PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}"
 # two ./run apply --files-from - at a time.
 add_test(NAME parallel_apply COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/parallel_apply_test.sh" "${CMAKE_SOURCE_DIR}")
 set_tests_properties(parallel_apply PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
+
+# A scheduler's job array: --shard K/N jobs appending to one --report, run
+# again with -n, and one killed half-way.
+add_test(NAME report_shard COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/report_shard_test.sh" "${CMAKE_SOURCE_DIR}")
+set_tests_properties(report_shard PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
 
 # FilterProc measured through the DLL as a host calls it (bench/run).
 add_executable(grid_dll_bench bench/grid_dll_bench_win32.cpp)

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "host/run/shard.h"
+
 namespace {
 
 // Option values that need reading before they mean anything.
@@ -17,6 +19,7 @@ struct RawValues {
   bool dotted = false;
   bool solid = false;
   std::vector<std::string> outputs;  // demo's positional OUTPUT
+  std::string shard;
 };
 
 // CLI11's usage lines, as the help leads with them.
@@ -54,7 +57,7 @@ class HostFormatter : public CLI::Formatter {
 constexpr const char* kFileKinds[] = {"FILE", "PATH", "OUTPUT"};
 constexpr const char* kFolderKinds[] = {"DIR"};
 constexpr const char* kPlainKinds[] = {"N",   "W[xH]",       "COLOUR", "FORMAT", "1..100",
-                                       "0..9", "444|422|420", "TEXT",   "SUFFIX"};
+                                       "0..9", "444|422|420", "TEXT",   "SUFFIX", "K/N"};
 
 // A decimal number from `low` to `high` written with digits only: no sign, no
 // white space, no "0x", no exponent. Anything else is refused in words the
@@ -253,6 +256,10 @@ bool OutputDirectionsFit(const FilterRequest& filter, std::string* why) {
     *why = std::string(filter.recursive ? "-r" : "--suffix") + " goes with -d DIR: -o names its one output itself";
     return false;
   }
+  if (filter.report == kStandardStream && output == kStandardStream) {
+    *why = "--report - and -o - both write to standard output: give the report a file";
+    return false;
+  }
   if (filter.suffix.find_first_of("\\/:*?\"<>|") != std::string::npos) {
     *why = "--suffix: '" + filter.suffix + "' holds a character a file name cannot (\\ / : * ? \" < > |)";
     return false;
@@ -313,6 +320,10 @@ bool Finish(Verb verb, const RawValues& raw, Command* command, Command* error) {
   if (verb == Verb::kDemo) {
     if (raw.outputs.size() != 1) return Refuse(error, "demo takes one OUTPUT file", verb);
     filter.output = raw.outputs[0];
+  }
+  if (!raw.shard.empty()) {
+    if (!ParseShard(raw.shard, &filter.shardIndex, &filter.shardCount, &why)) return Refuse(error, "--shard: " + why, verb);
+    if (filter.outDir.empty()) return Refuse(error, "--shard goes with -d DIR: -o names its one output itself", verb);
   }
   if (!raw.format.empty()) {
     const std::optional<OutputFormat> format = FormatFromName(raw.format);
@@ -509,6 +520,14 @@ CLI::App* AddApplyVerb(CLI::App* parent, Command& command, RawValues& raw) {
   apply->add_flag("-r,--recursive", command.filter.recursive,
                   "with -d: folder inputs with their sub-folders, mirrored in DIR (not hidden ones; a link to a folder "
                   "is followed unless it leads back to one it lies in)");
+  apply->add_option("--report", command.filter.report,
+                    "append one JSON line for each input to FILE as it ends: input, output, status (written, skipped, "
+                    "failed), reason, bytes, size, grid, seconds, time (- for standard output)")
+      ->type_name("FILE");
+  apply->add_option("--shard", raw.shard,
+                    "with -d: only the K-th of N shares of the inputs (1 to N), the inputs ordered by their outputs' "
+                    "names byte by byte and dealt out in turn: for a scheduler's job array")
+      ->type_name("K/N");
   apply->add_option("--suffix", command.filter.suffix,
                     "with -d: each output named base + SUFFIX + extension (a-grid.jpg); DIR may then be the inputs' own")
       ->type_name("SUFFIX");

@@ -60,6 +60,37 @@ void Reporter::Say(const std::string& message) { Print(message); }
 
 void Reporter::SetGrid(const std::string& grid, const std::string& source) { grid_ = grid + " (from " + source + ")"; }
 
+void Reporter::RecordTo(RecordSink* sink, const std::string& name, const std::vector<RecordEntry>& before) {
+  std::lock_guard<std::mutex> guard(lock_);
+  sink_ = sink;
+  sinkName_ = name;
+  for (const RecordEntry& entry : before) Record(entry);
+}
+
+void Reporter::Record(const RecordEntry& entry) {
+  std::string why;
+  if (!sink_ || recordFailed_ || interrupted_ || sink_->Append(RecordLine(entry), &why)) return;
+  recordFailed_ = true;
+  Print("cannot write the report " + sinkName_ + ": " + why);
+}
+
+RecordEntry Reporter::EntryOf(const Job& job, const JobReport& report) const {
+  RecordEntry entry;
+  entry.input = job.inputName;
+  entry.output = job.outputName;
+  const Outcome outcome = report.result.outcome;
+  entry.status = outcome == Outcome::kWritten ? "written" : outcome == Outcome::kFailed ? "failed" : "skipped";
+  entry.reason = report.result.message;
+  entry.bytes = outcome == Outcome::kWritten ? report.bytes : 0;
+  entry.width = report.width;
+  entry.height = report.height;
+  entry.grid = grid_;
+  const StageSeconds& s = report.seconds;
+  entry.seconds = s.decode + s.filter + s.encode + s.write;
+  entry.ended = std::chrono::system_clock::now();
+  return entry;
+}
+
 void Reporter::Begin() {
   std::lock_guard<std::mutex> guard(lock_);
   ++begun_;
@@ -131,6 +162,7 @@ void Reporter::Finished(const Job& job, const JobReport& report) {
   ++done_;
   const Outcome outcome = report.result.outcome;
   Count(outcome);
+  Record(EntryOf(job, report));
   for (const Note& note : report.notes) {
     if (!quiet_) Print((note.kind == Note::Kind::kWarning ? "warning: " : "note: ") + note.text);
   }
@@ -166,7 +198,7 @@ int Reporter::End() {
           " (use -y, or -n to take " + (skipped_ > 1 ? "them" : "it") + " as done)");
   }
   if (interrupted_) return kInterruptedStatus;
-  return failed_ || skipped_ ? 1 : 0;
+  return failed_ || skipped_ || recordFailed_ ? 1 : 0;
 }
 
 int Reporter::Interrupted() {

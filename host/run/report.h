@@ -13,6 +13,7 @@
 #include "host/cli/command_line.h"
 #include "host/cli/progress.h"
 #include "host/run/console.h"
+#include "host/run/report_record.h"
 #include "host/run/steps.h"
 
 // The exit status of a run stopped by Ctrl+C, as a shell reports a program
@@ -30,6 +31,7 @@ struct JobReport {
   std::vector<Note> notes;
   int32_t width = 0, height = 0;
   StageSeconds seconds;
+  uint64_t bytes = 0;  // of the output written
 };
 
 class Reporter {
@@ -48,6 +50,10 @@ class Reporter {
   void Say(const std::string& message);
   // -v: the grid every image gets and where it came from.
   void SetGrid(const std::string& grid, const std::string& source);
+  // --report: a line for each input into `sink` (named `name` in messages)
+  // from now on, after the lines `before` (the inputs that ended before any
+  // work). A line that cannot be written is said once and fails the run.
+  void RecordTo(RecordSink* sink, const std::string& name, const std::vector<RecordEntry>& before);
 
   // A worker takes an image; the plug-in starts on one.
   void Begin();
@@ -72,6 +78,8 @@ class Reporter {
   void Redraw();
   void Print(const std::string& line);
   void Count(Outcome outcome);
+  void Record(const RecordEntry& entry);
+  RecordEntry EntryOf(const Job& job, const JobReport& report) const;
   // The line of an image that was not written, as -q and -v allow it.
   void SayNotWritten(const Job& job, const StepResult& result);
   BatchCounts Counts() const;
@@ -85,6 +93,9 @@ class Reporter {
   std::string firstSkipped_;  // the output of the first line of a skip, for the one line -q says
   const size_t earlier_;
   std::string current_, grid_;
+  RecordSink* sink_ = nullptr;
+  std::string sinkName_;
+  bool recordFailed_ = false;
   bool ended_ = false;
   std::atomic<bool> interrupted_{false};  // after Ctrl+C: nothing is said or drawn again
   const std::chrono::steady_clock::time_point start_;

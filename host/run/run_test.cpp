@@ -481,6 +481,75 @@ TEST(Run, AnOutputThatAppearsWhileWrittenIsAlreadyThereUnderN) {
   EXPECT_EQ(run.files.all().at("/work/out/a1.png"), std::vector<uint8_t>({'t', 'h', 'e', 'i', 'r', 's'}));
 }
 
+// The report's lines as a sink in memory keeps them; it refuses every line
+// from `failFrom` on.
+class MemorySink : public RecordSink {
+ public:
+  bool Append(const std::string& line, std::string* why) override {
+    if (lines.size() >= failFrom) {
+      *why = "the disk is full";
+      return false;
+    }
+    lines.push_back(line);
+    return true;
+  }
+  std::vector<std::string> lines;
+  size_t failFrom = SIZE_MAX;
+};
+
+TEST(Run, AReportLineForEachInputAsItEnds) {
+  TestRun run(4, true, {At::kDecode, Fault::kFails, 1});
+  run.request.skipExisting = true;
+  run.request.jobs = 1;
+  run.files.Put("out/a2.png", {'o', 'l', 'd'});
+  MemorySink sink;
+  std::vector<Job> jobs;
+  for (int i = 0; i < 4; ++i) jobs.push_back(JobFor(run.files, Name("in", i), Name("out", i), OutputFormat::kPng));
+  Reporter reporter(&run.console, run.request, true, jobs.size(), {"cannot read gone.png: there is no such file"});
+  RecordEntry refused;
+  refused.status = "failed";
+  refused.reason = "cannot read gone.png: there is no such file";
+  reporter.RecordTo(&sink, "r.jsonl", {refused});
+  reporter.SetGrid("16 \xC3\x97 16, black, solid", "the defaults");
+  MemoryCodecs codecs(&run.files, &run.breakage);
+  InvertingFilter filter(&run.breakage);
+  RunJobs(run.request, {&codecs, &filter, &run.files}, jobs, &reporter);
+  EXPECT_EQ(reporter.End(), 1);
+  ASSERT_EQ(sink.lines.size(), 5u);
+  const struct {
+    const char* has;
+  } expected[] = {
+      {"{\"input\":\"\",\"output\":\"\",\"status\":\"failed\",\"reason\":\"cannot read gone.png: there is no such file\""},
+      {"{\"input\":\"in/a0.png\",\"output\":\"out/a0.png\",\"status\":\"written\",\"reason\":\"\",\"bytes\":47,"
+       "\"width\":5,\"height\":3,\"grid\":\"16 \xC3\x97 16, black, solid (from the defaults)\""},
+      {"{\"input\":\"in/a1.png\",\"output\":\"out/a1.png\",\"status\":\"failed\",\"reason\":\"cannot read in/a1.png: it "
+       "is cut short\",\"bytes\":0,"},
+      {"{\"input\":\"in/a2.png\",\"output\":\"out/a2.png\",\"status\":\"skipped\",\"reason\":\"out/a2.png is already "
+       "there (-n)\",\"bytes\":0,"},
+      {"{\"input\":\"in/a3.png\",\"output\":\"out/a3.png\",\"status\":\"written\""},
+  };
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(sink.lines[i].rfind(expected[i].has, 0), 0u) << sink.lines[i];
+}
+
+TEST(Run, AReportThatCannotBeWrittenIsSaidOnceAndFailsTheRun) {
+  TestRun run(3, true, {});
+  MemorySink sink;
+  sink.failFrom = 1;
+  std::vector<Job> jobs;
+  for (int i = 0; i < 3; ++i) jobs.push_back(JobFor(run.files, Name("in", i), Name("out", i), OutputFormat::kPng));
+  Reporter reporter(&run.console, run.request, true, jobs.size(), {});
+  reporter.RecordTo(&sink, "r.jsonl", {});
+  Breakage none;
+  MemoryCodecs codecs(&run.files, &none);
+  InvertingFilter filter(&none);
+  run.request.jobs = 1;
+  RunJobs(run.request, {&codecs, &filter, &run.files}, jobs, &reporter);
+  EXPECT_EQ(reporter.End(), 1);
+  const auto& lines = run.console.lines;
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "qrlhost: cannot write the report r.jsonl: the disk is full"), 1);
+  EXPECT_EQ(Outputs(run.files).size(), 3u);
+}
+
 TEST(Run, AnOutputThatIsTheInputIsNeverWritten) {
   TestRun run(1, false, {});
   run.request.output = "in/a0.png";
