@@ -222,6 +222,11 @@ set_tests_properties(parallel_apply PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY
 add_test(NAME report_shard COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/report_shard_test.sh" "${CMAKE_SOURCE_DIR}")
 set_tests_properties(report_shard PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
 
+# ./run apply stopped by SIGTERM, SIGHUP and SIGINT at many moments under
+# load: each ends at once, as Ctrl+C does, its summary true of the folder.
+add_test(NAME run_signals COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/run_signals_test.sh" "${CMAKE_SOURCE_DIR}")
+set_tests_properties(run_signals PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 600)
+
 # FilterProc measured through the DLL as a host calls it (bench/run).
 add_executable(grid_dll_bench bench/grid_dll_bench_win32.cpp)
 target_link_libraries(grid_dll_bench PRIVATE core kernel32 wz_warnings)

@@ -190,8 +190,8 @@ const char kApplyExamples[] =
     "defaults (%s). apply never writes a settings file.\n"
     "Run again with -n: outputs already there count as done, and only the missing ones are made.\n"
     "Exit status: 0 all written (or already there with -n), 1 an input or output failed or was\n"
-    "skipped as existing, 2 a usage error, 130 interrupted (Ctrl+C): the output being written is\n"
-    "removed, what was written stays.\n";
+    "skipped as existing, 2 a usage error, 130 interrupted (Ctrl+C; under ./run, 143 SIGTERM and 129\n"
+    "SIGHUP): the output being written is removed, what was written stays.\n";
 
 // The apply verb's footer, with the plug-in's defaults filled in.
 std::string ApplyFooter() {

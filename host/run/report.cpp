@@ -1,5 +1,6 @@
 #include "host/run/report.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "host/run/paths.h"
@@ -201,16 +202,17 @@ int Reporter::End() {
   return failed_ || skipped_ || recordFailed_ ? 1 : 0;
 }
 
-int Reporter::Interrupted() {
+int Reporter::Interrupted(std::optional<size_t> placed) {
   std::lock_guard<std::mutex> guard(lock_);
   if (interrupted_) return kInterruptedStatus;
   console_->ClearProgress();
   Print("interrupted");
   if (many_ && !quiet_ && !ended_) {
-    const size_t finished = done_ - refused_, jobs = total_ - refused_;
     BatchCounts counts = Counts();
-    counts.stopped = begun_ - finished;
-    counts.notStarted = jobs - begun_;
+    if (placed) counts.written = std::max(*placed, written_);
+    const size_t ended = counts.written + (failed_ - refused_) + skipped_ + present_;
+    counts.stopped = begun_ > ended ? begun_ - ended : 0;
+    counts.notStarted = total_ - refused_ - begun_;
     Print(BatchSummary(counts));
   }
   interrupted_ = true;

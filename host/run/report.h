@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,9 +71,11 @@ class Reporter {
   // Returns the exit status (kInterruptedStatus after Interrupted).
   int End();
   // After Ctrl+C: "interrupted", and what was and was not done; the run's
-  // last words, after which nothing more is said. Returns
+  // last words, after which nothing more is said. `placed`: the outputs on
+  // disk under their names once no more can be, which the summary counts as
+  // written, whether or not their workers have said so yet. Returns
   // kInterruptedStatus.
-  int Interrupted();
+  int Interrupted(std::optional<size_t> placed = std::nullopt);
 
  private:
   void Redraw();

@@ -60,8 +60,8 @@ class MemoryFiles : public FileSystem {
       files_[partial] = bytes;
     }
     const bool refused = whileWriting && whileWriting(bytes);
-    std::lock_guard<std::mutex> guard(lock_);
-    if (!files_.count(partial)) {  // removed by the interruption
+    std::unique_lock<std::mutex> guard(lock_);
+    if (closed_ || !files_.count(partial)) {  // removed by the interruption
       *why = "the operation was aborted";
       return WriteOutcome::kFailed;
     }
@@ -72,8 +72,13 @@ class MemoryFiles : public FileSystem {
     }
     if (!overwrite && files_.count(path)) return WriteOutcome::kExists;  // one that appeared meanwhile is kept
     files_[path] = bytes;
+    const size_t placed = ++placed_;
+    guard.unlock();
+    if (afterMove) afterMove(placed);
     return WriteOutcome::kWritten;
   }
+  // Called with the outputs placed so far, the one just moved among them.
+  std::function<void(size_t placed)> afterMove;
 
   bool ReadStandardInput(std::vector<uint8_t>* bytes, std::string*) override {
     *bytes = standardInput;
@@ -101,14 +106,15 @@ class MemoryFiles : public FileSystem {
   }
   std::vector<std::string> leftoversBeside;  // outputs beside which leftovers were looked for
 
-  // What Ctrl+C does first.
-  void RemovePartials() {
+  // What Ctrl+C does first; returns the outputs then in place.
+  size_t RemovePartials() {
     std::lock_guard<std::mutex> guard(lock_);
     closed_ = true;
     for (auto it = files_.begin(); it != files_.end();) {
       it = it->first.size() > 8 && it->first.compare(it->first.size() - 8, 8, ".partial") == 0 ? files_.erase(it)
                                                                                                  : std::next(it);
     }
+    return placed_;
   }
 
   void Put(const std::string& path, std::vector<uint8_t> bytes) { files_[FullPath(path)] = std::move(bytes); }
@@ -126,6 +132,7 @@ class MemoryFiles : public FileSystem {
   mutable std::mutex lock_;
   std::map<std::string, std::vector<uint8_t>> files_;
   bool closed_ = false;
+  size_t placed_ = 0;  // outputs moved onto their names
 };
 
 // An input file is three bytes: its picture's width, height and first
@@ -287,10 +294,7 @@ struct TestRun {
     for (int i = 0; i < count; ++i) jobs.push_back(JobFor(files, Name("in", i), Name("out", i), OutputFormat::kPng));
     Reporter reporter(&console, request, many, jobs.size(), {});
     int interruptedWith = 0;
-    breakage.interrupt = [&] {
-      files.RemovePartials();
-      interruptedWith = reporter.Interrupted();
-    };
+    breakage.interrupt = [&] { interruptedWith = reporter.Interrupted(files.RemovePartials()); };
     files.whileWriting = [&](const std::vector<uint8_t>& bytes) { return breakage.Strikes(At::kWrite, bytes[2]); };
     MemoryCodecs codecs(&files, &breakage);
     InvertingFilter filter(&breakage);
@@ -578,6 +582,58 @@ TEST(Run, AnInterruptionAtEachStageSaysWhatWasDoneAndLeavesNoPartialFile) {
     const auto outputs = Outputs(run.files);
     EXPECT_EQ(outputs.size(), 2u);
     for (const auto& [path, bytes] : run.files.all()) EXPECT_EQ(path.find(".partial"), std::string::npos) << path;
+  }
+}
+
+// Ctrl+C comes on a thread of its own at any moment, while workers move
+// outputs onto their names: the summary counts as written exactly what is
+// then on disk, and every image once.
+TEST(Run, AnInterruptionAtAnyMomentCountsWhatIsOnDisk) {
+  for (int moment = 0; moment < 60; ++moment) {
+    SCOPED_TRACE("moment " + std::to_string(moment));
+    TestRun run(24, true, {});
+    std::vector<Job> jobs;
+    for (int i = 0; i < 24; ++i) jobs.push_back(JobFor(run.files, Name("in", i), Name("out", i), OutputFormat::kPng));
+    Reporter reporter(&run.console, run.request, true, jobs.size(), {});
+    Breakage none;
+    MemoryCodecs codecs(&run.files, &none);
+    InvertingFilter filter(&none);
+    run.request.jobs = 4;
+    // From the moment the (moment % 20 + 1)-th output is in place, before its
+    // worker has said so, until Ctrl+C has had its say; the other moments
+    // fall where the threads take them.
+    const size_t held = static_cast<size_t>(moment % 20 + 1);
+    std::atomic<bool> told{false}, placed{false};
+    run.files.afterMove = [&](size_t count) {
+      if (count != held) return;
+      placed = true;
+      if (moment % 2 == 0) return;
+      while (!told) std::this_thread::yield();
+    };
+    std::thread control([&] {
+      if (moment % 2 == 1) {
+        while (!placed) std::this_thread::yield();
+      } else {
+        for (int spin = 0; spin < moment * 50; ++spin) std::this_thread::yield();
+      }
+      reporter.Interrupted(run.files.RemovePartials());
+      told = true;
+    });
+    RunJobs(run.request, {&codecs, &filter, &run.files}, jobs, &reporter);
+    control.join();
+    EXPECT_EQ(reporter.End(), kInterruptedStatus);
+    const auto& lines = run.console.lines;
+    const auto said = std::find(lines.begin(), lines.end(), "qrlhost: interrupted");
+    ASSERT_TRUE(said != lines.end() && said + 1 != lines.end());
+    const std::string summary = *(said + 1);
+    const size_t onDisk = Outputs(run.files).size();
+    EXPECT_EQ(summary.rfind("qrlhost: " + std::to_string(onDisk) + " written", 0), 0u) << summary;
+    size_t counted = 0;
+    for (size_t at = summary.find_first_of("0123456789"); at != std::string::npos;
+         at = summary.find_first_of("0123456789", summary.find_first_not_of("0123456789", at))) {
+      counted += std::stoul(summary.substr(at));
+    }
+    EXPECT_EQ(counted, 24u) << summary;
   }
 }
 
