@@ -93,6 +93,7 @@ add_executable(qrlhost
   host/run/interrupt_win32.cpp
   host/run/leftovers_win32.cpp
   host/run/output_file_win32.cpp
+  host/run/output_folder_win32.cpp
   host/run/platform_win32.cpp
   host/run/report_file_win32.cpp
   host/run/survey_win32.cpp
@@ -226,6 +227,11 @@ set_tests_properties(report_shard PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_2
 # load: each ends at once, as Ctrl+C does, its summary true of the folder.
 add_test(NAME run_signals COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/run_signals_test.sh" "${CMAKE_SOURCE_DIR}")
 set_tests_properties(run_signals PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 600)
+
+# Output folders that take no new files (immutable, a read-only disk, a
+# full disk): one stop before the first image.
+add_test(NAME output_folder COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/output_folder_test.sh" "${CMAKE_SOURCE_DIR}")
+set_tests_properties(output_folder PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
 
 # FilterProc measured through the DLL as a host calls it (bench/run).
 add_executable(grid_dll_bench bench/grid_dll_bench_win32.cpp)

@@ -1,8 +1,21 @@
 #include "host/run/apply.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "host/run/executor.h"
+
+namespace {
+
+// Whether any job will make a file: not when -n finds every output there
+// already, as in a run again over a collection that became read-only.
+bool WritesAny(const FilterRequest& request, const Plan& plan, const FileSystem& files) {
+  if (!request.skipExisting) return true;
+  return std::any_of(plan.jobs.begin(), plan.jobs.end(),
+                     [&](const PlannedJob& job) { return !files.Exists(files.FullPath(job.output)); });
+}
+
+}  // namespace
 
 int ExecutePlan(const FilterRequest& request, const Plan& plan, Preparation* preparation, Codecs* codecs,
                 FileSystem* files, Reporter* reporter) {
@@ -12,6 +25,9 @@ int ExecutePlan(const FilterRequest& request, const Plan& plan, Preparation* pre
     std::string why;
     if (!files->MakeFolderTree(folder, &why)) {
       return reporter->Fail("cannot make the output folder " + folder + ": " + why);
+    }
+    if (WritesAny(request, plan, *files) && !files->TakesNewFiles(folder, &why)) {
+      return reporter->Fail("cannot write into the output folder " + folder + ": " + why);
     }
   }
   std::vector<std::string> outputs;

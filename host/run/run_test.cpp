@@ -100,6 +100,12 @@ class MemoryFiles : public FileSystem {
     return true;
   }
   std::vector<std::string> folders;  // made
+  bool TakesNewFiles(const std::string& folder, std::string* why) override {
+    if (folder != readOnly) return true;
+    *why = "it is on a read-only disk";
+    return false;
+  }
+  std::string readOnly;  // the folder that takes no new files
 
   void RemoveLeftovers(const std::vector<std::string>& outputs) override {
     leftoversBeside.insert(leftoversBeside.end(), outputs.begin(), outputs.end());
@@ -715,7 +721,7 @@ class TestPreparation : public Preparation {
 };
 
 TEST(Run, WhatIsReadiedBeforeTheFirstImageAndWhatEndsTheRunThere) {
-  enum class Ends { kWritten, kNoJobs, kFolderIsAFile, kGridUnread, kNoPlugin };
+  enum class Ends { kWritten, kNoJobs, kFolderIsAFile, kFolderReadOnly, kGridUnread, kNoPlugin };
   const std::string planWarning = "qrlhost: warning: a.png and A.PNG are the same file";
   const std::string gridWarning = "qrlhost: warning: --settings odd.dat is 30 bytes long; the dialog writes 24";
   const struct {
@@ -729,6 +735,8 @@ TEST(Run, WhatIsReadiedBeforeTheFirstImageAndWhatEndsTheRunThere) {
         "qrlhost: 2 / 2 wrote out/sub/a1.png (5 \xC3\x97 3, png)", "qrlhost: 2 written"}},
       {Ends::kNoJobs, 0, "", {planWarning, "qrlhost: 0 written"}},
       {Ends::kFolderIsAFile, 1, "", {planWarning, "qrlhost: cannot make the output folder out/sub: it is not a folder"}},
+      {Ends::kFolderReadOnly, 1, "",
+       {planWarning, "qrlhost: cannot write into the output folder out/sub: it is on a read-only disk"}},
       {Ends::kGridUnread, 1, "grid; ",
        {planWarning, "qrlhost: cannot read the settings file odd.dat: there is no such file"}},
       {Ends::kNoPlugin, 1, "grid; plug-in; ",
@@ -746,6 +754,7 @@ TEST(Run, WhatIsReadiedBeforeTheFirstImageAndWhatEndsTheRunThere) {
                    {"in/a1.png", "out/sub/a1.png", OutputFormat::kPng}};
     }
     if (c.ends == Ends::kFolderIsAFile) run.files.Put("out/sub", {});
+    if (c.ends == Ends::kFolderReadOnly) run.files.readOnly = "out/sub";
     TestPreparation preparation(&run.breakage);
     if (c.ends == Ends::kGridUnread) {
       preparation.gridFailure = "cannot read the settings file odd.dat: there is no such file";
@@ -762,7 +771,31 @@ TEST(Run, WhatIsReadiedBeforeTheFirstImageAndWhatEndsTheRunThere) {
     const bool madeFolder = c.ends != Ends::kNoJobs && c.ends != Ends::kFolderIsAFile;
     EXPECT_EQ(run.files.folders, madeFolder ? std::vector<std::string>{"out/sub"} : std::vector<std::string>{});
     const std::vector<std::string> outputs = {"out/sub/a0.png", "out/sub/a1.png"};
-    EXPECT_EQ(run.files.leftoversBeside, madeFolder ? outputs : std::vector<std::string>{});
+    const bool swept = madeFolder && c.ends != Ends::kFolderReadOnly;
+    EXPECT_EQ(run.files.leftoversBeside, swept ? outputs : std::vector<std::string>{});
+  }
+}
+
+// A folder that takes no new files stops the run before any image, unless
+// -n finds every output there already and nothing is to be written.
+TEST(Run, AReadOnlyOutputFolderIsOneStopUnlessNothingIsToBeWritten) {
+  for (const bool allThere : {false, true}) {
+    SCOPED_TRACE(allThere ? "every output there" : "one missing");
+    TestRun run(2, true, {});
+    run.request.skipExisting = true;
+    run.files.readOnly = "out";
+    run.files.Put("out/a0.png", {'o', 'l', 'd'});
+    if (allThere) run.files.Put("out/a1.png", {'o', 'l', 'd'});
+    Plan plan;
+    plan.folders = {"out"};
+    plan.jobs = {{"in/a0.png", "out/a0.png", OutputFormat::kPng}, {"in/a1.png", "out/a1.png", OutputFormat::kPng}};
+    TestPreparation preparation(&run.breakage);
+    Reporter reporter(&run.console, run.request, true, plan.jobs.size(), {});
+    MemoryCodecs codecs(&run.files, &run.breakage);
+    EXPECT_EQ(ExecutePlan(run.request, plan, &preparation, &codecs, &run.files, &reporter), allThere ? 0 : 1);
+    EXPECT_EQ(run.console.lines.back(), allThere ? "qrlhost: 0 written, 2 already there"
+                                                 : "qrlhost: cannot write into the output folder out: it is on a "
+                                                   "read-only disk");
   }
 }
 
