@@ -233,6 +233,10 @@ set_tests_properties(run_signals PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24
 add_test(NAME output_folder COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/output_folder_test.sh" "${CMAKE_SOURCE_DIR}")
 set_tests_properties(output_folder PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
 
+# The guides' examples, in order, each writing files of its own.
+add_test(NAME guide_examples COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/guide_examples_test.sh" "${CMAKE_SOURCE_DIR}")
+set_tests_properties(guide_examples PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
+
 # FilterProc measured through the DLL as a host calls it (bench/run).
 add_executable(grid_dll_bench bench/grid_dll_bench_win32.cpp)
 target_link_libraries(grid_dll_bench PRIVATE core kernel32 wz_warnings)

@@ -40,6 +40,7 @@ int ExecutePlan(const FilterRequest& request, const Plan& plan, Preparation* pre
   if (!chosen.ok()) return reporter->Fail(chosen.message);
   for (const std::string& warning : grid.warnings) reporter->Warn(warning);
   reporter->SetGrid(DescribeGrid(grid.settings), grid.source);
+  if (grid.saved) reporter->Tell("grid " + DescribeGrid(grid.settings) + ": saved settings (" + grid.source + ")");
   std::string why;
   const std::unique_ptr<Filter> filter = preparation->StartFilter(grid.settings, &why);
   if (!filter) return reporter->Fail(why);

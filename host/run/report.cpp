@@ -59,6 +59,10 @@ void Reporter::Warn(const std::string& message) {
 
 void Reporter::Say(const std::string& message) { Print(message); }
 
+void Reporter::Tell(const std::string& message) {
+  if (!quiet_) Print(message);
+}
+
 void Reporter::SetGrid(const std::string& grid, const std::string& source) { grid_ = grid + " (from " + source + ")"; }
 
 void Reporter::RecordTo(RecordSink* sink, const std::string& name, const std::vector<RecordEntry>& before) {

@@ -49,6 +49,8 @@ class Reporter {
   void Warn(const std::string& message);
   // A line asked for (--times), said even with -q.
   void Say(const std::string& message);
+  // A line worth knowing that is no warning, not said with -q.
+  void Tell(const std::string& message);
   // -v: the grid every image gets and where it came from.
   void SetGrid(const std::string& grid, const std::string& source);
   // --report: a line for each input into `sink` (named `name` in messages)

@@ -703,6 +703,12 @@ class TestPreparation : public Preparation {
     asked += "grid; ";
     if (!gridFailure.empty()) return Failed(gridFailure);
     choice->warnings = {"--settings odd.dat is 30 bytes long; the dialog writes 24"};
+    if (saved) {
+      choice->warnings.clear();
+      choice->settings = {255, 0, 0, 24, 12, 1};
+      choice->source = "wz_qrl.dat in C:\\editor\\";
+      choice->saved = true;
+    }
     return {};
   }
   std::unique_ptr<Filter> StartFilter(const FilterSettings&, std::string* message) override {
@@ -715,6 +721,7 @@ class TestPreparation : public Preparation {
   }
   std::string gridFailure, filterFailure;
   std::string asked;
+  bool saved = false;  // the grid comes from the saved settings
 
  private:
   const Breakage* breakage_;
@@ -796,6 +803,24 @@ TEST(Run, AReadOnlyOutputFolderIsOneStopUnlessNothingIsToBeWritten) {
     EXPECT_EQ(run.console.lines.back(), allThere ? "qrlhost: 0 written, 2 already there"
                                                  : "qrlhost: cannot write into the output folder out: it is on a "
                                                    "read-only disk");
+  }
+}
+
+TEST(Run, ASavedGridIsSaidInOneLineUnlessQuiet) {
+  for (const bool quiet : {false, true}) {
+    TestRun run(1, true, {});
+    run.request.quiet = quiet;
+    Plan plan;
+    plan.jobs = {{"in/a0.png", "out/a0.png", OutputFormat::kPng}};
+    TestPreparation preparation(&run.breakage);
+    preparation.saved = true;
+    Reporter reporter(&run.console, run.request, true, plan.jobs.size(), {});
+    MemoryCodecs codecs(&run.files, &run.breakage);
+    EXPECT_EQ(ExecutePlan(run.request, plan, &preparation, &codecs, &run.files, &reporter), 0);
+    const std::vector<std::string> said = {
+        "qrlhost: grid 24 \xC3\x97 12, #FF0000, dotted: saved settings (wz_qrl.dat in C:\\editor\\)",
+        "qrlhost: 1 / 1 wrote out/a0.png (5 \xC3\x97 3, png)", "qrlhost: 1 written"};
+    EXPECT_EQ(run.console.lines, quiet ? std::vector<std::string>{} : said);
   }
 }
 
