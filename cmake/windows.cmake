@@ -237,6 +237,10 @@ set_tests_properties(output_folder PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_
 add_test(NAME guide_examples COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/guide_examples_test.sh" "${CMAKE_SOURCE_DIR}")
 set_tests_properties(guide_examples PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
 
+# Hundreds of small failing runs at once under load: each says why.
+add_test(NAME failure_reasons COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/failure_reasons_test.sh" "${CMAKE_SOURCE_DIR}")
+set_tests_properties(failure_reasons PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 600)
+
 # FilterProc measured through the DLL as a host calls it (bench/run).
 add_executable(grid_dll_bench bench/grid_dll_bench_win32.cpp)
 target_link_libraries(grid_dll_bench PRIVATE core kernel32 wz_warnings)
