@@ -241,6 +241,12 @@ set_tests_properties(guide_examples PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY
 add_test(NAME failure_reasons COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/failure_reasons_test.sh" "${CMAKE_SOURCE_DIR}")
 set_tests_properties(failure_reasons PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 600)
 
+# The README's Slurm array recipe on a one-machine Slurm the test starts
+# (munged, slurmctld, slurmd from Debian's packages, in a scratch folder),
+# once through, once cancelled and run again.
+add_test(NAME slurm_array COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/slurm_array_test.sh" "${CMAKE_SOURCE_DIR}")
+set_tests_properties(slurm_array PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
+
 # FilterProc measured through the DLL as a host calls it (bench/run).
 add_executable(grid_dll_bench bench/grid_dll_bench_win32.cpp)
 target_link_libraries(grid_dll_bench PRIVATE core kernel32 wz_warnings)
