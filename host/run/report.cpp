@@ -53,6 +53,15 @@ int Reporter::Fail(const std::string& message) {
   return 1;
 }
 
+int Reporter::FailBeforeWork(const std::vector<Job>& jobs, const std::string& message) {
+  std::lock_guard<std::mutex> guard(lock_);
+  Print(message);
+  JobReport report;
+  report.result = Failed(message);
+  for (const Job& job : jobs) Record(EntryOf(job, report));
+  return 1;
+}
+
 void Reporter::Warn(const std::string& message) {
   if (!quiet_) Print("warning: " + message);
 }

@@ -46,6 +46,9 @@ class Reporter {
 
   // A failure that ends the run before any image (exit 1).
   int Fail(const std::string& message);
+  // The same once the jobs are known: the report records each as failed
+  // with the message.
+  int FailBeforeWork(const std::vector<Job>& jobs, const std::string& message);
   void Warn(const std::string& message);
   // A line asked for (--times), said even with -q.
   void Say(const std::string& message);

@@ -824,6 +824,33 @@ TEST(Run, ASavedGridIsSaidInOneLineUnlessQuiet) {
   }
 }
 
+// A run that stops before its first image still gives the report a line
+// for each input, with the reason.
+TEST(Run, ARunStoppedBeforeAnyImageReportsEveryInputFailed) {
+  TestRun run(2, true, {});
+  Plan plan;
+  plan.jobs = {{"in/a0.png", "out/a0.png", OutputFormat::kPng}, {"in/a1.png", "out/a1.png", OutputFormat::kPng}};
+  TestPreparation preparation(&run.breakage);
+  preparation.gridFailure = "cannot read the settings file odd.dat: there is no such file";
+  Reporter reporter(&run.console, run.request, true, plan.jobs.size(), {});
+  MemorySink sink;
+  reporter.RecordTo(&sink, "r.jsonl", {});
+  MemoryCodecs codecs(&run.files, &run.breakage);
+  EXPECT_EQ(ExecutePlan(run.request, plan, &preparation, &codecs, &run.files, &reporter), 1);
+  EXPECT_EQ(run.console.lines,
+            std::vector<std::string>{"qrlhost: cannot read the settings file odd.dat: there is no such file"});
+  ASSERT_EQ(sink.lines.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(sink.lines[i].rfind("{\"input\":\"in/a" + std::to_string(i) + ".png\",\"output\":\"out/a" +
+                                      std::to_string(i) +
+                                      ".png\",\"status\":\"failed\",\"reason\":\"cannot read the settings file "
+                                      "odd.dat: there is no such file\"",
+                                  0),
+              0u)
+        << sink.lines[i];
+  }
+}
+
 TEST(Run, ALongImageShowsItsRowsOnATerminalAndClearsThemBeforeItsLine) {
   TestRun run(1, false, {}, true);
   run.request.progress = true;
