@@ -273,6 +273,48 @@ bool Refuse(Command* error, const std::string& message, Verb verb) {
   return false;
 }
 
+// The encoders' values kept as text; false with why.
+bool FinishEncoding(const RawValues& raw, EncodeOptions* encode, std::string* why) {
+  if (raw.quality != 0) {
+    encode->jpegQuality = raw.quality;
+    encode->qualityGiven = true;
+  }
+  if (raw.subsampling.empty()) return true;
+  static const std::pair<const char*, ChromaSubsampling> kSubsamplings[] = {
+      {"444", ChromaSubsampling::k444}, {"422", ChromaSubsampling::k422}, {"420", ChromaSubsampling::k420}};
+  const auto* found = std::find_if(std::begin(kSubsamplings), std::end(kSubsamplings),
+                                   [&](const auto& named) { return raw.subsampling == named.first; });
+  if (found == std::end(kSubsamplings)) {
+    *why = "--subsampling: '" + raw.subsampling + "' is not one of 444|422|420";
+    return false;
+  }
+  encode->jpegSubsampling = found->second;
+  return true;
+}
+
+// What the run says and which outputs it takes as done or its own share;
+// false with why.
+bool FinishRun(const RawValues& raw, FilterRequest* filter, std::string* why) {
+  if (filter->quiet && filter->verbose) {
+    *why = "-q and -v exclude each other: give one of them";
+    return false;
+  }
+  if (filter->overwrite && filter->skipExisting) {
+    *why = "-y and -n exclude each other: -y replaces an existing output, -n keeps it";
+    return false;
+  }
+  if (raw.shard.empty()) return true;
+  if (!ParseShard(raw.shard, &filter->shardIndex, &filter->shardCount, why)) {
+    *why = "--shard: " + *why;
+    return false;
+  }
+  if (filter->outDir.empty()) {
+    *why = "--shard goes with -d DIR: -o names its one output itself";
+    return false;
+  }
+  return true;
+}
+
 // Reads the values that CLI11 kept as text; a usage error when one is wrong.
 bool Finish(Verb verb, const RawValues& raw, Command* command, Command* error) {
   FilterRequest& filter = command->filter;
@@ -297,33 +339,10 @@ bool Finish(Verb verb, const RawValues& raw, Command* command, Command* error) {
     if (!ParseColour(raw.background, &colour, &why)) return Refuse(error, "--background: " + why, verb);
     filter.background = colour;
   }
-  if (raw.quality != 0) {
-    filter.encode.jpegQuality = raw.quality;
-    filter.encode.qualityGiven = true;
-  }
-  if (!raw.subsampling.empty()) {
-    static const std::pair<const char*, ChromaSubsampling> kSubsamplings[] = {
-        {"444", ChromaSubsampling::k444}, {"422", ChromaSubsampling::k422}, {"420", ChromaSubsampling::k420}};
-    const auto* found = std::find_if(std::begin(kSubsamplings), std::end(kSubsamplings),
-                                     [&](const auto& named) { return raw.subsampling == named.first; });
-    if (found == std::end(kSubsamplings)) {
-      return Refuse(error, "--subsampling: '" + raw.subsampling + "' is not one of 444|422|420", verb);
-    }
-    filter.encode.jpegSubsampling = found->second;
-  }
-  if (filter.quiet && filter.verbose) {
-    return Refuse(error, "-q and -v exclude each other: give one of them", verb);
-  }
-  if (filter.overwrite && filter.skipExisting) {
-    return Refuse(error, "-y and -n exclude each other: -y replaces an existing output, -n keeps it", verb);
-  }
+  if (!FinishEncoding(raw, &filter.encode, &why) || !FinishRun(raw, &filter, &why)) return Refuse(error, why, verb);
   if (verb == Verb::kDemo) {
     if (raw.outputs.size() != 1) return Refuse(error, "demo takes one OUTPUT file", verb);
     filter.output = raw.outputs[0];
-  }
-  if (!raw.shard.empty()) {
-    if (!ParseShard(raw.shard, &filter.shardIndex, &filter.shardCount, &why)) return Refuse(error, "--shard: " + why, verb);
-    if (filter.outDir.empty()) return Refuse(error, "--shard goes with -d DIR: -o names its one output itself", verb);
   }
   if (!raw.format.empty()) {
     const std::optional<OutputFormat> format = FormatFromName(raw.format);
