@@ -88,6 +88,9 @@ Plan PlanFor(const FilterRequest& request) {
   wanted.suffix = request.suffix;
   wanted.recursive = request.recursive;
   wanted.outputIsFolder = request.output != kStandardStream && NamesFolder(request.output);
+  std::string why;
+  const std::shared_ptr<Codec> codec = WindowsCodecs().ForThisThread(&why);  // which codecs the system has
+  if (codec) wanted.reads = [codec](ImageFormat format) { return codec->Reads(format); };
   std::vector<InputListing> listings;
   for (const std::string& input : request.inputs) listings.push_back(Survey(input, request.recursive, request.outDir));
   Plan plan = MakePlan(wanted, listings, FileSystemAnswersHere());
@@ -100,10 +103,12 @@ Plan PlanFor(const FilterRequest& request) {
 std::vector<RecordEntry> EntriesBeforeWork(const Plan& plan) {
   std::vector<RecordEntry> entries;
   const auto now = std::chrono::system_clock::now();
-  for (const std::string& failure : plan.failures) {
+  const std::vector<StepResult> refusals = RefusalsOf(plan);  // the failures, then the inputs not read
+  for (size_t i = 0; i < refusals.size(); ++i) {
     RecordEntry entry;
+    if (i >= plan.failures.size()) entry.input = plan.unread[i - plan.failures.size()].input;
     entry.status = "failed";
-    entry.reason = failure;
+    entry.reason = refusals[i].message;
     entry.ended = now;
     entries.push_back(entry);
   }
@@ -150,7 +155,8 @@ int RunApply(const Command& given) {
     return Fail("cannot write the report " + command.filter.report + ": " + why);
   }
   StderrConsole console;
-  Reporter reporter(&console, command.filter, !command.filter.outDir.empty(), plan.jobs.size(), plan.failures, earlier);
+  Reporter reporter(&console, command.filter, !command.filter.outDir.empty(), plan.jobs.size(), RefusalsOf(plan),
+                    earlier);
   if (!command.filter.report.empty()) {
     const std::string shown = command.filter.report == kStandardStream ? "standard output" : command.filter.report;
     reporter.RecordTo(&record, shown, EntriesBeforeWork(plan));

@@ -16,7 +16,7 @@ std::string SecondsText(double seconds) {
 }
 
 Reporter::Reporter(Console* console, const FilterRequest& request, bool many, size_t jobs,
-                   const std::vector<std::string>& refused, const std::vector<std::string>& earlier)
+                   const std::vector<StepResult>& refused, const std::vector<std::string>& earlier)
     : console_(console),
       quiet_(request.quiet),
       verbose_(request.verbose && !request.quiet),
@@ -26,10 +26,12 @@ Reporter::Reporter(Console* console, const FilterRequest& request, bool many, si
       redrawn_(many && !request.quiet && (request.progress || terminal_)),
       total_(jobs + refused.size()),
       refused_(refused.size()),
-      failed_(refused.size()),
       earlier_(earlier.size()),
       start_(Clock::now()) {
-  for (const std::string& message : refused) Print(message);
+  for (const StepResult& refusal : refused) {
+    CountFailure(refusal);
+    Print(refusal.message);
+  }
   if (verbose_) {
     for (const std::string& message : earlier) Print("note: " + message);
   }
@@ -140,10 +142,10 @@ void Reporter::EndStage() {
   if (!interrupted_) console_->ClearProgress();
 }
 
-void Reporter::Count(Outcome outcome) {
-  switch (outcome) {
+void Reporter::Count(const StepResult& result) {
+  switch (result.outcome) {
     case Outcome::kWritten: ++written_; break;
-    case Outcome::kFailed: ++failed_; break;
+    case Outcome::kFailed: CountFailure(result); break;
     case Outcome::kSkipped: ++skipped_; break;
     case Outcome::kAlreadyThere: ++present_; break;
   }
@@ -166,7 +168,7 @@ void Reporter::SayNotWritten(const Job& job, const StepResult& result) {
 }
 
 BatchCounts Reporter::Counts() const {
-  BatchCounts counts{written_, failed_, skipped_, earlier_};
+  BatchCounts counts{written_, failed_, skipped_, earlier_, 0, 0, notRead_};
   counts.present = present_;
   return counts;
 }
@@ -175,7 +177,7 @@ void Reporter::Finished(const Job& job, const JobReport& report) {
   std::lock_guard<std::mutex> guard(lock_);
   ++done_;
   const Outcome outcome = report.result.outcome;
-  Count(outcome);
+  Count(report.result);
   Record(EntryOf(job, report));
   for (const Note& note : report.notes) {
     if (!quiet_) Print((note.kind == Note::Kind::kWarning ? "warning: " : "note: ") + note.text);
@@ -195,6 +197,14 @@ void Reporter::Finished(const Job& job, const JobReport& report) {
   Redraw();
 }
 
+void Reporter::CountFailure(const StepResult& result) {
+  if (result.notRead.empty()) {
+    ++failed_;
+  } else {
+    ++notRead_[result.notRead];
+  }
+}
+
 void Reporter::Redraw() {
   if (redrawn_ && !interrupted_) {
     console_->ShowProgress(BatchProgressText(done_, total_, done_ < total_ ? current_ : "", SecondsSince(start_)));
@@ -212,7 +222,7 @@ int Reporter::End() {
           " (use -y, or -n to take " + (skipped_ > 1 ? "them" : "it") + " as done)");
   }
   if (interrupted_) return kInterruptedStatus;
-  return failed_ || skipped_ || recordFailed_ ? 1 : 0;
+  return failed_ || !notRead_.empty() || skipped_ || recordFailed_ ? 1 : 0;
 }
 
 int Reporter::Interrupted(std::optional<size_t> placed) {
@@ -223,7 +233,9 @@ int Reporter::Interrupted(std::optional<size_t> placed) {
   if (many_ && !quiet_ && !ended_) {
     BatchCounts counts = Counts();
     if (placed) counts.written = std::max(*placed, written_);
-    const size_t ended = counts.written + (failed_ - refused_) + skipped_ + present_;
+    // The jobs that ended: the outputs on disk, and those that ended
+    // otherwise (the refused inputs are among the failures, not the jobs).
+    const size_t ended = counts.written + (done_ - refused_ - written_);
     counts.stopped = begun_ > ended ? begun_ - ended : 0;
     counts.notStarted = total_ - refused_ - begun_;
     Print(BatchSummary(counts));

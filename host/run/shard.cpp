@@ -47,4 +47,5 @@ void TakeShard(Plan* plan, uint32_t index, uint32_t count) {
   KeepShare(&plan->failures, index, count, std::less<std::string>());
   KeepShare(&plan->earlierOutputs, index, count,
             [](const EarlierOutput& a, const EarlierOutput& b) { return a.input < b.input; });
+  KeepShare(&plan->unread, index, count, [](const UnreadInput& a, const UnreadInput& b) { return a.input < b.input; });
 }

@@ -13,6 +13,7 @@ bool ParseShard(const std::string& text, uint32_t* index, uint32_t* count, std::
 
 // Keeps the K-th of N shares of `plan`: its jobs ordered by their output's
 // name (byte by byte, UTF-8), then the K-th, the (K+N)-th and so on. The
-// inputs refused before any work and the earlier outputs are shared the
-// same way, by their messages and names, so that each is said by one job.
+// inputs refused before any work, those of a format not read here and the
+// earlier outputs are shared the same way, by their messages and names, so
+// that each is said by one job.
 void TakeShard(Plan* plan, uint32_t index, uint32_t count);
