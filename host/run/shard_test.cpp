@@ -15,6 +15,7 @@ Plan PlanOf(const std::vector<std::string>& names) {
   plan.failures = {"cannot read x.png: there is no such file", "cannot read y.png: there is no such file",
                    "cannot read z.png: there is no such file"};
   plan.earlierOutputs = {{"in/a-grid.png", "in/a.png"}, {"in/b-grid.png", "in/b.png"}};
+  plan.unread = {{"in/x.heic", ImageFormat::kHeif}, {"in/y.heic", ImageFormat::kHeif}, {"in/z.avif", ImageFormat::kAvif}};
   return plan;
 }
 
@@ -24,7 +25,7 @@ TEST(Shard, EveryInputInOneShareWhateverTheOrderItCameIn) {
   std::reverse(shuffled.begin(), shuffled.end());
   for (const uint32_t count : {1u, 2u, 3u, 7u, 10u}) {
     SCOPED_TRACE("N = " + std::to_string(count));
-    std::map<std::string, int> jobs, failures, earlier;
+    std::map<std::string, int> jobs, failures, earlier, unread;
     for (uint32_t k = 1; k <= count; ++k) {
       Plan one = PlanOf(names), other = PlanOf(shuffled);
       TakeShard(&one, k, count);
@@ -36,6 +37,7 @@ TEST(Shard, EveryInputInOneShareWhateverTheOrderItCameIn) {
       for (const PlannedJob& job : one.jobs) ++jobs[job.output];
       for (const std::string& failure : one.failures) ++failures[failure];
       for (const EarlierOutput& e : one.earlierOutputs) ++earlier[e.input];
+      for (const UnreadInput& u : one.unread) ++unread[u.input];
     }
     EXPECT_EQ(jobs.size(), names.size());
     for (const auto& [name, times] : jobs) EXPECT_EQ(times, 1) << name;
@@ -43,6 +45,8 @@ TEST(Shard, EveryInputInOneShareWhateverTheOrderItCameIn) {
     for (const auto& [message, times] : failures) EXPECT_EQ(times, 1) << message;
     EXPECT_EQ(earlier.size(), 2u);
     for (const auto& [name, times] : earlier) EXPECT_EQ(times, 1) << name;
+    EXPECT_EQ(unread.size(), 3u);
+    for (const auto& [name, times] : unread) EXPECT_EQ(times, 1) << name;
   }
 }
 
