@@ -76,6 +76,7 @@ add_executable(core_tests
   host/run/input_list_test.cpp
   host/system/leftovers_test.cpp
   host/run/naming_test.cpp
+  host/run/naming_validity_test.cpp
   host/run/paths_test.cpp
   host/run/plan_test.cpp
   options_dialog/bounded_int_test.cpp

@@ -94,6 +94,8 @@ add_executable(qrlhost
   host/run/leftovers_win32.cpp
   host/run/output_file_win32.cpp
   host/run/platform_win32.cpp
+  host/run/standard_input_win32.cpp
+  host/run/input_list_win32.cpp
   host/run/survey_win32.cpp
   host/system/files_win32.cpp
   host/system/text_win32.cpp)

@@ -48,6 +48,7 @@ struct FilterRequest {
   bool verbose = false;  // -v: per image, the grid and its source, and the time of each stage
   bool recursive = false;  // -r: folder inputs with their sub-folders, mirrored under -d
   std::string suffix;      // --suffix: between each output's base name and its extension
+  bool keepFolders = false;  // --keep-folders: outputs under DIR in their inputs' folders, from the current one
 };
 
 struct Command {

@@ -4,6 +4,7 @@
 
 #include "host/run/apply.h"
 #include "host/run/input_list.h"
+#include "host/run/input_list_win32.h"
 #include "host/run/interrupt_win32.h"
 #include "host/run/plan.h"
 #include "host/run/platform_win32.h"
@@ -48,19 +49,8 @@ std::string StreamsRefusal(const FilterRequest& request, const char* outputOptio
 int ReadInputList(FilterRequest* request) {
   const std::string& list = request->filesFrom;
   std::string text, why;
-  DWORD error = 0;
-  if (list == kStandardStream) {
-    std::vector<uint8_t> bytes;
-    if (!ReadStandardInput(&bytes, &error)) {
-      return Fail("cannot read the list of inputs from standard input: " + ErrorText(error));
-    }
-    text.assign(bytes.begin(), bytes.end());
-  } else {
-    MappedFile file;
-    if (!file.Open(Widen(list), &error)) {
-      return Fail("cannot read the list of inputs " + list + ": " + ErrorText(error));
-    }
-    text.assign(reinterpret_cast<const char*>(file.data()), static_cast<size_t>(file.size()));
+  if (!ReadListText(list, &text, &why)) {
+    return Fail("cannot read the list of inputs " + (list == kStandardStream ? "from standard input" : list) + ": " + why);
   }
   const std::string shown = list == kStandardStream ? "standard input" : list;
   std::vector<std::string> inputs;
@@ -85,6 +75,7 @@ Plan PlanFor(const FilterRequest& request) {
   if (request.formatGiven) wanted.format = request.format;
   wanted.suffix = request.suffix;
   wanted.recursive = request.recursive;
+  wanted.keepFolders = request.keepFolders;
   wanted.outputIsFolder = request.output != kStandardStream && NamesFolder(request.output);
   std::vector<InputListing> listings;
   for (const std::string& input : request.inputs) listings.push_back(Survey(input, request.recursive, request.outDir));

@@ -29,7 +29,7 @@ Reporter::Reporter(Console* console, const FilterRequest& request, bool many, si
       earlier_(earlier.size()),
       start_(Clock::now()) {
   for (const std::string& message : refused) Print(message);
-  if (verbose_) {
+  if (!quiet_) {
     for (const std::string& message : earlier) Print("note: " + message);
   }
   done_ = refused.size();

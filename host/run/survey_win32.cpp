@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "host/run/naming.h"
+#include "host/run/naming_validity.h"
 #include "host/run/paths.h"
 #include "host/system/files_win32.h"
 #include "host/system/text_win32.h"
@@ -25,6 +26,16 @@ std::string FolderKeyOf(const std::string& path) {
   return key;
 }
 
+// A file a folder or a pattern yields, or refuses when Windows cannot hold
+// its name (nothing is made for it).
+void TakeFile(const std::string& relative, const std::string& name, const std::string& path, InputListing* listing) {
+  if (const std::string why = WhyNotAWindowsName(name); !why.empty()) {
+    listing->refused.push_back({relative, why});
+  } else {
+    listing->files.push_back({relative, KeyOf(path)});
+  }
+}
+
 // The entries of one folder, sub-folders and files, without hidden ones.
 // False with the system error when it cannot be listed.
 bool ListFolder(const std::string& folder, std::vector<std::wstring>* files, std::vector<std::wstring>* folders,
@@ -42,7 +53,12 @@ bool ListFolder(const std::string& folder, std::vector<std::wstring>* files, std
     (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? folders : files)->push_back(name);
   } while (FindNextFileW(search, &entry));
   FindClose(search);
-  const auto byName = [](const std::wstring& a, const std::wstring& b) { return Folded(a) < Folded(b); };
+  // By name in any case; two names that differ only in case (a
+  // case-sensitive folder) in a fixed order.
+  const auto byName = [](const std::wstring& a, const std::wstring& b) {
+    const std::wstring foldedA = Folded(a), foldedB = Folded(b);
+    return foldedA != foldedB ? foldedA < foldedB : a < b;
+  };
   std::sort(files->begin(), files->end(), byName);
   std::sort(folders->begin(), folders->end(), byName);
   return true;
@@ -82,8 +98,8 @@ bool WalkFolder(const std::string& top, const std::string& below, bool recursive
   std::vector<std::wstring> files, folders;
   if (!ListFolder(JoinPath(top, below), &files, &folders, error)) return false;
   for (const std::wstring& file : files) {
-    const std::string relative = below + Narrow(file);
-    if (IsImageFileName(relative)) listing->files.push_back({relative, KeyOf(JoinPath(top, relative))});
+    const std::string name = Narrow(file), relative = below + name;
+    if (IsImageFileName(name)) TakeFile(relative, name, JoinPath(top, relative), listing);
   }
   if (!recursive) {
     listing->hasSubfolders = !folders.empty();
@@ -91,6 +107,10 @@ bool WalkFolder(const std::string& top, const std::string& below, bool recursive
   }
   for (const std::wstring& sub : folders) {
     const std::string relative = below + Narrow(sub);
+    if (const std::string why = WhyNotAWindowsName(Narrow(sub)); !why.empty()) {
+      listing->refused.push_back({relative, why + " (a folder: not searched)"});
+      continue;
+    }
     const std::string next = relative + SeparatorFor(top);
     if (!leaveOut.empty() && FolderKeyOf(JoinPath(top, next)) == leaveOut) continue;  // the run's output folder
     FolderIdentity identity;
@@ -117,7 +137,7 @@ void SurveyPattern(const std::string& input, InputListing* listing) {
     return;
   }
   for (const std::wstring& file : files) {
-    if (MatchesPattern(Narrow(Folded(file)), wanted)) listing->files.push_back({Narrow(file), KeyOf(folder + Narrow(file))});
+    if (MatchesPattern(Narrow(Folded(file)), wanted)) TakeFile(Narrow(file), Narrow(file), folder + Narrow(file), listing);
   }
 }
 
@@ -158,7 +178,9 @@ InputListing Survey(const std::string& input, bool recursive, const std::string&
 }
 
 FileSystemAnswers FileSystemAnswersHere() {
-  return {KeyOf, [](const std::string& path) { return GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES; }};
+  return {KeyOf, [](const std::string& path) { return GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES; },
+          [](const std::string& path) { return Narrow(FullPathOf(Widen(path))); },
+          [](const std::string& a, const std::string& b) { return SameFile(Widen(a), Widen(b)); }};
 }
 
 bool NamesFolder(const std::string& path) { return !path.empty() && IsFolder(Widen(path)); }

@@ -98,7 +98,8 @@ std::string ErrorText(unsigned long error) {
     case ERROR_OUTOFMEMORY: return "not enough memory";
     case ERROR_DIRECTORY: return "it is not a folder";
     case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA: return "the program reading it has closed the pipe";
+    case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED: return "the program reading it has closed the pipe";
   }
   wchar_t* text = nullptr;
   const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
@@ -111,4 +112,8 @@ std::string ErrorText(unsigned long error) {
     words.pop_back();
   }
   return (words.empty() ? "system error" : words) + " (error " + std::to_string(error) + ")";
+}
+
+std::string ReadErrorText(unsigned long error) {
+  return error == ERROR_INVALID_FUNCTION ? "it is a folder, not a file" : ErrorText(error);
 }

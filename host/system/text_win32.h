@@ -25,3 +25,7 @@ void ClearProgressLine();
 
 // A system error code in plain words ("there is no such file").
 std::string ErrorText(unsigned long error);
+
+// The same for a read that failed: there a function the file does not have
+// means a folder (Windows and Linux alike refuse to read one as a stream).
+std::string ReadErrorText(unsigned long error);

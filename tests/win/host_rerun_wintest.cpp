@@ -144,18 +144,6 @@ TEST(HostRerun, ASecondRunTakesNoOutputOfTheFirstAsInput) {
   }
 }
 
-// Runs `command` in a POSIX shell in `folder`, where QRL stands for
-// qrlhost.exe under Wine in this test's prefix, as a user's pipes run it.
-// Returns its exit status.
-int ShellIn(const std::wstring& folder, std::string command) {
-  wchar_t prefix[1024] = {};
-  GetEnvironmentVariableW(L"WINEPREFIX", prefix, 1024);
-  const std::string qrl = "WINEDEBUG=-all LANG=ja_JP.UTF-8 WINEPREFIX=" + ShellQuote(Utf8(prefix)) + " " WZ_WINE_LOADER " " +
-                          ShellQuote(UnixPathOf(HostExePath()));
-  for (size_t at; (at = command.find("QRL")) != std::string::npos;) command.replace(at, 3, qrl);
-  return RunShell("cd " + ShellQuote(UnixPathOf(folder)) + " && " + command);
-}
-
 std::string TextOf(const std::wstring& path) {
   std::vector<uint8_t> bytes;
   ReadBytes(path, &bytes);
