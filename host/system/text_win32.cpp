@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "host/system/shown_text.h"
+
 namespace {
 
 std::mutex g_outputLock;
@@ -60,7 +62,7 @@ void PrintOut(const std::string& utf8) {
 void PrintErr(const std::string& utf8) {
   std::lock_guard<std::mutex> lock(g_outputLock);
   ClearProgressLocked();
-  Write(STD_ERROR_HANDLE, utf8);
+  Write(STD_ERROR_HANDLE, ShownText(utf8));
 }
 
 bool StderrIsConsole() { return IsConsole(GetStdHandle(STD_ERROR_HANDLE)); }
@@ -69,8 +71,9 @@ bool StdoutIsConsole() { return IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
 void ShowProgressLine(const std::string& utf8) {
   std::lock_guard<std::mutex> lock(g_outputLock);
-  const size_t width = Widen(utf8).size();
-  std::string line = "\r" + utf8;
+  const std::string shown = ShownText(utf8);
+  const size_t width = Widen(shown).size();
+  std::string line = "\r" + shown;
   if (width < g_progressWidth) line += std::string(g_progressWidth - width, ' ');
   Write(STD_ERROR_HANDLE, line);
   g_progressWidth = width > g_progressWidth ? width : g_progressWidth;
