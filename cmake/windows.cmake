@@ -180,6 +180,7 @@ target_link_libraries(host_output_wintest PRIVATE ${WZ_HOST_LIBRARIES})
 target_compile_definitions(host_output_wintest PRIVATE "WZ_WINE_LOADER=\"${WZ_WINE_LOADER}\"")
 wz_windows_test(host_png_wintest "24")
 wz_windows_test(host_rerun_wintest "24")
+wz_windows_test(host_names_wintest "24")
 target_compile_definitions(host_rerun_wintest PRIVATE "WZ_WINE_LOADER=\"${WZ_WINE_LOADER}\"")
 wz_windows_test(host_png_read_wintest "24")
 # Its PNG files are deflated by zlib (tests/support/png_fixture.h).

@@ -9,7 +9,12 @@
 
 namespace {
 
-std::string CannotRead(const InputListing& listing) { return "cannot read " + listing.input + ": " + listing.error; }
+// Why an INPUT that names a file cannot be read: its name, when Windows
+// cannot hold it (it may then seem missing), else what the survey found.
+std::string CannotRead(const InputListing& listing) {
+  const std::string why = WhyNotAWindowsPath(listing.input);
+  return "cannot read " + listing.input + ": " + (why.empty() ? listing.error : why);
+}
 
 // Why an INPUT that yields nothing does so.
 std::string NothingIn(const InputListing& listing, bool recursive) {
@@ -117,10 +122,8 @@ void PlanOne(const PlanRequest& request, const std::vector<InputListing>& listin
     if (listing.refused.empty()) plan->failures.push_back(NothingIn(listing, request.recursive));
     return;
   }
-  if (listing.kind == InputListing::Kind::kFile) {
-    if (const std::string why = WhyNotAWindowsPath(listing.input); !why.empty()) {
-      return plan->failures.push_back("cannot read " + listing.input + ": " + why);
-    }
+  if (listing.kind == InputListing::Kind::kFile && !WhyNotAWindowsPath(listing.input).empty()) {
+    return plan->failures.push_back(CannotRead(listing));
   }
   if (listing.files.size() > 1) {
     plan->usageError =
@@ -213,10 +216,8 @@ void PlanFile(const PlanRequest& request, const InputListing& listing, const Fou
               const FileSystemAnswers& answers, ManyState* state, Plan* plan) {
   const std::string shown = ShownName(listing, file);
   if (!FirstTime(shown, file.key, answers, &state->taken)) return;
-  if (listing.kind == InputListing::Kind::kFile) {
-    if (const std::string why = WhyNotAWindowsPath(shown); !why.empty()) {
-      return plan->failures.push_back("cannot read " + shown + ": " + why);
-    }
+  if (listing.kind == InputListing::Kind::kFile && !WhyNotAWindowsPath(shown).empty()) {
+    return plan->failures.push_back(CannotRead(listing));
   }
   const std::optional<std::string> name = BatchOutputName(NamePart(shown), request.format, request.suffix);
   if (!name) {

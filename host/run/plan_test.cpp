@@ -335,6 +335,8 @@ TEST(Plan, NamesWindowsCannotHoldFailAloneAndCollisionsSayTheWayThrough) {
        {"cannot read dev\\aux.jpg: AUX is the name of a device", "cannot read dev\\shot-10:00:00.jpg: holds ':'"}, ""},
       {"a file named as a device", many, {Listing("nul.png", Kind::kFile), Listing("b.png", Kind::kFile)}, false,
        "b.png > out\\b.png png", {"cannot read nul.png: NUL is the name of a device"}, ""},
+      {"a typed name that seems missing for its trailing dot", many, {Missing("a.png.")}, false, "",
+       {"cannot read a.png.: the name ends in a dot"}, ""},
       {"a typed name with a colon past the drive", many, {Listing("shot-10:00:00.jpg", Kind::kFile)}, false, "",
        {"cannot read shot-10:00:00.jpg: the name holds ':'"}, ""},
       {"an output the suffix makes a device's", suffixed, {Listing("au.png", Kind::kFile)}, false, "",

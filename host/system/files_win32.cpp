@@ -96,6 +96,10 @@ bool ReadUpTo(HANDLE handle, size_t wanted, std::vector<uint8_t>* bytes, bool* e
   while (bytes->size() < wanted) {
     const size_t start = bytes->size();
     const size_t chunk = std::min(kChunk, wanted - start);
+    if (bytes->capacity() < start + chunk) {  // doubled, up to what is wanted and never a step short of it
+      const size_t doubled = std::max(2 * bytes->capacity(), start + chunk);
+      bytes->reserve(doubled + kChunk >= wanted ? wanted : doubled);
+    }
     bytes->resize(start + chunk);
     DWORD got = 0;
     const BOOL read = ReadFile(handle, bytes->data() + start, static_cast<DWORD>(chunk), &got, nullptr);
