@@ -125,6 +125,11 @@ std::string SizeText(int64_t width, int64_t height) {
   return std::to_string(width) + " \xC3\x97 " + std::to_string(height);
 }
 
+std::string SideLimitText(const char* title, int64_t most, int64_t width, int64_t height) {
+  return std::string("a ") + title + " file holds at most " + std::to_string(most) +
+         " pixels across and down, and this image is " + SizeText(width, height);
+}
+
 Image GradientPicture() {
   Image image;
   ResizeImage(&image, 320, 240);

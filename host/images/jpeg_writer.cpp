@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "host/images/jpeg_errors.h"
-#include "host/images/stage_progress.h"
 
 #include <jerror.h>
 
@@ -143,7 +142,7 @@ void ChooseCompression(jpeg_compress_struct* c, const EncodeOptions& options, co
 }
 
 // Every row, BGR as the host holds them, reporting the progress.
-void WriteRows(jpeg_compress_struct* c, const Image& image) {
+void WriteRows(jpeg_compress_struct* c, const Image& image, const StageProgress& progress) {
   const size_t stride = static_cast<size_t>(image.width) * 3;
   uint8_t* const pixels = const_cast<uint8_t*>(image.bgr.data());  // libjpeg only reads the rows
   JSAMPROW rows[kRowsPerCall];
@@ -152,8 +151,8 @@ void WriteRows(jpeg_compress_struct* c, const Image& image) {
     const JDIMENSION count = std::min<JDIMENSION>(kRowsPerCall, c->image_height - top);
     for (JDIMENSION row = 0; row < count; ++row) rows[row] = pixels + (top + row) * stride;
     jpeg_write_scanlines(c, rows, count);
-    ReportStageProgress(static_cast<uint64_t>(c->next_scanline) * c->image_width,
-                        static_cast<uint64_t>(c->image_height) * c->image_width);
+    progress(static_cast<uint64_t>(c->next_scanline) * c->image_width,
+             static_cast<uint64_t>(c->image_height) * c->image_width);
   }
 }
 
@@ -165,7 +164,8 @@ namespace {
 // The picture in one piece, as libjpeg encodes it: optimised tables from a
 // first pass over its coefficients, progressive when asked.
 bool WriteWhole(const Image& image, const EncodeOptions& options, const JfifDensity& density,
-                const std::vector<JpegSegmentData>& segments, std::vector<uint8_t>* bytes, std::string* why) {
+                const std::vector<JpegSegmentData>& segments, const StageProgress& progress, std::vector<uint8_t>* bytes,
+                std::string* why) {
   JpegErrors errors;
   VectorDestination destination;
   UseVector(&destination, bytes);
@@ -190,7 +190,7 @@ bool WriteWhole(const Image& image, const EncodeOptions& options, const JfifDens
   for (const JpegSegmentData& segment : segments) {
     jpeg_write_marker(&cinfo, segment.marker, segment.data.data(), static_cast<unsigned int>(segment.data.size()));
   }
-  WriteRows(&cinfo, image);
+  WriteRows(&cinfo, image, progress);
   jpeg_finish_compress(&cinfo);
   jpeg_destroy_compress(&cinfo);
   return true;
@@ -547,7 +547,8 @@ using StripWork = std::function<bool(size_t, std::string*)>;
 // it is fewer than `window` strips past the first not yet finished. False
 // with the first failure's reason.
 bool ForEveryStrip(const std::vector<Strip>& strips, unsigned threads, const StripWork& work, const StripWork& finish,
-                   size_t window, std::atomic<uint64_t>* done, uint64_t width, uint64_t total, std::string* why) {
+                   size_t window, std::atomic<uint64_t>* done, uint64_t width, uint64_t total,
+                   const StageProgress& progress, std::string* why) {
   std::mutex lock;
   std::condition_variable moved;  // a strip finished, or a failure
   size_t next = 0, finished = 0;
@@ -588,7 +589,7 @@ bool ForEveryStrip(const std::vector<Strip>& strips, unsigned threads, const Str
         moved.notify_all();
       }
       const uint64_t rows = *done += strips[i].rows;
-      if (reports) ReportStageProgress(rows * width, total * width);
+      if (reports) progress(rows * width, total * width);
     }
   };
   std::vector<std::thread> helpers;
@@ -622,7 +623,8 @@ uint32_t MostMcuRows(int32_t width, ChromaSubsampling subsampling) {
 constexpr size_t kStripsAheadPerThread = 2;
 
 bool WriteInStrips(const Image& image, const EncodeOptions& options, uint32_t mcuRows, const JfifDensity& density,
-                   const std::vector<JpegSegmentData>& segments, std::vector<uint8_t>* bytes, std::string* why) {
+                   const std::vector<JpegSegmentData>& segments, const StageProgress& progress,
+                   std::vector<uint8_t>* bytes, std::string* why) {
   const uint32_t mcusAcross = static_cast<uint32_t>(McusAcross(image.width, options.jpegSubsampling));
   const uint32_t stripRows = mcuRows * static_cast<uint32_t>(McuHeight(options.jpegSubsampling));
   const uint32_t height = static_cast<uint32_t>(image.height);
@@ -639,7 +641,7 @@ bool WriteInStrips(const Image& image, const EncodeOptions& options, uint32_t mc
   const FileHeader header = {density, &segments, mcuRows * mcusAcross};
   if (!ForEveryStrip(strips, threads,
                      [&](size_t i, std::string* reason) { return CountStrip(image, options, &strips[i], reason); },
-                     nullptr, 0, &done, width, total, why)) {
+                     nullptr, 0, &done, width, total, progress, why)) {
     return false;
   }
   Tables tables;
@@ -657,7 +659,7 @@ bool WriteInStrips(const Image& image, const EncodeOptions& options, uint32_t mc
             return EncodeStrip(image, options, tables, i == 0 ? &header : nullptr, &strips[i], reason);
           },
           [&](size_t i, std::string* reason) { return AppendStrip(i, height, &strips[i], bytes, reason); },
-          kStripsAheadPerThread * threads, &done, width, total, why)) {
+          kStripsAheadPerThread * threads, &done, width, total, progress, why)) {
     return false;
   }
   bytes->insert(bytes->end(), {0xFF, 0xD9});  // in the room the last strip kept
@@ -673,8 +675,8 @@ uint32_t JpegStripMcuRows(int32_t width, ChromaSubsampling subsampling) {
 }
 
 bool WriteJpeg(const Image& image, const EncodeOptions& options, const Resolution& resolution,
-               const std::vector<JpegSegmentData>& segments, std::vector<uint8_t>* bytes, std::string* why,
-               uint32_t mcuRowsPerStrip) {
+               const std::vector<JpegSegmentData>& segments, const StageProgress& progress, std::vector<uint8_t>* bytes,
+               std::string* why, uint32_t mcuRowsPerStrip) {
   bytes->clear();
   if (image.width <= 0 || image.height <= 0 ||
       image.bgr.size() != 3 * image.Pixels()) {
@@ -682,20 +684,19 @@ bool WriteJpeg(const Image& image, const EncodeOptions& options, const Resolutio
     return false;
   }
   if (image.width > kJpegMaxSide || image.height > kJpegMaxSide) {
-    *why = "it is " + SizeText(image.width, image.height) + " pixels, and a JPEG file holds at most " +
-           std::to_string(kJpegMaxSide) + " across and down";
+    *why = SideLimitText("JPEG", kJpegMaxSide, image.width, image.height);
     return false;
   }
   const JfifDensity density = JfifDensityOf(resolution);
   const ChromaSubsampling subsampling = options.jpegSubsampling;
   const uint32_t asked = mcuRowsPerStrip ? mcuRowsPerStrip : JpegStripMcuRows(image.width, subsampling);
   if (options.jpegProgressive || static_cast<uint64_t>(asked) * McuHeight(subsampling) >= static_cast<uint64_t>(image.height)) {
-    return WriteWhole(image, options, density, segments, bytes, why);
+    return WriteWhole(image, options, density, segments, progress, bytes, why);
   }
   const uint32_t mcuRows = std::min(asked, MostMcuRows(image.width, subsampling));
   bool written = false;
   try {
-    written = WriteInStrips(image, options, mcuRows, density, segments, bytes, why);
+    written = WriteInStrips(image, options, mcuRows, density, segments, progress, bytes, why);
   } catch (const std::bad_alloc&) {  // the strips' list, the file's room
     *why = kNoMemory;
   }
@@ -703,4 +704,11 @@ bool WriteJpeg(const Image& image, const EncodeOptions& options, const Resolutio
   bytes->clear();
   bytes->shrink_to_fit();
   return false;
+}
+
+bool WriteJpegFile(const WriteRequest& request, std::vector<uint8_t>* bytes, EncodeFindings*, std::string* why) {
+  const Metadata* metadata = request.metadata;
+  return WriteJpeg(request.image, request.options, request.resolution,
+                   metadata ? JpegMetadataSegments(*metadata) : std::vector<JpegSegmentData>{}, request.progress, bytes,
+                   why);
 }

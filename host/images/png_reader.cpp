@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "host/images/byte_order.h"
-#include "host/images/stage_progress.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -356,8 +355,8 @@ struct ContextFree {
   void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
 };
 
-bool DecodeRows(spng_ctx* ctx, const spng_ihdr& header, const Source& source, const Feed& feed, Image* image,
-                std::string* why) {
+bool DecodeRows(spng_ctx* ctx, const spng_ihdr& header, const Source& source, const Feed& feed,
+                const StageProgress& progress, Image* image, std::string* why) {
   int result = spng_decode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE);
   if (result != 0) {
     *why = DecoderProblem(result, feed, &header);
@@ -375,7 +374,7 @@ bool DecodeRows(spng_ctx* ctx, const spng_ihdr& header, const Source& source, co
   const uint64_t pixels = static_cast<uint64_t>(header.width) * header.height;
   const uint64_t lines = Scanlines(header);
   const uint64_t every = std::max<uint64_t>(1, lines / 64);
-  ReportStageProgress(0, pixels);
+  progress(0, pixels);
   for (uint64_t line = 1;; ++line) {
     spng_row_info info;
     result = spng_get_row_info(ctx, &info);
@@ -399,7 +398,7 @@ bool DecodeRows(spng_ctx* ctx, const spng_ihdr& header, const Source& source, co
                     why)) {
       return false;
     }
-    if (line % every == 0) ReportStageProgress(pixels * std::min(line, lines) / lines, pixels);
+    if (line % every == 0) progress(pixels * std::min(line, lines) / lines, pixels);
     if (result == SPNG_EOI) break;
   }
   // The chunks after the image data, so that the last IDAT's CRC is checked
@@ -409,7 +408,7 @@ bool DecodeRows(spng_ctx* ctx, const spng_ihdr& header, const Source& source, co
     *why = DecoderProblem(result, feed, &header);
     return false;
   }
-  ReportStageProgress(pixels, pixels);
+  progress(pixels, pixels);
   return true;
 }
 
@@ -461,7 +460,8 @@ bool UnfilterRgb8(uint8_t filter, const uint8_t* in, const uint8_t* prior, uint8
   }
 }
 
-Whole ReadRgb8Whole(const Chunks& chunks, uint64_t maxPixels, Image* image, std::string* why) {
+Whole ReadRgb8Whole(const Chunks& chunks, uint64_t maxPixels, const StageProgress& progress, Image* image,
+                    std::string* why) {
   const std::vector<Piece>& pieces = chunks.feed.pieces;
   if (chunks.hasTrns || pieces.size() < 4) return Whole::kLeftToLibspng;
   // The chunks: whole, known, CRCs right, IHDR first, the IDAT chunks in
@@ -515,7 +515,7 @@ Whole ReadRgb8Whole(const Chunks& chunks, uint64_t maxPixels, Image* image, std:
     return Whole::kRefused;
   }
   const uint64_t pixels = static_cast<uint64_t>(width) * height;
-  ReportStageProgress(0, pixels);
+  progress(0, pixels);
   std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(libdeflate_alloc_decompressor());
   const uint8_t* compressed = joined.empty() ? single->data + 8 : joined.data();
   size_t got = 0;
@@ -537,17 +537,20 @@ Whole ReadRgb8Whole(const Chunks& chunks, uint64_t maxPixels, Image* image, std:
     }
     // The row above as BGR, now that this one, which read it as RGB, is done.
     if (y > 0) RgbToBgr(out - rowBytes, out - rowBytes, width);
-    if ((y + 1) % every == 0) ReportStageProgress(static_cast<uint64_t>(y + 1) * width, pixels);
+    if ((y + 1) % every == 0) progress(static_cast<uint64_t>(y + 1) * width, pixels);
   }
   RgbToBgr(base + (height - 1) * rowBytes, base + (height - 1) * rowBytes, width);
   image->bgr.resize(rowBytes * height);
-  ReportStageProgress(pixels, pixels);
+  progress(pixels, pixels);
   return Whole::kRead;
 }
 
 }  // namespace
 
-bool ReadPng(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage* decoded, std::string* why) {
+bool ReadPng(const ReadRequest& request, DecodedImage* decoded, std::string* why) {
+  const uint8_t* const data = request.data;
+  const size_t size = request.size;
+  const uint64_t maxPixels = request.maxPixels;
   why->clear();
   if (size < 8 || memcmp(data, kSignature, 8) != 0) {
     *why = "the file is corrupt (no PNG signature)";
@@ -555,7 +558,7 @@ bool ReadPng(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage*
   }
   Chunks chunks;
   WalkChunks(data, size, &chunks);
-  switch (ReadRgb8Whole(chunks, maxPixels, &decoded->image, why)) {
+  switch (ReadRgb8Whole(chunks, maxPixels, request.progress, &decoded->image, why)) {
     case Whole::kRead:
       decoded->resolution = decoded->container.resolution;
       decoded->frames = std::max<uint32_t>(1, decoded->container.frames);
@@ -589,7 +592,7 @@ bool ReadPng(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage*
   if (!PrepareSource(ctx.get(), header, chunks, &source, why)) return false;
   Image& image = decoded->image;
   if (!AllocateDecoded(&image, header.width, header.height, source.alpha, why)) return false;
-  if (!DecodeRows(ctx.get(), header, source, chunks.feed, &image, why)) {
+  if (!DecodeRows(ctx.get(), header, source, chunks.feed, request.progress, &image, why)) {
     image = Image();
     return false;
   }

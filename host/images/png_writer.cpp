@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "host/images/byte_order.h"
-#include "host/images/stage_progress.h"
 
 namespace {
 
@@ -272,7 +271,7 @@ void CompressStrips(const Image& image, int channels, const PngWriteOptions& opt
       for (size_t i; (i = next.fetch_add(1)) < strips->size();) {
         CompressStrip(options, i + 1 == strips->size(), &(*strips)[i], &worker);
         const uint64_t rows = rowsDone += (*strips)[i].rows;
-        if (reports) ReportStageProgress(rows * width, height * width);
+        if (reports && options.progress) (*options.progress)(rows * width, height * width);
       }
     } catch (...) {
       std::lock_guard<std::mutex> hold(failureLock);
@@ -419,4 +418,15 @@ std::vector<uint8_t> WritePng(const Image& image, const Resolution& resolution,
   AppendImageData(level, &strips, &out);
   AppendChunk(&out, "IEND", nullptr, 0);
   return out;
+}
+
+bool WritePngFile(const WriteRequest& request, std::vector<uint8_t>* bytes, EncodeFindings*, std::string*) {
+  PngWriteOptions png;
+  png.level = request.options.pngLevel;
+  png.threads = request.options.threads;
+  png.progress = &request.progress;
+  const Metadata* metadata = request.metadata;
+  *bytes = WritePng(request.image, request.resolution,
+                    metadata ? PngMetadataChunks(*metadata) : std::vector<PngChunkData>{}, png);
+  return true;
 }

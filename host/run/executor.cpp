@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
 
-#include "host/images/stage_progress.h"
 #include "host/run/plugin_desk.h"
 
 namespace {
@@ -37,16 +37,19 @@ struct Shared {
   }
 };
 
-// For as long as it lives, the progress of one stage of a long single
-// image on its line, redrawn when the percentage changes and erased at the
-// end.
+// For as long as it lives, the progress of one stage of an image on its
+// line, when the reporter wants it for an image of that many pixels (asked
+// at the codec's first word: when reading, the size the file claims is
+// known by then): redrawn when the percentage the codec tells changes,
+// erased at the end.
 class StageLine {
  public:
-  StageLine(Reporter* reporter, const std::string& name, Stage stage)
-      : reporter_(reporter), listener_([this, name, stage](uint64_t done, uint64_t total) {
-          if (!reporter_->WantsStageProgress(total)) return;
-          const int percent = total ? static_cast<int>(done * 100 / total) : 100;
-          if (percent == shown_) return;
+  using Pixels = std::function<uint64_t()>;
+  StageLine(Reporter* reporter, const std::string& name, Stage stage, Pixels pixels)
+      : reporter_(reporter), progress_([this, name, stage, pixels](uint64_t done, uint64_t total) {
+          if (wanted_ < 0) wanted_ = reporter_->WantsStageProgress(pixels()) ? 1 : 0;
+          const int percent = total ? static_cast<int>(std::min(done, total) * 100 / total) : 100;
+          if (!wanted_ || percent == shown_) return;
           shown_ = percent;
           reporter_->StageProgress(name, stage, percent);
         }) {}
@@ -55,11 +58,13 @@ class StageLine {
   ~StageLine() {
     if (shown_ >= 0) reporter_->EndStage();
   }
+  const StageProgress& progress() const { return progress_; }
 
  private:
   Reporter* reporter_;
+  int wanted_ = -1;  // not yet asked
   int shown_ = -1;
-  StageListener listener_;
+  StageProgress progress_;
 };
 
 // The plug-in's stage of one image, with its progress line when wanted.
@@ -88,8 +93,10 @@ void Process(Codec* codec, Shared* shared, const Job& job, JobReport* report) {
     if (job.input.empty() && !job.standardInput) {
       decoded = DemoPicture();
     } else {
-      StageLine line(&shared->reporter, job.inputName, Stage::kReading);
-      if (!(report->result = Decode(codec, files, request, job, &decoded, &report->notes)).ok()) return;
+      const ContainerInfo& claimed = decoded.container;  // filled by the scan before the reader starts
+      StageLine line(&shared->reporter, job.inputName, Stage::kReading,
+                     [&claimed] { return static_cast<uint64_t>(claimed.width) * claimed.height; });
+      if (!(report->result = Decode(codec, files, request, job, line.progress(), &decoded, &report->notes)).ok()) return;
     }
     seconds.decode = SecondsSince(start);
     report->width = decoded.image.width;
@@ -99,8 +106,9 @@ void Process(Codec* codec, Shared* shared, const Job& job, JobReport* report) {
     seconds.filter = SecondsSince(start);
     start = Clock::now();
     {
-      StageLine line(&shared->reporter, name, Stage::kWriting);
-      if (!(report->result = Encode(codec, request, job, decoded, &bytes, &report->notes)).ok()) return;
+      const uint64_t pixels = decoded.image.Pixels();
+      StageLine line(&shared->reporter, name, Stage::kWriting, [pixels] { return pixels; });
+      if (!(report->result = Encode(codec, request, job, decoded, line.progress(), &bytes, &report->notes)).ok()) return;
     }
     seconds.encode = SecondsSince(start);
   }  // the pixels go before the bytes are written

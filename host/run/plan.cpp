@@ -67,10 +67,11 @@ std::optional<std::string> MadeFrom(const std::string& shown, const std::string&
   const std::string stem = StemOf(NamePart(shown));
   if (stem.size() <= suffix.size() || !EndsInAnyCase(stem, suffix)) return std::nullopt;
   const std::string base = FolderPart(shown) + stem.substr(0, stem.size() - suffix.size()) + ".";
-  for (const char* extension : kImageExtensions) {
+  const std::vector<const char*> extensions = ImageExtensions();
+  for (const char* extension : extensions) {
     if (inputKeys.count(answers.keyOf(base + extension))) return base + extension;
   }
-  for (const char* extension : kImageExtensions) {
+  for (const char* extension : extensions) {
     if (answers.exists(base + extension)) return base + extension;
   }
   return std::nullopt;
@@ -84,6 +85,14 @@ void RefuseNames(const InputListing& listing, Plan* plan) {
 }
 
 bool IsStandardStream(const std::string& name) { return name == "-"; }
+
+// Why an input without --format has no output format: its extension names
+// a format read but not written, or none the host writes.
+std::string CannotTellFormat(const std::string& shown, std::optional<ImageFormat> kind) {
+  const std::string why = kind ? std::string("qrlhost reads ") + FormatTitle(*kind) + " but does not write it"
+                               : "its extension is none of " + kFormatExtensions;
+  return "cannot tell which format to write for " + shown + ": " + why + "; choose one with --format " + kFormatNames;
+}
 
 void PlanOne(const PlanRequest& request, const std::vector<InputListing>& listings, Plan* plan) {
   if (listings.size() > 1) {
@@ -219,11 +228,6 @@ void PlanFile(const PlanRequest& request, const InputListing& listing, const Fou
   if (listing.kind == InputListing::Kind::kFile && !WhyNotAWindowsPath(shown).empty()) {
     return plan->failures.push_back(CannotRead(listing));
   }
-  const std::optional<std::string> name = BatchOutputName(NamePart(shown), request.format, request.suffix);
-  if (!name) {
-    return plan->failures.push_back("cannot tell which format to write for " + shown + ": its extension is none of " +
-                                    kFormatExtensions + "; choose one with --format " + kFormatNames);
-  }
   const std::optional<std::string> folder = OutputFolder(request, listing, file, shown, answers, plan);
   if (!folder) return;
   // An earlier output of this --suffix lies where this run writes.
@@ -233,6 +237,10 @@ void PlanFile(const PlanRequest& request, const InputListing& listing, const Fou
       return plan->earlierOutputs.push_back({shown, *source});
     }
   }
+  const std::optional<ImageFormat> kind = InputFormatFromFileName(shown);
+  if (kind && request.reads && !request.reads(*kind)) return plan->unread.push_back({shown, *kind});
+  const std::optional<std::string> name = BatchOutputName(NamePart(shown), request.format, request.suffix);
+  if (!name) return plan->failures.push_back(CannotTellFormat(shown, kind));
   if (const std::string why = WhyNotAWindowsName(*name); !why.empty()) {
     return plan->failures.push_back("cannot write " + JoinPath(*folder, *name) + " for " + shown + ": " + why);
   }
@@ -312,6 +320,7 @@ Plan MakePlan(const PlanRequest& request, const std::vector<InputListing>& listi
     plan.failures.clear();
     plan.folders.clear();
     plan.earlierOutputs.clear();
+    plan.unread.clear();
   }
   return plan;
 }

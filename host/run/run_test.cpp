@@ -160,17 +160,19 @@ class MemoryCodec : public Codec {
  public:
   MemoryCodec(MemoryFiles* files, const Breakage* breakage) : files_(files), breakage_(breakage) {}
 
-  bool Decode(const std::string& path, uint64_t, DecodedImage* decoded, std::string* why) override {
+  bool Decode(const std::string& path, uint64_t, const StageProgress& progress, DecodedImage* decoded,
+              std::string* why) override {
     EXPECT_EQ(thread_, std::this_thread::get_id());
     std::vector<uint8_t> bytes;
     if (!files_->Read(path, &bytes)) {
       *why = "there is no such file";
       return false;
     }
-    return DecodeBytes(bytes.data(), bytes.size(), 0, decoded, why);
+    return DecodeBytes(bytes.data(), bytes.size(), 0, progress, decoded, why);
   }
 
-  bool DecodeBytes(const uint8_t* bytes, size_t size, uint64_t, DecodedImage* decoded, std::string* why) override {
+  bool DecodeBytes(const uint8_t* bytes, size_t size, uint64_t, const StageProgress&, DecodedImage* decoded,
+                   std::string* why) override {
     EXPECT_EQ(thread_, std::this_thread::get_id());
     if (size != 3) {
       *why = "it is no picture";
@@ -185,9 +187,9 @@ class MemoryCodec : public Codec {
     return true;
   }
 
-  bool Encode(const Image& image, const EncodeOptions&, const Resolution&, const Metadata*, std::vector<uint8_t>* bytes,
-              EncodeFindings*, std::string* why) override {
+  bool Encode(const WriteRequest& request, std::vector<uint8_t>* bytes, EncodeFindings*, std::string* why) override {
     EXPECT_EQ(thread_, std::this_thread::get_id());
+    const Image& image = request.image;
     if (breakage_->Strikes(At::kEncode, image.bgr[0])) {
       *why = "the encoder gave up";
       return false;
@@ -196,6 +198,8 @@ class MemoryCodec : public Codec {
     bytes->insert(bytes->end(), image.bgr.begin(), image.bgr.end());
     return true;
   }
+
+  bool Reads(ImageFormat) const override { return true; }
 
  private:
   MemoryFiles* files_;
