@@ -66,6 +66,7 @@ add_executable(core_tests
   host/images/orientation_test.cpp
   host/images/png_reader_test.cpp
   host/images/png_writer_test.cpp
+  host/images/strip_workers_test.cpp
   host/images/webp_test.cpp
   host/plugin_link/folder_string_test.cpp
   host/run/real_files_test.cpp

@@ -52,7 +52,9 @@ std::string ImagingErrorText(HRESULT result) {
 namespace {
 
 // The file extensions of every decoder the system has, lower case, each
-// with its dot and a comma on either side: ",.bmp,.dib,.rle,.heic,".
+// with its dot and a comma on either side: ",.bmp,.dib,.rle,.heic," (a
+// decoder lists them apart by commas or by semicolons: Wine's TIFF decoder
+// ".tif;.tiff").
 std::wstring DecoderExtensions(IWICImagingFactory* factory) {
   std::wstring all = L",";
   Com<IEnumUnknown> components;
@@ -70,7 +72,7 @@ std::wstring DecoderExtensions(IWICImagingFactory* factory) {
     std::wstring extensions(length, L'\0');
     if (FAILED(info->GetFileExtensions(length, extensions.data(), &length))) continue;
     extensions.resize(wcslen(extensions.c_str()));
-    for (wchar_t& c : extensions) c = static_cast<wchar_t>(std::towlower(c));
+    for (wchar_t& c : extensions) c = c == L';' ? L',' : static_cast<wchar_t>(std::towlower(c));  // either separator
     all += extensions + L",";
   }
   return all;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "host/run/plugin_desk.h"
@@ -73,9 +74,10 @@ StepResult FilterOne(Shared* shared, const std::string& name, Image* image) {
   const bool show = reporter.WantsStageProgress(static_cast<uint64_t>(image->width) * image->height);
   const int32_t height = image->height;
   const Filter::RowsDone rows = [&](int32_t done) { reporter.GridRows(name, done, height); };
-  const bool ok = shared->desk.Filter(image, name, show ? rows : Filter::RowsDone());
+  std::string failure;
+  const bool ok = shared->desk.Filter(image, name, show ? rows : Filter::RowsDone(), &failure);
   if (show) reporter.EndStage();
-  if (!ok) return Failed("the plug-in found no memory for a row of " + name);
+  if (!ok) return Failed(failure);
   return {};
 }
 
@@ -140,6 +142,33 @@ void Work(Shared* shared) {
   shared->desk.Leave();
 }
 
+// The workers, as many as the system starts: a thread it refuses is one
+// worker fewer, whose leaving the desk is told of. *why says why the first
+// was refused.
+void StartWorkers(Shared* shared, size_t count, std::vector<std::thread>* threads, std::string* why) {
+  const RunTools::StartThread& start = shared->tools.startThread;
+  threads->reserve(count);
+  for (size_t k = 0; k < count; ++k) {
+    try {
+      threads->push_back(start ? start([shared] { Work(shared); }) : std::thread(Work, shared));
+    } catch (const std::system_error& error) {
+      *why = error.what();
+      for (; k < count; ++k) shared->desk.Leave();
+      return;
+    }
+  }
+}
+
+// Every job failed in words, when not one worker could be started.
+void FailEveryJob(Shared* shared, const std::string& why) {
+  for (const Job& job : shared->jobs) {
+    shared->reporter.Begin();
+    JobReport report;
+    report.result = Failed("cannot read " + job.inputName + ": no thread could be started to work on it (" + why + ")");
+    shared->reporter.Finished(job, report);
+  }
+}
+
 size_t WorkerCount(int asked, size_t jobs) {
   const size_t count = asked > 0 ? static_cast<size_t>(asked) : std::thread::hardware_concurrency();
   return std::max<size_t>(1, std::min(count, jobs));
@@ -155,7 +184,9 @@ void RunJobs(const FilterRequest& request, const RunTools& tools, const std::vec
   Shared shared(workerRequest, tools, jobs, desk, *reporter);
   const Clock::time_point start = Clock::now();
   std::vector<std::thread> threads;
-  for (size_t k = 0; k < workers; ++k) threads.emplace_back(Work, &shared);
+  std::string refused;
+  StartWorkers(&shared, workers, &threads, &refused);
+  if (threads.empty()) return FailEveryJob(&shared, refused);
   double pluginSeconds = 0;
   desk.Serve(tools.filter, [&](const std::string& name) { reporter->Filtering(name); }, &pluginSeconds);
   for (std::thread& thread : threads) thread.join();

@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "host/run/executor.h"
@@ -228,8 +229,8 @@ class InvertingFilter : public Filter {
 
   bool Apply(Image* image, const RowsDone& rowsDone) override {
     EXPECT_EQ(thread_, std::this_thread::get_id()) << "the plug-in called off the thread that loaded it";
+    bool ok = !breakage_->Strikes(At::kFilter, image->bgr[0]);  // may throw, as the stage around the plug-in may
     EXPECT_EQ(busy_.fetch_add(1), 0) << "the plug-in called for two images at once";
-    bool ok = !breakage_->Strikes(At::kFilter, image->bgr[0]);
     for (int32_t y = 0; ok && y < image->height; ++y) {
       uint8_t* row = image->Row(y);
       for (int32_t x = y == 0 ? 1 : 0; x < 3 * image->width; ++x) row[x] = static_cast<uint8_t>(~row[x]);
@@ -297,7 +298,7 @@ struct TestRun {
     files.whileWriting = [&](const std::vector<uint8_t>& bytes) { return breakage.Strikes(At::kWrite, bytes[2]); };
     MemoryCodecs codecs(&files, &breakage);
     InvertingFilter filter(&breakage);
-    RunJobs(request, {&codecs, &filter, &files}, jobs, &reporter);
+    RunJobs(request, {&codecs, &filter, &files, startThread}, jobs, &reporter);
     const int ended = reporter.End();
     if (interruptedWith) EXPECT_EQ(ended, interruptedWith) << "the status after an interruption";
     return ended;
@@ -309,6 +310,7 @@ struct TestRun {
   FilterRequest request;
   MemoryFiles files;
   RecordingConsole console;
+  RunTools::StartThread startThread;  // unset: std::thread
 };
 
 // The output pictures, each as its bytes.
@@ -346,6 +348,7 @@ TEST(Run, OneAndSevenWorkersWriteTheSameFilesAndSayTheSame) {
       {"write fails", At::kWrite, Fault::kFails},
       {"no memory in decode", At::kDecode, Fault::kNoMemory},
       {"no memory in encode", At::kEncode, Fault::kNoMemory},
+      {"no memory in the plug-in's stage", At::kFilter, Fault::kNoMemory},
   };
   for (const auto& c : cases) {
     TestRun one(12, true, {c.at, c.fault, 5}), seven(12, true, {c.at, c.fault, 5});
@@ -370,6 +373,8 @@ TEST(Run, OneImageFailingLeavesTheOthersWritten) {
        "qrlhost: cannot filter in/a3.png: not enough memory for it beside the other images in work (try a smaller -j)"},
       {At::kEncode, Fault::kNoMemory,
        "qrlhost: cannot filter in/a3.png: not enough memory for it beside the other images in work (try a smaller -j)"},
+      {At::kFilter, Fault::kNoMemory,
+       "qrlhost: cannot filter in/a3.png: not enough memory for it beside the other images in work (try a smaller -j)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(AtName(c.at));
@@ -385,6 +390,28 @@ TEST(Run, OneImageFailingLeavesTheOthersWritten) {
     EXPECT_EQ(outputs.size(), 5u);
     EXPECT_EQ(outputs.count("/work/out/a3.png"), 0u);
     EXPECT_EQ(run.files.all().size(), 6u + 5u) << "the inputs and five outputs, no partial file";
+  }
+}
+
+// The system refusing threads: the workers it starts share the images; when
+// it starts none, each image fails in words and the run ends.
+TEST(Run, AWorkerThreadTheSystemRefusesIsOneWorkerFewer) {
+  for (const int started : {0, 1, 3}) {
+    SCOPED_TRACE(std::to_string(started) + " of 4 workers started");
+    TestRun run(6, true, {});
+    int asked = 0;
+    run.startThread = [&](std::function<void()> body) {
+      if (asked++ >= started) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      return std::thread(std::move(body));
+    };
+    EXPECT_EQ(run.Go(4), started ? 0 : 1);
+    EXPECT_EQ(Outputs(run.files).size(), started ? 6u : 0u);
+    const auto& lines = run.console.lines;
+    EXPECT_EQ(lines.back(), started ? "qrlhost: 6 written" : "qrlhost: 0 written, 6 failed");
+    if (!started) {
+      EXPECT_NE(lines.front().find("cannot read in/a0.png: no thread could be started to work on it ("), std::string::npos)
+          << lines.front();
+    }
   }
 }
 
