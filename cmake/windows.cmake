@@ -96,10 +96,11 @@ add_executable(qrlhost
   host/run/platform_win32.cpp
   host/run/standard_input_win32.cpp
   host/run/input_list_win32.cpp
+  host/run/survey_folder_win32.cpp
   host/run/survey_win32.cpp
   host/system/files_win32.cpp
   host/system/text_win32.cpp)
-target_link_libraries(qrlhost PRIVATE host_core core wz_warnings windowscodecs ole32 oleaut32 uuid user32 gdi32 kernel32)
+target_link_libraries(qrlhost PRIVATE host_core core wz_warnings windowscodecs ole32 oleaut32 uuid user32 gdi32 kernel32 ntdll)
 # wmain: the command line arrives as UTF-16.
 target_link_options(qrlhost PRIVATE -municode)
 add_dependencies(qrlhost WZ_QRL)

@@ -1,7 +1,9 @@
 #include "host/run/apply_win32.h"
 
 #include <algorithm>
+#include <memory>
 
+#include "host/cli/progress.h"
 #include "host/run/apply.h"
 #include "host/run/input_list.h"
 #include "host/run/input_list_win32.h"
@@ -68,6 +70,20 @@ int ReadInputList(FilterRequest* request) {
   return 0;
 }
 
+// The progress line of a walk with -r, on a console or with --progress
+// (never with -q), redrawn at most four times a second.
+SurveyProgress WalkProgress(const FilterRequest& request, const std::string& input) {
+  if (!request.recursive || request.quiet || !(request.progress || StderrIsConsole())) return nullptr;
+  const ULONGLONG start = GetTickCount64();
+  auto shown = std::make_shared<ULONGLONG>(start);
+  return [input, start, shown](size_t folders, size_t files) {
+    const ULONGLONG now = GetTickCount64();
+    if (now - *shown < 250) return;
+    *shown = now;
+    ShowProgressLine(WalkProgressText(input, folders, files, static_cast<double>(now - start) / 1000));
+  };
+}
+
 Plan PlanFor(const FilterRequest& request) {
   PlanRequest wanted;
   wanted.output = request.output;
@@ -81,7 +97,10 @@ Plan PlanFor(const FilterRequest& request) {
   const std::shared_ptr<Codec> codec = WindowsCodecs().ForThisThread(&why);  // which codecs the system has
   if (codec) wanted.reads = [codec](ImageFormat format) { return codec->Reads(format); };
   std::vector<InputListing> listings;
-  for (const std::string& input : request.inputs) listings.push_back(Survey(input, request.recursive, request.outDir));
+  for (const std::string& input : request.inputs) {
+    listings.push_back(Survey(input, request.recursive, request.outDir, WalkProgress(request, input)));
+  }
+  ClearProgressLine();
   return MakePlan(wanted, listings, FileSystemAnswersHere());
 }
 
