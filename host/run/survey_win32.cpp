@@ -138,8 +138,12 @@ void SurveyPattern(const std::string& input, InputListing* listing) {
   std::vector<FolderEntry> folders;
   DWORD error = 0;
   WalkedFolder listed;
-  if (!listed.Open(folder, &error) || !listed.List(&files, &folders, &error)) {
-    if (error != ERROR_FILE_NOT_FOUND) listing->error = ErrorText(error);
+  if (!listed.Open(folder, &error)) {
+    listing->error = ErrorText(error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error);  // the folder is missing
+    return;
+  }
+  if (!listed.List(&files, &folders, &error)) {
+    listing->error = ErrorText(error);
     return;
   }
   for (const std::wstring& file : files) {
