@@ -87,11 +87,26 @@ void RefuseNames(const InputListing& listing, Plan* plan) {
 bool IsStandardStream(const std::string& name) { return name == "-"; }
 
 // Why an input without --format has no output format: its extension names
-// a format read but not written, or none the host writes.
+// a format read but not written, or is none of an output's (.jfif).
 std::string CannotTellFormat(const std::string& shown, std::optional<ImageFormat> kind) {
-  const std::string why = kind ? std::string("qrlhost reads ") + FormatTitle(*kind) + " but does not write it"
-                               : "its extension is none of " + kFormatExtensions;
+  const std::string why = kind && !FormatIsWritten(*kind)
+                              ? std::string("qrlhost reads ") + FormatTitle(*kind) + " but does not write it"
+                              : "its extension is none of " + kFormatExtensions;
   return "cannot tell which format to write for " + shown + ": " + why + "; choose one with --format " + kFormatNames;
+}
+
+// The name of the output of the file `shown` in the output folder; nothing
+// for a file of a format this build does not read, or one whose output's
+// format cannot be told, which the plan then names.
+std::optional<std::string> OutputNameOf(const PlanRequest& request, const std::string& shown, Plan* plan) {
+  const std::optional<ImageFormat> kind = InputFormatFromFileName(shown);
+  if (kind && request.reads && !request.reads(*kind)) {
+    plan->unread.push_back({shown, *kind});
+    return std::nullopt;
+  }
+  const std::optional<std::string> name = BatchOutputName(NamePart(shown), request.format, request.suffix);
+  if (!name) plan->failures.push_back(CannotTellFormat(shown, kind));
+  return name;
 }
 
 void PlanOne(const PlanRequest& request, const std::vector<InputListing>& listings, Plan* plan) {
@@ -237,10 +252,8 @@ void PlanFile(const PlanRequest& request, const InputListing& listing, const Fou
       return plan->earlierOutputs.push_back({shown, *source});
     }
   }
-  const std::optional<ImageFormat> kind = InputFormatFromFileName(shown);
-  if (kind && request.reads && !request.reads(*kind)) return plan->unread.push_back({shown, *kind});
-  const std::optional<std::string> name = BatchOutputName(NamePart(shown), request.format, request.suffix);
-  if (!name) return plan->failures.push_back(CannotTellFormat(shown, kind));
+  const std::optional<std::string> name = OutputNameOf(request, shown, plan);
+  if (!name) return;
   if (const std::string why = WhyNotAWindowsName(*name); !why.empty()) {
     return plan->failures.push_back("cannot write " + JoinPath(*folder, *name) + " for " + shown + ": " + why);
   }
