@@ -19,7 +19,9 @@ struct Subject {
   Metadata metadata;
   Resolution resolution{Resolution::Unit::kPerInch, 300, 300};
   Subject() {
-    metadata.icc.assign(200, 7);
+    metadata.icc.assign(200, 7);  // shaped as a profile: its header's size is its own
+    metadata.icc[0] = metadata.icc[1] = metadata.icc[2] = 0;
+    metadata.icc[3] = 200;
     metadata.exif = real_run::TurnedExif();
     metadata.xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
     metadata.kinds = kColourProfile | kExif | kXmp;
