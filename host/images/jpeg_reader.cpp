@@ -6,6 +6,7 @@
 
 #include "host/images/jpeg_check.h"
 #include "host/images/jpeg_errors.h"
+#include "host/images/jpeg_parallel.h"
 
 #include <jerror.h>
 
@@ -93,6 +94,13 @@ std::string FailureText(const Reading& reading, uint32_t width, uint32_t height)
   return "the file is corrupt or uses a variant qrlhost cannot decode (" + JpegErrorText(reading.errors) + ")";
 }
 
+// The file's frame count and resolution, once its picture is read.
+bool TakeFileStatements(DecodedImage* decoded) {
+  decoded->frames = std::max<uint32_t>(1, decoded->container.frames);
+  decoded->resolution = decoded->container.resolution;
+  return true;
+}
+
 uint8_t InkTimesBlack(uint32_t ink, uint32_t black) {
   const uint32_t product = ink * black + 128;  // rounded division by 255, exact for 0..255²
   return static_cast<uint8_t>((product + (product >> 8)) >> 8);
@@ -166,6 +174,9 @@ bool ReadJpeg(const ReadRequest& request, DecodedImage* decoded, std::string* wh
     *why = "the file is larger than 4 GB";
     return false;
   }
+  if (ReadJpegInPieces(data, size, request.maxPixels, JpegPieceOptions(), request.progress, &decoded->image)) {
+    return TakeFileStatements(decoded);
+  }
   Reading reading;
   reading.data = data;
   reading.size = size;
@@ -204,7 +215,5 @@ bool ReadJpeg(const ReadRequest& request, DecodedImage* decoded, std::string* wh
   ReadRows(&cinfo, &reading, cmyk, &decoded->image);
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
-  decoded->frames = std::max<uint32_t>(1, decoded->container.frames);
-  decoded->resolution = decoded->container.resolution;
-  return true;
+  return TakeFileStatements(decoded);
 }

@@ -444,6 +444,27 @@ def jpeg_read():
     }
 
 
+def jpeg_pieces():
+    """Small JPEGs with restart markers that cjpeg (libjpeg-turbo-progs) writes, after a byte of threads and a
+    byte of places to cut per piece."""
+    import subprocess
+    width, height = 37, 70
+    pixels = bytes((x * 5 + y * 4 + c * 60 + (x * y) % 11 * 7) % 256 for y in range(height) for x in range(width)
+                   for c in range(3))
+    ppm = b"P6\n%d %d\n255\n" % (width, height) + pixels
+
+    def cjpeg(*flags):
+        return subprocess.run(["cjpeg", *flags], input=ppm, stdout=subprocess.PIPE, check=True).stdout
+
+    return {
+        "420_every_row": bytes([2, 0]) + cjpeg("-quality", "80", "-restart", "1"),
+        "420_part_of_a_row": bytes([3, 1]) + cjpeg("-quality", "80", "-restart", "1B"),
+        "422_five_mcus": bytes([1, 2]) + cjpeg("-sample", "2x1", "-restart", "5B"),
+        "444_two_rows": bytes([0, 0]) + cjpeg("-sample", "1x1", "-restart", "2"),
+        "grey_three_mcus": bytes([2, 0]) + cjpeg("-grayscale", "-restart", "3B"),
+    }
+
+
 def png_reader():
     """PNG files of every colour type and depth, interlaced or not, with a
     palette and tRNS, in one IDAT or several."""
@@ -499,6 +520,7 @@ def main():
                           ("pixel_pack", pixel_pack()), ("picker_math", picker_math()),
                           ("container_scan", container_scan()), ("png_writer", png_writer()),
                           ("gif_writer", gif_writer()), ("exif_upright", exif_upright()), ("jpeg_read", jpeg_read()),
+                          ("jpeg_pieces", jpeg_pieces()),
                           ("webp_reader", webp_reader()), ("png_reader", png_reader()),
                           ("jpeg_writer", jpeg_writer())):
         folder = os.path.join(HERE, "corpus", target)
