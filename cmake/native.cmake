@@ -73,10 +73,14 @@ add_executable(core_tests
   host/plugin_link/folder_string_test.cpp
   host/run/real_files_test.cpp
   host/run/run_test.cpp
+  host/run/report_record_test.cpp
+  host/run/shard_test.cpp
   host/run/grid_source_test.cpp
   host/run/input_list_test.cpp
   host/system/leftovers_test.cpp
+  host/system/shown_text_test.cpp
   host/run/naming_test.cpp
+  host/run/naming_validity_test.cpp
   host/run/paths_test.cpp
   host/run/plan_test.cpp
   options_dialog/bounded_int_test.cpp

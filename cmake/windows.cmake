@@ -94,11 +94,16 @@ add_executable(qrlhost
   host/run/interrupt_win32.cpp
   host/run/leftovers_win32.cpp
   host/run/output_file_win32.cpp
+  host/run/output_folder_win32.cpp
   host/run/platform_win32.cpp
+  host/run/report_file_win32.cpp
+  host/run/standard_input_win32.cpp
+  host/run/input_list_win32.cpp
+  host/run/survey_folder_win32.cpp
   host/run/survey_win32.cpp
   host/system/files_win32.cpp
   host/system/text_win32.cpp)
-target_link_libraries(qrlhost PRIVATE host_core core wz_warnings windowscodecs ole32 oleaut32 uuid user32 gdi32 kernel32)
+target_link_libraries(qrlhost PRIVATE host_core core wz_warnings windowscodecs ole32 oleaut32 uuid user32 gdi32 kernel32 ntdll)
 # wmain: the command line arrives as UTF-16.
 target_link_options(qrlhost PRIVATE -municode)
 add_dependencies(qrlhost WZ_QRL)
@@ -179,6 +184,7 @@ target_link_libraries(host_output_wintest PRIVATE ${WZ_HOST_LIBRARIES})
 target_compile_definitions(host_output_wintest PRIVATE "WZ_WINE_LOADER=\"${WZ_WINE_LOADER}\"")
 wz_windows_test(host_png_wintest "24")
 wz_windows_test(host_rerun_wintest "24")
+wz_windows_test(host_names_wintest "24")
 target_compile_definitions(host_rerun_wintest PRIVATE "WZ_WINE_LOADER=\"${WZ_WINE_LOADER}\"")
 wz_windows_test(host_png_read_wintest "24")
 # Its PNG files are deflated by zlib (tests/support/png_fixture.h).
@@ -219,6 +225,35 @@ set_tests_properties(input_cut PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}"
 # two ./run apply --files-from - at a time.
 add_test(NAME parallel_apply COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/parallel_apply_test.sh" "${CMAKE_SOURCE_DIR}")
 set_tests_properties(parallel_apply PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
+
+# A scheduler's job array: --shard K/N jobs appending to one --report, run
+# again with -n, and one killed half-way.
+add_test(NAME report_shard COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/report_shard_test.sh" "${CMAKE_SOURCE_DIR}")
+set_tests_properties(report_shard PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
+
+# ./run apply stopped by SIGTERM, SIGHUP and SIGINT at many moments under
+# load: each ends at once, as Ctrl+C does, its summary true of the folder.
+add_test(NAME run_signals COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/run_signals_test.sh" "${CMAKE_SOURCE_DIR}")
+set_tests_properties(run_signals PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 600)
+
+# Output folders that take no new files (immutable, a read-only disk, a
+# full disk): one stop before the first image.
+add_test(NAME output_folder COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/output_folder_test.sh" "${CMAKE_SOURCE_DIR}")
+set_tests_properties(output_folder PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
+
+# The guides' examples, in order, each writing files of its own.
+add_test(NAME guide_examples COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/guide_examples_test.sh" "${CMAKE_SOURCE_DIR}")
+set_tests_properties(guide_examples PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
+
+# Hundreds of small failing runs at once under load: each says why.
+add_test(NAME failure_reasons COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/failure_reasons_test.sh" "${CMAKE_SOURCE_DIR}")
+set_tests_properties(failure_reasons PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 600)
+
+# The README's Slurm array recipe on a one-machine Slurm the test starts
+# (munged, slurmctld, slurmd from Debian's packages, in a scratch folder),
+# once through, once cancelled and run again.
+add_test(NAME slurm_array COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/slurm_array_test.sh" "${CMAKE_SOURCE_DIR}")
+set_tests_properties(slurm_array PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
 
 # Real files through the native run and through qrlhost.exe, the outputs
 # compared pixel for pixel (the native build's real_run_tool: ./run builds

@@ -1,12 +1,17 @@
 #include "host/run/apply_win32.h"
 
 #include <algorithm>
+#include <memory>
 
+#include "host/cli/progress.h"
 #include "host/run/apply.h"
 #include "host/run/input_list.h"
+#include "host/run/input_list_win32.h"
 #include "host/run/interrupt_win32.h"
 #include "host/run/plan.h"
 #include "host/run/platform_win32.h"
+#include "host/run/report_file_win32.h"
+#include "host/run/shard.h"
 #include "host/run/survey_win32.h"
 #include "host/system/files_win32.h"
 #include "host/system/text_win32.h"
@@ -48,19 +53,8 @@ std::string StreamsRefusal(const FilterRequest& request, const char* outputOptio
 int ReadInputList(FilterRequest* request) {
   const std::string& list = request->filesFrom;
   std::string text, why;
-  DWORD error = 0;
-  if (list == kStandardStream) {
-    std::vector<uint8_t> bytes;
-    if (!ReadStandardInput(&bytes, &error)) {
-      return Fail("cannot read the list of inputs from standard input: " + ErrorText(error));
-    }
-    text.assign(bytes.begin(), bytes.end());
-  } else {
-    MappedFile file;
-    if (!file.Open(Widen(list), &error)) {
-      return Fail("cannot read the list of inputs " + list + ": " + ErrorText(error));
-    }
-    text.assign(reinterpret_cast<const char*>(file.data()), static_cast<size_t>(file.size()));
+  if (!ReadListText(list, &text, &why)) {
+    return Fail("cannot read the list of inputs " + (list == kStandardStream ? "from standard input" : list) + ": " + why);
   }
   const std::string shown = list == kStandardStream ? "standard input" : list;
   std::vector<std::string> inputs;
@@ -78,6 +72,20 @@ int ReadInputList(FilterRequest* request) {
   return 0;
 }
 
+// The progress line of a walk with -r, on a console or with --progress
+// (never with -q), redrawn at most four times a second.
+SurveyProgress WalkProgress(const FilterRequest& request, const std::string& input) {
+  if (!request.recursive || request.quiet || !(request.progress || StderrIsConsole())) return nullptr;
+  const ULONGLONG start = GetTickCount64();
+  auto shown = std::make_shared<ULONGLONG>(start);
+  return [input, start, shown](size_t folders, size_t files) {
+    const ULONGLONG now = GetTickCount64();
+    if (now - *shown < 250) return;
+    *shown = now;
+    ShowProgressLine(WalkProgressText(input, folders, files, static_cast<double>(now - start) / 1000));
+  };
+}
+
 Plan PlanFor(const FilterRequest& request) {
   PlanRequest wanted;
   wanted.output = request.output;
@@ -85,13 +93,44 @@ Plan PlanFor(const FilterRequest& request) {
   if (request.formatGiven) wanted.format = request.format;
   wanted.suffix = request.suffix;
   wanted.recursive = request.recursive;
+  wanted.keepFolders = request.keepFolders;
   wanted.outputIsFolder = request.output != kStandardStream && NamesFolder(request.output);
   std::string why;
   const std::shared_ptr<Codec> codec = WindowsCodecs().ForThisThread(&why);  // which codecs the system has
   if (codec) wanted.reads = [codec](ImageFormat format) { return codec->Reads(format); };
   std::vector<InputListing> listings;
-  for (const std::string& input : request.inputs) listings.push_back(Survey(input, request.recursive, request.outDir));
-  return MakePlan(wanted, listings, FileSystemAnswersHere());
+  for (const std::string& input : request.inputs) {
+    listings.push_back(Survey(input, request.recursive, request.outDir, WalkProgress(request, input)));
+  }
+  ClearProgressLine();
+  Plan plan = MakePlan(wanted, listings, FileSystemAnswersHere());
+  if (plan.usageError.empty()) TakeShard(&plan, request.shardIndex, request.shardCount);
+  return plan;
+}
+
+// The report's lines of the inputs that end before any work: refused, or
+// left out as earlier outputs.
+std::vector<RecordEntry> EntriesBeforeWork(const Plan& plan) {
+  std::vector<RecordEntry> entries;
+  const auto now = std::chrono::system_clock::now();
+  const std::vector<StepResult> refusals = RefusalsOf(plan);  // the failures, then the inputs not read
+  for (size_t i = 0; i < refusals.size(); ++i) {
+    RecordEntry entry;
+    if (i >= plan.failures.size()) entry.input = plan.unread[i - plan.failures.size()].input;
+    entry.status = "failed";
+    entry.reason = refusals[i].message;
+    entry.ended = now;
+    entries.push_back(entry);
+  }
+  for (const EarlierOutput& e : plan.earlierOutputs) {
+    RecordEntry entry;
+    entry.input = e.input;
+    entry.status = "skipped";
+    entry.reason = "an earlier output, made from " + e.madeFrom;
+    entry.ended = now;
+    entries.push_back(entry);
+  }
+  return entries;
 }
 
 // The plan run on this system, with an interruption told through
@@ -120,9 +159,18 @@ int RunApply(const Command& given) {
   for (const EarlierOutput& e : plan.earlierOutputs) {
     earlier.push_back(e.input + " is left out: an earlier output, made from " + e.madeFrom);
   }
+  ReportFile record;
+  std::string why;
+  if (!command.filter.report.empty() && !record.Open(command.filter.report, &why)) {
+    return Fail("cannot write the report " + command.filter.report + ": " + why);
+  }
   StderrConsole console;
   Reporter reporter(&console, command.filter, !command.filter.outDir.empty(), plan.jobs.size(), RefusalsOf(plan),
                     earlier);
+  if (!command.filter.report.empty()) {
+    const std::string shown = command.filter.report == kStandardStream ? "standard output" : command.filter.report;
+    reporter.RecordTo(&record, shown, EntriesBeforeWork(plan));
+  }
   return Run(command, plan, &reporter);
 }
 

@@ -4,10 +4,13 @@
 
 #include <mutex>
 
+#include "host/system/shown_text.h"
+
 namespace {
 
 std::mutex g_outputLock;
 size_t g_progressWidth = 0;  // characters of the progress line on screen
+bool g_errorLines = false;   // a line was written to standard error
 
 bool IsConsole(HANDLE handle) {
   DWORD mode = 0;
@@ -22,8 +25,16 @@ void Write(DWORD which, const std::string& utf8) {
     DWORD written = 0;
     WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
   } else {
-    DWORD written = 0;
-    WriteFile(handle, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
+    // A pipe may take part of the text at a time: the rest follows, so that
+    // no line is lost or cut.
+    for (size_t done = 0; done < utf8.size();) {
+      DWORD written = 0;
+      if (!WriteFile(handle, utf8.data() + done, static_cast<DWORD>(utf8.size() - done), &written, nullptr) ||
+          written == 0) {
+        return;
+      }
+      done += written;
+    }
   }
 }
 
@@ -60,7 +71,13 @@ void PrintOut(const std::string& utf8) {
 void PrintErr(const std::string& utf8) {
   std::lock_guard<std::mutex> lock(g_outputLock);
   ClearProgressLocked();
-  Write(STD_ERROR_HANDLE, utf8);
+  Write(STD_ERROR_HANDLE, ShownText(utf8));
+  g_errorLines = true;
+}
+
+bool SaidOnStderr() {
+  std::lock_guard<std::mutex> lock(g_outputLock);
+  return g_errorLines;
 }
 
 bool StderrIsConsole() { return IsConsole(GetStdHandle(STD_ERROR_HANDLE)); }
@@ -69,8 +86,9 @@ bool StdoutIsConsole() { return IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
 void ShowProgressLine(const std::string& utf8) {
   std::lock_guard<std::mutex> lock(g_outputLock);
-  const size_t width = Widen(utf8).size();
-  std::string line = "\r" + utf8;
+  const std::string shown = ShownText(utf8);
+  const size_t width = Widen(shown).size();
+  std::string line = "\r" + shown;
   if (width < g_progressWidth) line += std::string(g_progressWidth - width, ' ');
   Write(STD_ERROR_HANDLE, line);
   g_progressWidth = width > g_progressWidth ? width : g_progressWidth;
@@ -98,7 +116,8 @@ std::string ErrorText(unsigned long error) {
     case ERROR_OUTOFMEMORY: return "not enough memory";
     case ERROR_DIRECTORY: return "it is not a folder";
     case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA: return "the program reading it has closed the pipe";
+    case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED: return "the program reading it has closed the pipe";
   }
   wchar_t* text = nullptr;
   const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
@@ -111,4 +130,8 @@ std::string ErrorText(unsigned long error) {
     words.pop_back();
   }
   return (words.empty() ? "system error" : words) + " (error " + std::to_string(error) + ")";
+}
+
+std::string ReadErrorText(unsigned long error) {
+  return error == ERROR_INVALID_FUNCTION ? "it is a folder, not a file" : ErrorText(error);
 }
