@@ -209,6 +209,8 @@ target_link_libraries(host_webp_wintest PRIVATE host_core)
 target_link_libraries(host_orientation_wintest PRIVATE host_core)
 # The JPEG test compares qrlhost's strips with the writer's own encodes.
 target_link_libraries(host_jpeg_wintest PRIVATE host_core)
+# The batch test makes a JPEG with restart markers with the host's writer.
+target_link_libraries(host_batch_wintest PRIVATE host_core)
 wz_windows_test(picker_depthtest "24 16")
 wz_windows_test(picker_failure_depthtest "24 16")
 wz_windows_test(row_surface_depthtest "24 16")

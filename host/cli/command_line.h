@@ -35,6 +35,7 @@ struct FilterRequest {
   bool formatGiven = false;  // --format was given (a batch otherwise keeps each input's own)
   int jobs = 0;              // -j: worker threads of a batch; 0 for the number of processors
   EncodeOptions encode;  // the encoders' choices (its format is set per output)
+  unsigned decodeThreads = 0;  // threads one decode may use: 0 every processor (a batch sets each worker's share)
   bool overwrite = false;
   bool skipExisting = false;  // -n: an existing output is done, not replaced and not a failure
   GridFlags grid;

@@ -30,11 +30,12 @@ std::string ResultText(avifResult result, const avifDecoder& decoder) {
   }
 }
 
-// The decoder over the file's bytes, its limits from --max-pixels.
-avifDecoder* MakeDecoder(uint64_t maxPixels) {
+// The decoder over the file's bytes, its limits from --max-pixels, on
+// `threads` threads (0: every processor).
+avifDecoder* MakeDecoder(uint64_t maxPixels, unsigned threads) {
   avifDecoder* decoder = avifDecoderCreate();
   if (!decoder) return nullptr;
-  decoder->maxThreads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  decoder->maxThreads = static_cast<int>(threads ? threads : std::max(1u, std::thread::hardware_concurrency()));
   decoder->imageSizeLimit = static_cast<uint32_t>(std::min<uint64_t>(maxPixels, AVIF_DEFAULT_IMAGE_SIZE_LIMIT));
   decoder->imageDimensionLimit =
       static_cast<uint32_t>(std::min<uint64_t>({maxPixels, kMaxDecodedSide, AVIF_DEFAULT_IMAGE_DIMENSION_LIMIT}));
@@ -120,7 +121,7 @@ int OrientationOfTransform(int angle, int mirror) {
 
 bool ReadAvif(const ReadRequest& request, DecodedImage* decoded, std::string* why) {
   const uint64_t maxPixels = request.maxPixels;
-  const std::unique_ptr<avifDecoder, DecoderDeleter> decoder(MakeDecoder(maxPixels));
+  const std::unique_ptr<avifDecoder, DecoderDeleter> decoder(MakeDecoder(maxPixels, request.threads));
   if (!decoder) {
     *why = "there is not enough memory to decode it";
     return false;

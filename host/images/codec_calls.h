@@ -19,12 +19,17 @@
 
 // A file to read: its bytes, which the container scan has found whole and
 // whose account is already in the decoded image's `container`; the most
-// pixels a picture may have; who hears how far the reading has got.
+// pixels a picture may have; who hears how far the reading has got; the
+// threads the decoder may use.
 struct ReadRequest {
   const uint8_t* data;
   size_t size;
   uint64_t maxPixels;
   const StageProgress& progress;
+  // 0 for every processor, as for a single image; a batch with several
+  // images in work at once gives each its share. The pixels do not depend
+  // on it.
+  unsigned threads = 0;
 };
 
 // Reads the first frame into decoded->image, with decoded->frames and

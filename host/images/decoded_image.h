@@ -30,6 +30,7 @@ constexpr uint32_t kMaxDecodedSide = 0x7FFFFFFF / 4;
 struct DecodeLimits {
   uint64_t maxPixels = 0;
   uint32_t largestSide = 0;  // 0: no bound
+  unsigned threads = 0;      // the decoder's threads: 0 every processor (ReadRequest's)
 };
 // The reason a decoder gives for a file beyond largestSide.
 constexpr char kBeyondTheOutputsBound[] = "it is larger than its output holds";

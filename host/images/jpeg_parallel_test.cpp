@@ -311,4 +311,32 @@ TEST(JpegParallel, ProgressRunsToTheWholePicture) {
   EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
 }
 
+// The threads of this process, as Linux lists them.
+size_t ProcessThreads() {
+  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                           std::filesystem::directory_iterator()));
+}
+
+// The reader's request says how many threads the pieces take: never more
+// (a batch's worker keeps to its share), and on one the file is read in one
+// pass on the calling thread. Counted as the progress is told, on the
+// calling thread between its pieces, while the helpers are at theirs.
+TEST(JpegParallel, TheReadRequestsThreadsDecodeThePieces) {
+  const Bytes jpeg = jpeg_test::Encode(PhotographLike(64, 800), Restarts(1, 1, 8));
+  const Bytes expected = DjpegPixels(jpeg);
+  const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+  for (const unsigned threads : {1u, 2u, 5u, 0u}) {
+    const size_t before = ProcessThreads();
+    size_t most = before;
+    const StageProgress progress([&](uint64_t, uint64_t) { most = std::max(most, ProcessThreads()); });
+    DecodedImage decoded;
+    decoded.container = ScanContainer(jpeg.data(), jpeg.size());
+    std::string why;
+    ASSERT_TRUE(ReadJpeg({jpeg.data(), jpeg.size(), kMaxPixels, progress, threads}, &decoded, &why)) << why;
+    EXPECT_EQ(FirstDifference(decoded.image, expected), -1) << threads << " threads";
+    const unsigned wanted = threads ? threads : processors;
+    EXPECT_EQ(most - before, wanted - 1) << threads << " threads asked";
+  }
+}
+
 }  // namespace

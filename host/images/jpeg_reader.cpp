@@ -174,7 +174,12 @@ bool ReadJpeg(const ReadRequest& request, DecodedImage* decoded, std::string* wh
     *why = "the file is larger than 4 GB";
     return false;
   }
-  if (ReadJpegInPieces(data, size, request.maxPixels, JpegPieceOptions(), request.progress, &decoded->image)) {
+  // In pieces on the request's threads; on one, the one pass does the same
+  // work with less.
+  JpegPieceOptions pieces;
+  pieces.threads = request.threads;
+  if (request.threads != 1 &&
+      ReadJpegInPieces(data, size, request.maxPixels, pieces, request.progress, &decoded->image)) {
     return TakeFileStatements(decoded);
   }
   Reading reading;

@@ -19,7 +19,9 @@
 // plane), with the frame count and the resolution the scan read. The metadata is the scan's: libjpeg keeps
 // no segment of its own. False with the reason in words ("the file is
 // truncated", "the file is corrupt (...)", the size limits'
-// words), and no picture, when the file cannot be read whole.
+// words), and no picture, when the file cannot be read whole. A baseline
+// file with restart markers is decoded in pieces on request.threads
+// threads (jpeg_parallel.h), unless that is one.
 bool ReadJpeg(const ReadRequest& request, DecodedImage* decoded, std::string* why);
 
 // One CMYK row as libjpeg gives it (Adobe's inverted samples, 255 = no ink,

@@ -156,7 +156,8 @@ bool ReadFirstFrame(const WebPDemuxer* demux, const ReadRequest& request, Decode
     *why = "the file is corrupt (its first frame does not fit its canvas)";
     return false;
   }
-  const ReadRequest fragment = {frame.fragment.bytes, frame.fragment.size, request.maxPixels, request.progress};
+  const ReadRequest fragment = {frame.fragment.bytes, frame.fragment.size, request.maxPixels, request.progress,
+                                 request.threads};
   if (x == 0 && y == 0 && static_cast<uint32_t>(frame.width) == width && static_cast<uint32_t>(frame.height) == height) {
     return ReadStill(fragment, features, decoded, why);
   }

@@ -180,8 +180,9 @@ size_t WorkerCount(int asked, size_t jobs) {
 void RunJobs(const FilterRequest& request, const RunTools& tools, const std::vector<Job>& jobs, Reporter* reporter) {
   const size_t workers = WorkerCount(request.jobs, jobs.size());
   PluginDesk desk(workers);
-  FilterRequest workerRequest = request;  // each image's encoder gets its share of the processors
+  FilterRequest workerRequest = request;  // each image's decoder and encoder get its share of the processors
   workerRequest.encode.threads = std::max<unsigned>(1, std::thread::hardware_concurrency() / static_cast<unsigned>(workers));
+  workerRequest.decodeThreads = workerRequest.encode.threads;
   Shared shared(workerRequest, tools, jobs, desk, *reporter);
   const Clock::time_point start = Clock::now();
   std::vector<std::thread> threads;

@@ -4,7 +4,7 @@
 
 bool FormatCodec::DecodeBytes(const uint8_t* data, size_t size, const DecodeLimits& limits,
                               const StageProgress& progress, DecodedImage* decoded, std::string* why) {
-  return DecodeImage(system_.get(), {data, size, limits.maxPixels, progress}, decoded, why, limits.largestSide);
+  return DecodeImage(system_.get(), {data, size, limits.maxPixels, progress, limits.threads}, decoded, why, limits.largestSide);
 }
 
 bool FormatCodec::Encode(const WriteRequest& request, std::vector<uint8_t>* bytes, EncodeFindings* findings,

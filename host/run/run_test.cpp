@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -170,16 +171,28 @@ struct Breakage {
   }
 };
 
+// The threads each decode and each encode were given, as the codecs heard.
+struct ThreadShares {
+  void Heard(std::set<unsigned>* shares, unsigned threads) {
+    std::lock_guard<std::mutex> guard(lock);
+    shares->insert(threads);
+  }
+  std::mutex lock;
+  std::set<unsigned> decode, encode;
+};
+
 // Decodes the files above into a picture whose bytes count up from the
 // first; encodes the picture as its size and bytes. Each codec checks that
 // only the thread it was made for uses it.
 class MemoryCodec : public Codec {
  public:
-  MemoryCodec(MemoryFiles* files, const Breakage* breakage) : files_(files), breakage_(breakage) {}
+  MemoryCodec(MemoryFiles* files, const Breakage* breakage, ThreadShares* shares)
+      : files_(files), breakage_(breakage), shares_(shares) {}
 
-  bool Decode(const std::string& path, const DecodeLimits&, const StageProgress& progress, DecodedImage* decoded,
+  bool Decode(const std::string& path, const DecodeLimits& limits, const StageProgress& progress, DecodedImage* decoded,
               std::string* why) override {
     EXPECT_EQ(thread_, std::this_thread::get_id());
+    if (shares_) shares_->Heard(&shares_->decode, limits.threads);
     std::vector<uint8_t> bytes;
     if (!files_->Read(path, &bytes)) {
       *why = "there is no such file";
@@ -211,6 +224,7 @@ class MemoryCodec : public Codec {
 
   bool Encode(const WriteRequest& request, std::vector<uint8_t>* bytes, EncodeFindings*, std::string* why) override {
     EXPECT_EQ(thread_, std::this_thread::get_id());
+    if (shares_) shares_->Heard(&shares_->encode, request.options.threads);
     const Image& image = request.image;
     if (breakage_->Strikes(At::kEncode, image.bgr[0])) {
       *why = "the encoder gave up";
@@ -227,19 +241,22 @@ class MemoryCodec : public Codec {
  private:
   MemoryFiles* files_;
   const Breakage* breakage_;
+  ThreadShares* shares_;
   const std::thread::id thread_ = std::this_thread::get_id();
 };
 
 class MemoryCodecs : public Codecs {
  public:
-  MemoryCodecs(MemoryFiles* files, const Breakage* breakage) : files_(files), breakage_(breakage) {}
+  MemoryCodecs(MemoryFiles* files, const Breakage* breakage, ThreadShares* shares = nullptr)
+      : files_(files), breakage_(breakage), shares_(shares) {}
   std::unique_ptr<Codec> ForThisThread(std::string*) override {
-    return std::make_unique<MemoryCodec>(files_, breakage_);
+    return std::make_unique<MemoryCodec>(files_, breakage_, shares_);
   }
 
  private:
   MemoryFiles* files_;
   const Breakage* breakage_;
+  ThreadShares* shares_;
 };
 
 // Inverts every byte but the first (the input's number), row by row, and
@@ -315,7 +332,7 @@ struct TestRun {
     int interruptedWith = 0;
     breakage.interrupt = [&] { interruptedWith = reporter.Interrupted(files.RemovePartials()); };
     files.whileWriting = [&](const std::vector<uint8_t>& bytes) { return breakage.Strikes(At::kWrite, bytes[2]); };
-    MemoryCodecs codecs(&files, &breakage);
+    MemoryCodecs codecs(&files, &breakage, &shares);
     InvertingFilter filter(&breakage);
     RunJobs(request, {&codecs, &filter, &files, startThread}, jobs, &reporter);
     const int ended = reporter.End();
@@ -330,6 +347,7 @@ struct TestRun {
   MemoryFiles files;
   RecordingConsole console;
   RunTools::StartThread startThread;  // unset: std::thread
+  ThreadShares shares;
 };
 
 // The output pictures, each as its bytes.
@@ -375,6 +393,19 @@ TEST(Run, OneAndSevenWorkersWriteTheSameFilesAndSayTheSame) {
     EXPECT_EQ(oneStatus, sevenStatus) << c.name;
     EXPECT_EQ(Outputs(one.files), Outputs(seven.files)) << c.name;
     EXPECT_EQ(Unordered(one.console.lines), Unordered(seven.console.lines)) << c.name;
+  }
+}
+
+// Each image's decode and encode take the workers' share of the
+// processors, all of them with one worker.
+TEST(Run, EachWorkerDecodesAndEncodesOnItsShareOfTheProcessors) {
+  const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+  for (const int workers : {1, 2, 7}) {
+    TestRun run(12, true, {});
+    EXPECT_EQ(run.Go(workers), 0) << workers << " workers";
+    const std::set<unsigned> share = {std::max(1u, processors / static_cast<unsigned>(workers))};
+    EXPECT_EQ(run.shares.decode, share) << workers << " workers";
+    EXPECT_EQ(run.shares.encode, share) << workers << " workers";
   }
 }
 

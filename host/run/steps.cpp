@@ -59,7 +59,8 @@ StepResult Decode(Codec* codec, FileSystem* files, const FilterRequest& request,
   // turn upright changes nothing); what the header does not tell is checked
   // after the turn, below.
   const FormatRow* output = RowOf(job.format);
-  const DecodeLimits limits = {request.maxPixels, static_cast<uint32_t>(output ? output->maxSide : 0)};
+  const DecodeLimits limits = {request.maxPixels, static_cast<uint32_t>(output ? output->maxSide : 0),
+                               request.decodeThreads};
   if (job.standardInput) {
     std::vector<uint8_t> bytes;
     if (!files->ReadStandardInput(&bytes, &why)) return Failed("cannot read standard input: " + why);

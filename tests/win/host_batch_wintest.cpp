@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/images/jpeg_writer.h"
 #include "host_support.h"
 #include "hostile_support.h"
 #include "plugin/grid.h"
@@ -30,6 +31,26 @@ Picture InputPicture(int index) {
 }
 
 std::vector<uint8_t> InputPng(int index) { return EncodePicture(InputPicture(index), ImageKind::kPng, false); }
+
+// A 4:2:0 JPEG with a restart marker at each MCU row, as qrlhost's own
+// outputs carry them: a batch decodes it in pieces on each worker's share of
+// the processors.
+std::vector<uint8_t> RestartMarkedJpeg() {
+  Image image;
+  ResizeImage(&image, 150, 122);
+  for (int32_t y = 0; y < image.height; ++y) {
+    for (int32_t x = 0; x < 3 * image.width; ++x) image.Row(y)[x] = static_cast<uint8_t>(x * 2 + y * (x % 3 + 1));
+  }
+  EncodeOptions options;
+  options.format = OutputFormat::kJpeg;
+  options.jpegSubsampling = ChromaSubsampling::k420;
+  std::vector<uint8_t> bytes;
+  std::string why;
+  EXPECT_TRUE(WriteJpeg(image, options, Resolution(), {}, StageProgress(), &bytes, &why, 1)) << why;
+  const uint8_t restartInterval[] = {0xFF, 0xDD};
+  EXPECT_NE(std::search(bytes.begin(), bytes.end(), restartInterval, restartInterval + 2), bytes.end());
+  return bytes;
+}
 
 // Every pixel of `path`: the default grid's black where the grid rule
 // selects it, `input`'s colour elsewhere.
@@ -296,6 +317,8 @@ TEST(HostBatch, ExistingOutputsAreSkippedUnlessYAndNeverIsAnInputReplaced) {
   EXPECT_TRUE(ReadBytes(in + L"\\a.png", &now) && now == a) << "an input was replaced";
 }
 
+// Every kind of input, and a JPEG that each worker decodes in pieces on its
+// own share of the processors: the same bytes with one worker as with four.
 TEST(HostBatch, OneWorkerAndFourWriteTheSameBytes) {
   HostTestFolder folder;
   const std::wstring in = folder / L"in";
@@ -305,19 +328,21 @@ TEST(HostBatch, OneWorkerAndFourWriteTheSameBytes) {
     ImageKind kind;
   } kinds[] = {{L"png", ImageKind::kPng},  {L"jpg", ImageKind::kJpeg}, {L"bmp", ImageKind::kBmp},
                {L"tif", ImageKind::kTiff}, {L"gif", ImageKind::kGif}};
+  std::vector<std::wstring> names;
   for (int k = 0; k < 12; ++k) {
     const auto& kind = kinds[k % 5];
-    const std::wstring name = in + L"\\image" + std::to_wstring(k) + L"." + kind.name;
-    ASSERT_TRUE(WriteBytes(name, EncodePicture(InputPicture(k), kind.kind, false)));
+    names.push_back(L"\\image" + std::to_wstring(k) + L"." + kind.name);
+    ASSERT_TRUE(WriteBytes(in + names.back(), EncodePicture(InputPicture(k), kind.kind, false)));
   }
+  names.push_back(L"\\restarts.jpg");
+  ASSERT_TRUE(WriteBytes(in + names.back(), RestartMarkedJpeg()));
   const std::wstring one = folder / L"one", four = folder / L"four";
   const HostRun first = RunHost({L"apply", in, L"-d", one, L"-j", L"1", L"--dir", folder.path()});
   const HostRun second = RunHost({L"apply", in, L"-d", four, L"-j", L"4", L"--dir", folder.path()});
   ASSERT_EQ(first.exitCode, 0u) << first.err;
   ASSERT_EQ(second.exitCode, 0u) << second.err;
-  EXPECT_EQ(LastLine(second.err), "qrlhost: 12 written");
-  for (int k = 0; k < 12; ++k) {
-    const std::wstring name = L"\\image" + std::to_wstring(k) + L"." + kinds[k % 5].name;
+  EXPECT_EQ(LastLine(second.err), "qrlhost: 13 written");
+  for (const std::wstring& name : names) {
     std::vector<uint8_t> a, b;
     ASSERT_TRUE(ReadBytes(one + name, &a) && ReadBytes(four + name, &b)) << Utf8(name);
     EXPECT_FALSE(a.empty());
