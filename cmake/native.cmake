@@ -68,6 +68,7 @@ add_executable(core_tests
   host/images/gif_writer_test.cpp
   host/images/image_test.cpp
   host/images/jpeg_check_test.cpp
+  host/images/jpeg_ff_scan_test.cpp
   host/images/jpeg_parallel_test.cpp
   host/images/jpeg_reader_test.cpp
   host/images/jpeg_writer_test.cpp

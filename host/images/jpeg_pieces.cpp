@@ -1,10 +1,10 @@
 #include "host/images/jpeg_pieces.h"
 
 #include <algorithm>
-#include <cstring>
 #include <numeric>
 
 #include "host/images/byte_order.h"
+#include "host/images/jpeg_ff_scan.h"
 #include "host/images/jpeg_segments.h"
 
 namespace {
@@ -89,29 +89,12 @@ bool WalkHeaders(const uint8_t* data, size_t size, JpegRestartLayout* layout) {
   return layout->interval != 0;
 }
 
-// The first 0xFF at or after `at` and before `end`, or `end`: eight bytes
-// at a time, a byte's low seven bits plus one carrying into its high bit
-// (never into the next byte) exactly where they are all ones.
-size_t NextFF(const uint8_t* data, size_t at, size_t end) {
-  constexpr uint64_t kOnes = 0x0101010101010101u, kLows = 0x7F7F7F7F7F7F7F7Fu, kHighs = 0x8080808080808080u;
-  for (; at + 8 <= end; at += 8) {
-    uint64_t word;
-    memcpy(&word, data + at, 8);
-    if ((((word & kLows) + kOnes) & word & kHighs) == 0) continue;
-    for (size_t k = 0; k < 8; ++k) {
-      if (data[at + k] == 0xFF) return at + k;
-    }
-  }
-  while (at < end && data[at] != 0xFF) ++at;
-  return at;
-}
-
 // Every restart marker of the scan's data, each the next in turn, up to the
 // marker that ends it, which must be the end of the image.
 bool FindRestarts(const uint8_t* data, size_t size, JpegRestartLayout* layout) {
   const uint64_t mcus = static_cast<uint64_t>(layout->mcusAcross) * layout->mcuRows;
   const uint64_t intervals = (mcus + layout->interval - 1) / layout->interval;
-  for (size_t at = layout->scanStart; (at = NextFF(data, at, size)) + 1 < size;) {
+  for (size_t at = layout->scanStart; (at = NextJpegFF(data, at, size)) + 1 < size;) {
     const uint8_t next = data[at + 1];
     if (next == 0xFF || next == 0x00) {
       at += next == 0xFF ? 1 : 2;  // fill, or a stuffed 0xFF

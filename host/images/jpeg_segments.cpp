@@ -1,17 +1,9 @@
 #include "host/images/jpeg_segments.h"
 
-#include <cstring>
-
 #include "host/images/byte_order.h"
+#include "host/images/jpeg_ff_scan.h"
 
 namespace {
-
-// The next 0xFF at or after `at`, or `size`.
-size_t NextFF(const uint8_t* data, size_t size, size_t at) {
-  if (at >= size) return size;
-  const void* ff = memchr(data + at, 0xFF, size - at);
-  return ff == nullptr ? size : static_cast<size_t>(static_cast<const uint8_t*>(ff) - data);
-}
 
 // A marker without a length: a restart marker or TEM (and, where bytes
 // between segments are skipped, a stuffed 0x00).
@@ -22,7 +14,7 @@ bool StandsAlone(uint8_t marker, bool lenient) {
 }  // namespace
 
 size_t EndOfScanData(const uint8_t* data, size_t size, size_t at) {
-  while ((at = NextFF(data, size, at)) + 1 < size) {
+  while ((at = NextJpegFF(data, at, size)) + 1 < size) {
     const uint8_t next = data[at + 1];
     if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
       at += 2;  // a stuffed 0xFF or a restart marker: still scan data
@@ -37,7 +29,7 @@ size_t EndOfScanData(const uint8_t* data, size_t size, size_t at) {
 
 bool JpegSegments::Next(JpegSegment* segment) {
   for (;;) {
-    if (lenient_) at_ = NextFF(data_, size_, at_);
+    if (lenient_) at_ = NextJpegFF(data_, at_, size_);
     if (at_ >= size_) {
       end_ = JpegWalkEnd::kCutShort;
       return false;
