@@ -1,7 +1,8 @@
 // The host's JPEG reader on real files: libjpeg's one pass (as djpeg decodes,
 // on one thread, into the host's picture), the reader as qrlhost calls it,
-// and what the decoding in pieces is made of (the walk that finds the
-// restart intervals, the picture's allocation), side by side in one run.
+// and what it is made of (the container scan's and the data check's walks
+// over the segments, the walk that finds the restart intervals, the
+// picture's allocation), side by side in one run.
 //
 //   jpeg_decode_bench [--repetitions R] FILE.jpg...
 //
@@ -22,6 +23,7 @@
 
 #include "host/images/container.h"
 #include "host/images/decoded_image.h"
+#include "host/images/jpeg_check.h"
 #include "host/images/jpeg_pieces.h"
 #include "host/images/jpeg_reader.h"
 #include "tests/support/jpeg_one_pass.h"
@@ -54,6 +56,12 @@ void BenchFile(const std::string& path, int repetitions) {
          std::string why;
          decoded.container = ScanContainer(f.data(), f.size());
          return ReadJpeg({f.data(), f.size(), uint64_t{1} << 32, StageProgress()}, &decoded, &why);
+       }},
+      {"  its container scan", [](const std::vector<uint8_t>& f) {
+         return ScanContainer(f.data(), f.size()).width != 0;
+       }},
+      {"  its segment walk over the data", [](const std::vector<uint8_t>& f) {
+         return AccountJpegData(f.data(), f.size()).scans != 0;
        }},
       {"  its walk to the restart markers", [](const std::vector<uint8_t>& f) {
          JpegRestartLayout found;
