@@ -273,3 +273,7 @@ set_tests_properties(real_run PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" 
 add_executable(grid_dll_bench bench/grid_dll_bench_win32.cpp)
 target_link_libraries(grid_dll_bench PRIVATE core kernel32 wz_warnings)
 add_dependencies(grid_dll_bench WZ_QRL)
+# The JPEG reader's steps under Wine, as natively (bench/jpeg_decode_bench.cpp):
+# the walks over the scan data there go through this C runtime.
+add_executable(jpeg_decode_bench bench/jpeg_decode_bench.cpp)
+target_link_libraries(jpeg_decode_bench PRIVATE host_core wz_warnings)
