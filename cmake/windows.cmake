@@ -96,6 +96,7 @@ add_executable(qrlhost
   host/run/platform_win32.cpp
   host/run/survey_win32.cpp
   host/system/files_win32.cpp
+  host/system/lease_win32.cpp
   host/system/text_win32.cpp)
 target_link_libraries(qrlhost PRIVATE host_png host_jpeg host_webp host_core core wz_warnings windowscodecs ole32 oleaut32 uuid user32 gdi32 kernel32)
 # wmain: the command line arrives as UTF-16.

@@ -68,9 +68,10 @@ StepResult FilterOne(Shared* shared, const std::string& name, Image* image) {
   const bool show = reporter.WantsStageProgress(static_cast<uint64_t>(image->width) * image->height);
   const int32_t height = image->height;
   const Filter::RowsDone rows = [&](int32_t done) { reporter.GridRows(name, done, height); };
-  const bool ok = shared->desk.Filter(image, name, show ? rows : Filter::RowsDone());
+  std::string why;
+  const bool ok = shared->desk.Filter(image, name, show ? rows : Filter::RowsDone(), &why);
   if (show) reporter.EndStage();
-  if (!ok) return Failed("the plug-in found no memory for a row of " + name);
+  if (!ok) return Failed(why.empty() ? "the plug-in found no memory for a row of " + name : "cannot filter " + name + ": " + why);
   return {};
 }
 

@@ -2,8 +2,9 @@
 
 #include <chrono>
 
-bool PluginDesk::Filter(Image* image, const std::string& name, const ::Filter::RowsDone& rowsDone) {
-  Handoff handoff{image, &name, &rowsDone};
+bool PluginDesk::Filter(Image* image, const std::string& name, const ::Filter::RowsDone& rowsDone,
+                        std::string* why) {
+  Handoff handoff{image, &name, &rowsDone, why};
   std::unique_lock<std::mutex> lock(lock_);
   tray_.push_back(&handoff);
   arrived_.notify_one();
@@ -27,7 +28,7 @@ void PluginDesk::Serve(::Filter* filter, const std::function<void(const std::str
     lock.unlock();
     starting(*handoff->name);
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = filter->Apply(handoff->image, *handoff->rowsDone);
+    const bool ok = filter->Apply(handoff->image, *handoff->rowsDone, handoff->why);
     *seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     lock.lock();
     handoff->ok = ok;

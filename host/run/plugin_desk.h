@@ -17,10 +17,10 @@ class PluginDesk {
  public:
   explicit PluginDesk(size_t workers) : workers_(workers) {}
 
-  // Worker side: false when the plug-in found no memory for its row.
-  // `rowsDone`, when set, hears the plug-in's progress on the plug-in's
-  // thread.
-  bool Filter(Image* image, const std::string& name, const ::Filter::RowsDone& rowsDone);
+  // Worker side: false when the plug-in found no memory for its row, or
+  // with *why (as Filter::Apply). `rowsDone`, when set, hears the
+  // plug-in's progress on the plug-in's thread.
+  bool Filter(Image* image, const std::string& name, const ::Filter::RowsDone& rowsDone, std::string* why);
 
   // Worker side, once it has taken its last image.
   void Leave();
@@ -35,6 +35,7 @@ class PluginDesk {
     Image* image;
     const std::string* name;
     const ::Filter::RowsDone* rowsDone;
+    std::string* why;
     bool done = false;
     bool ok = false;
   };

@@ -222,7 +222,7 @@ class InvertingFilter : public Filter {
  public:
   explicit InvertingFilter(const Breakage* breakage) : breakage_(breakage) {}
 
-  bool Apply(Image* image, const RowsDone& rowsDone) override {
+  bool Apply(Image* image, const RowsDone& rowsDone, std::string* /*why*/) override {
     EXPECT_EQ(thread_, std::this_thread::get_id()) << "the plug-in called off the thread that loaded it";
     EXPECT_EQ(busy_.fetch_add(1), 0) << "the plug-in called for two images at once";
     bool ok = !breakage_->Strikes(At::kFilter, image->bgr[0]);
