@@ -203,6 +203,38 @@ TEST(HostOutputFile, WhatAKilledWriterLeftIsRemovedByTheNextRunAndNothingElse) {
   }
 }
 
+// The private settings file, held open and leased by its run, cannot be
+// removed on this machine; another machine (here a Linux program, which no
+// sharing mode stops) may still remove or rewrite it, and the run then
+// says so instead of letting the plug-in draw its default grid. A sweep by
+// another run leaves it while its run lives.
+TEST(HostOutputFile, APrivateSettingsFileGoneOrChangedUnderTheRunIsSaidSo) {
+  const std::vector<std::wstring> before = PrivateSettingsFolders();
+  PrivateSettingsFolder settings;
+  std::string why;
+  ASSERT_TRUE(settings.Create(kDefaultSettings, &why)) << why;
+  const std::vector<std::wstring> made = NewPrivateSettingsFolders(before);
+  ASSERT_EQ(made.size(), 1u);
+  const std::wstring file = TempPath(made[0] + L"\\wz_qrl.dat");
+  EXPECT_TRUE(settings.Intact(&why)) << why;
+  EXPECT_FALSE(DeleteFileW(file.c_str())) << "held: not removed on this machine";
+
+  HostTestFolder scratch;
+  ASSERT_TRUE(WriteBytes(scratch / L"in.bmp", EncodePicture(MakePicture(8, 8, [](int, int) { return 0xFF808080u; }),
+                                                            ImageKind::kBmp, false)));
+  const HostRun next = RunHost({L"apply", scratch / L"in.bmp", L"-o", scratch / L"next.png", L"--dir", scratch.path()});
+  EXPECT_EQ(next.exitCode, 0u) << next.err;
+  EXPECT_TRUE(settings.Intact(&why)) << "another run's sweep leaves a live run's folder: " << why;
+
+  const std::string unixFile = ShellQuote(UnixPathOf(file));
+  ASSERT_EQ(RunShell("printf 'other bytes, not ours, 24' > " + unixFile), 0);
+  EXPECT_FALSE(settings.Intact(&why));
+  EXPECT_NE(why.find("was changed while the run used it"), std::string::npos) << why;
+  ASSERT_EQ(RunShell("rm " + unixFile), 0);
+  EXPECT_FALSE(settings.Intact(&why));
+  EXPECT_NE(why.find("was removed while the run used it"), std::string::npos) << why;
+}
+
 // Runs last in this program: after it no output can be written.
 TEST(HostOutputFile, ZCtrlCRemovesAFileStillBeingWrittenAndNoneIsMadeAfter) {
   Switches restore;
