@@ -216,6 +216,12 @@ set_tests_properties(run_verbs PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}"
 # two ./run apply --files-from - at a time.
 add_test(NAME parallel_apply COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/parallel_apply_test.sh" "${CMAKE_SOURCE_DIR}")
 set_tests_properties(parallel_apply PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
+# The same recipe letter for letter over two simulated machines (network,
+# PID and mount namespaces with an sshd each: needs root, as CI has), a
+# machine killed mid-run included.
+add_test(NAME two_machines COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/two_machines_test.sh" "${CMAKE_SOURCE_DIR}")
+set_tests_properties(two_machines PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300
+  SKIP_RETURN_CODE 77)
 
 # FilterProc measured through the DLL as a host calls it (bench/run).
 add_executable(grid_dll_bench bench/grid_dll_bench_win32.cpp)

@@ -2,7 +2,7 @@
 # qrlhost under Wine takes them. Linux paths become Windows paths, spelled
 # as the user typed them where Wine's drive Z: allows, and qrlhost's own
 # list of options says which values are paths. Uses run's ROOT, CALLER_DIR,
-# WINE_ROOT, WINE, HOST_EXE and wine_env.
+# WINE_ROOT, WINE, HOST_EXE, wine_env and host_prefix.
 
 # A Linux path as Wine's drive Z: spells it (Z: is the Unix root in every
 # prefix), without starting Wine the way winepath does.
@@ -51,7 +51,8 @@ folder_path() {
 run_host() {
   wine_env
   if [ "$KEEP_SPELLING" -eq 1 ]; then cd "$CALLER_DIR"; else cd /; fi
-  exec env WINEPREFIX="$WINE_ROOT/d24" "$WINE" "$HOST_EXE" "$@"
+  host_prefix
+  exec env WINEPREFIX="$HOST_PREFIX" "$WINE" "$HOST_EXE" "$@"
 }
 
 # Which of qrlhost's options take a value, and which of those values name a
@@ -66,7 +67,8 @@ load_option_kinds() {
     # A file of this process's own: several ./run apply may start at once
     # (GNU parallel's jobs), and each puts a whole list in place.
     local own="$list.$$.tmp"
-    if ! WINEPREFIX="$WINE_ROOT/d24" "$WINE" "$HOST_EXE" --option-kinds | tr -d '\r' >"$own" ||
+    host_prefix
+    if ! WINEPREFIX="$HOST_PREFIX" "$WINE" "$HOST_EXE" --option-kinds | tr -d '\r' >"$own" ||
       ! grep -q '^folder ' "$own"; then
       rm -f "$own"
       echo "run: $HOST_EXE did not list its options (qrlhost --option-kinds)" >&2
