@@ -101,7 +101,8 @@ ssh_to beta "/opt/wz_qrl/run apply /srv/photos/p0002.jpg -o /srv/gridded/again.j
 
 # alpha killed (every process of its PID namespace) once the first outputs
 # are there; started again, as a machine that comes back. The recipe run
-# again settles at status 0 and completes the collection.
+# again settles at status 0 and completes the collection, whatever the
+# killed run's status was.
 rm -rf /srv/gridded
 recipe &
 running=$!
@@ -109,10 +110,9 @@ for _ in $(seq 600); do
   [ -n "$(ls -A /srv/gridded 2>/dev/null)" ] && break
   sleep 0.02
 done
+kill -0 "$running" 2>/dev/null || fail "the recipe ended before alpha could be killed mid-run"
 kill_machine alpha
-status=0
-wait "$running" || status=$?
-[ "$status" -ne 0 ] || fail "a machine killed mid-run, and the recipe's status is 0"
+wait "$running" || true  # a share retried on beta may still complete it
 start_machine alpha 1
 status=0
 recipe || status=$?
