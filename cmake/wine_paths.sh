@@ -2,7 +2,7 @@
 # qrlhost under Wine takes them. Linux paths become Windows paths, spelled
 # as the user typed them where Wine's drive Z: allows, and qrlhost's own
 # list of options says which values are paths. Uses run's ROOT, CALLER_DIR,
-# WINE_ROOT, WINE, HOST_EXE, wine_env and host_prefix.
+# WINE_ROOT, WINE, WINESERVER, HOST_EXE, wine_env and host_prefix.
 
 # A Linux path as Wine's drive Z: spells it (Z: is the Unix root in every
 # prefix), without starting Wine the way winepath does.
@@ -46,12 +46,24 @@ folder_path() {
   esac
 }
 
+# The prefix's wineserver and Wine's own programs (services, devices),
+# unless they run already, started with none of this process's files. Those
+# Wine starts itself with the first program keep its standard output and
+# error open until they end, seconds after the last program, and an ssh
+# session (a GNU parallel job on another machine) lasts until then.
+start_wineserver() {
+  if WINEPREFIX="$HOST_PREFIX" "$WINESERVER" </dev/null >/dev/null 2>&1; then
+    WINEPREFIX="$HOST_PREFIX" "$WINE" "$HOST_EXE" --version </dev/null >/dev/null 2>&1 || true
+  fi
+}
+
 # The stand-in host under Wine with the project's prefix; its exit status
 # is this script's.
 run_host() {
   wine_env
   if [ "$KEEP_SPELLING" -eq 1 ]; then cd "$CALLER_DIR"; else cd /; fi
   host_prefix
+  start_wineserver
   exec env WINEPREFIX="$HOST_PREFIX" "$WINE" "$HOST_EXE" "$@"
 }
 
@@ -68,6 +80,7 @@ load_option_kinds() {
     # (GNU parallel's jobs), and each puts a whole list in place.
     local own="$list.$$.tmp"
     host_prefix
+    start_wineserver
     if ! WINEPREFIX="$HOST_PREFIX" "$WINE" "$HOST_EXE" --option-kinds | tr -d '\r' >"$own" ||
       ! grep -q '^folder ' "$own"; then
       rm -f "$own"
