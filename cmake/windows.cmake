@@ -81,9 +81,9 @@ set_target_properties(WebP::WebP PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${WZ_
 # The stand-in host: its Windows layer over host_core.
 add_executable(qrlhost
   host/images/byte_stream_win32.cpp
-  host/images/decode_win32.cpp
-  host/images/encode_win32.cpp
   host/images/imaging_win32.cpp
+  host/images/wic_read_win32.cpp
+  host/images/wic_write_win32.cpp
   host/main_win32.cpp
   host/plugin_link/plugin_folder_win32.cpp
   host/plugin_link/plugin_loader_win32.cpp
@@ -98,7 +98,7 @@ add_executable(qrlhost
   host/system/files_win32.cpp
   host/system/lease_win32.cpp
   host/system/text_win32.cpp)
-target_link_libraries(qrlhost PRIVATE host_png host_jpeg host_webp host_core core wz_warnings windowscodecs ole32 oleaut32 uuid user32 gdi32 kernel32)
+target_link_libraries(qrlhost PRIVATE host_core core wz_warnings windowscodecs ole32 oleaut32 uuid user32 gdi32 kernel32)
 # wmain: the command line arrives as UTF-16.
 target_link_options(qrlhost PRIVATE -municode)
 add_dependencies(qrlhost WZ_QRL)
@@ -193,10 +193,10 @@ wz_windows_test(plugin_dll_wintest "24")
 # The GIF, metadata and orientation tests make and read their files with the host's own code.
 target_link_libraries(host_gif_wintest PRIVATE host_core)
 target_link_libraries(host_metadata_wintest PRIVATE host_core)
-target_link_libraries(host_webp_wintest PRIVATE host_core WebP::WebP)
+target_link_libraries(host_webp_wintest PRIVATE host_core)
 target_link_libraries(host_orientation_wintest PRIVATE host_core)
 # The JPEG test compares qrlhost's strips with the writer's own encodes.
-target_link_libraries(host_jpeg_wintest PRIVATE host_jpeg)
+target_link_libraries(host_jpeg_wintest PRIVATE host_core)
 wz_windows_test(picker_depthtest "24 16")
 wz_windows_test(picker_failure_depthtest "24 16")
 wz_windows_test(row_surface_depthtest "24 16")
@@ -222,6 +222,12 @@ set_tests_properties(parallel_apply PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY
 add_test(NAME two_machines COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/two_machines_test.sh" "${CMAKE_SOURCE_DIR}")
 set_tests_properties(two_machines PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300
   SKIP_RETURN_CODE 77)
+
+# Real files through the native run and through qrlhost.exe, the outputs
+# compared pixel for pixel (the native build's real_run_tool: ./run builds
+# and tests the native build first).
+add_test(NAME real_run COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/real_run_test.sh" "${CMAKE_SOURCE_DIR}")
+set_tests_properties(real_run PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
 
 # FilterProc measured through the DLL as a host calls it (bench/run).
 add_executable(grid_dll_bench bench/grid_dll_bench_win32.cpp)

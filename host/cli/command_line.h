@@ -13,7 +13,7 @@
 
 #include "host/cli/grid_options.h"
 #include "host/images/encode_options.h"
-#include "host/images/output_format.h"
+#include "host/images/format_table.h"
 
 constexpr char kHostVersion[] = WZ_VERSION;  // from the VERSION file, through the build
 constexpr uint64_t kDefaultMaxSide = 16384;

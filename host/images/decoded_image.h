@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/images/container.h"
+#include "host/images/container_info.h"
 #include "host/images/image.h"
 
 struct DecodedImage {
@@ -13,6 +13,9 @@ struct DecodedImage {
   ContainerInfo container;  // the file's own account of itself
   uint32_t frames = 1;
   Resolution resolution;  // as the file states it
+  // Reading failed because this build does not read the file's format (a
+  // known one: HEIC without the system's codec, say).
+  bool notRead = false;
 };
 
 // The plug-in takes the width as a 32-bit count and allocates 3 × width +

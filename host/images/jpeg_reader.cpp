@@ -6,7 +6,6 @@
 
 #include "host/images/jpeg_check.h"
 #include "host/images/jpeg_errors.h"
-#include "host/images/stage_progress.h"
 
 #include <jerror.h>
 
@@ -30,6 +29,7 @@ struct Reading {
   const uint8_t* data = nullptr;
   size_t size = 0;
   uint64_t pixels = 0;
+  const StageProgress* told = nullptr;  // who hears how far the pass has got
   bool scansFirst = false;     // every scan is read before the first row
   bool tooManyScans = false;   // the monitor saw a scan past kMaxJpegScans
   Soundness verdict = Soundness::kWhole;  // what a warning said of the data
@@ -72,8 +72,8 @@ void MonitorProgress(j_common_ptr cinfo) {
     const uintptr_t at = reinterpret_cast<uintptr_t>(d->src->next_input_byte);
     const uintptr_t start = reinterpret_cast<uintptr_t>(reading->data);
     const uint64_t read = at >= start && at - start <= reading->size ? at - start : reading->size;
-    ReportStageProgress(reading->pixels * kScansShare / 100 * read / std::max<uint64_t>(reading->size, 1),
-                        reading->pixels);
+    (*reading->told)(reading->pixels * kScansShare / 100 * read / std::max<uint64_t>(reading->size, 1),
+                     reading->pixels);
   }
 }
 
@@ -117,7 +117,7 @@ void ReadRows(jpeg_decompress_struct* cinfo, Reading* reading, bool cmyk, Image*
     for (JDIMENSION row = 0; cmyk && row < got; ++row) {
       CmykRowToBgr(band[row], width, image->Row(static_cast<int32_t>(top + row)));
     }
-    ReportStageProgress(start + (reading->pixels - start) * cinfo->output_scanline / height, reading->pixels);
+    (*reading->told)(start + (reading->pixels - start) * cinfo->output_scanline / height, reading->pixels);
   }
 }
 
@@ -131,7 +131,9 @@ void CmykRowToBgr(const uint8_t* cmyk, uint32_t width, uint8_t* bgr) {
   }
 }
 
-bool ReadJpeg(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage* decoded, std::string* why) {
+bool ReadJpeg(const ReadRequest& request, DecodedImage* decoded, std::string* why) {
+  const uint8_t* const data = request.data;
+  const size_t size = request.size;
   decoded->image = Image();
   const JpegDataAccount account = AccountJpegData(data, size);
   if (JpegDataTooShort(account)) {
@@ -149,6 +151,7 @@ bool ReadJpeg(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage
   Reading reading;
   reading.data = data;
   reading.size = size;
+  reading.told = &request.progress;
   reading.progress.progress_monitor = MonitorProgress;
   jpeg_decompress_struct cinfo;
   cinfo.err = UseJpegErrors(&reading.errors);
@@ -164,7 +167,7 @@ bool ReadJpeg(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
   const uint32_t width = cinfo.image_width, height = cinfo.image_height;
-  if (!CheckDecodedSize(width, height, maxPixels, why)) {
+  if (!CheckDecodedSize(width, height, request.maxPixels, why)) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
@@ -172,7 +175,7 @@ bool ReadJpeg(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
   reading.pixels = static_cast<uint64_t>(width) * height;
   reading.scansFirst = jpeg_has_multiple_scans(&cinfo);
-  ReportStageProgress(0, reading.pixels);
+  request.progress(0, reading.pixels);
   // The picture after libjpeg has set up (a colour space it cannot convert
   // is refused there) and, for a progressive file, read every scan.
   jpeg_start_decompress(&cinfo);

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "host/images/container.h"
 #include "host/images/jpeg_check.h"
 #include "tests/support/jpeg_test_files.h"
 #include "tests/support/jpeg_test_pictures.h"
@@ -70,9 +71,10 @@ Bytes DecodedBy(std::string command, const Bytes& jpeg, const std::string& name,
 const std::string kDjpeg = std::string("'") + WZ_DJPEG + "' -outfile OUT IN";
 const std::string kImageMagick = std::string("'") + WZ_IMAGEMAGICK + "' IN -depth 8 ppm:OUT";
 
-bool Read(const Bytes& jpeg, DecodedImage* decoded, std::string* why, uint64_t maxPixels = uint64_t{1} << 28) {
+bool Read(const Bytes& jpeg, DecodedImage* decoded, std::string* why, uint64_t maxPixels = uint64_t{1} << 28,
+          const StageProgress& progress = StageProgress()) {
   decoded->container = ScanContainer(jpeg.data(), jpeg.size());
-  return ReadJpeg(jpeg.data(), jpeg.size(), maxPixels, decoded, why);
+  return ReadJpeg({jpeg.data(), jpeg.size(), maxPixels, progress}, decoded, why);
 }
 
 TEST(JpegReader, EveryKindOfFrameGivesDjpegsPixelsBitForBit) {
@@ -156,15 +158,13 @@ TEST(JpegReader, ProgressRunsToTheWholePictureInOrder) {
   for (const Bytes& jpeg : {jpeg_test::Encode(photo, {}), jpeg_test::Encode(photo, {Colours::kYCbCr, 2, 2, true})}) {
     std::vector<uint64_t> heard;
     uint64_t whole = 0;
-    {
-      StageListener listener([&](uint64_t done, uint64_t total) {
-        heard.push_back(done);
-        whole = total;
-      });
-      DecodedImage decoded;
-      std::string why;
-      ASSERT_TRUE(Read(jpeg, &decoded, &why)) << why;
-    }
+    const StageProgress progress([&](uint64_t done, uint64_t total) {
+      heard.push_back(done);
+      whole = total;
+    });
+    DecodedImage decoded;
+    std::string why;
+    ASSERT_TRUE(Read(jpeg, &decoded, &why, uint64_t{1} << 28, progress)) << why;
     EXPECT_EQ(whole, 64u * 200u);
     ASSERT_GT(heard.size(), 4u);
     EXPECT_EQ(heard.front(), 0u);

@@ -14,10 +14,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/images/container.h"
+#include "host/images/codec_calls.h"
+#include "host/images/container_info.h"
 #include "host/images/encode_options.h"
 #include "host/images/image.h"
 #include "host/images/metadata_embed.h"
+#include "host/images/stage_progress.h"
 
 // How each strip is deflated. kAdaptive: a probe of the strip's start,
 // run-length coded, tells grain (photographs) from the rest; grain gets
@@ -36,6 +38,8 @@ struct PngWriteOptions {
   // parallel deflate may be; measured: no smaller on photographs (within
   // 0.01 %), 0.1 % on a screenshot, about 10 % more time. Off unless asked.
   bool primeStrips = false;
+  // Hears of the strips as they are compressed, on the calling thread.
+  const StageProgress* progress = nullptr;
 };
 
 // Rows in each strip of a picture `width` pixels wide with `channels` (3 or
@@ -52,6 +56,10 @@ constexpr size_t kPngIdatMax = 1 << 20;
 // out (on any thread).
 std::vector<uint8_t> WritePng(const Image& image, const Resolution& resolution,
                               const std::vector<PngChunkData>& chunks, const PngWriteOptions& options);
+
+// The same as the format table calls it: the metadata as chunks (none when
+// null), the level and threads of the request's options.
+bool WritePngFile(const WriteRequest& request, std::vector<uint8_t>* bytes, EncodeFindings* findings, std::string* why);
 
 // Pixels per metre for pHYs from a resolution (unit 1), or the aspect's two
 // numbers (unit 0); false for kNone or values that do not fit.

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "host/images/container.h"
 #include "tests/support/png_read_for_tests.h"
 #include "tests/support/image_bgra.h"
 

@@ -8,7 +8,6 @@
 #include <new>
 #include <vector>
 
-#include "host/images/stage_progress.h"
 
 namespace {
 
@@ -59,7 +58,7 @@ void TakeChunks(const WebPDemuxer* demux, DecodedImage* decoded) {
 
 // An animation's first frame as a viewer shows it: on the canvas, which is
 // transparent where the frame does not cover it.
-bool ReadFirstFrame(const WebPData& file, DecodedImage* decoded, std::string* why) {
+bool ReadFirstFrame(const WebPData& file, const StageProgress& progress, DecodedImage* decoded, std::string* why) {
   WebPAnimDecoderOptions options;
   if (!WebPAnimDecoderOptionsInit(&options)) {
     *why = "libwebp cannot be used (its version differs)";
@@ -75,7 +74,7 @@ bool ReadFirstFrame(const WebPData& file, DecodedImage* decoded, std::string* wh
   uint8_t* canvas = nullptr;
   int timestamp = 0;
   const uint64_t pixels = static_cast<uint64_t>(info.canvas_width) * info.canvas_height;
-  ReportStageProgress(0, pixels);
+  progress(0, pixels);
   if (!WebPAnimDecoderGetNext(decoder.get(), &canvas, &timestamp)) {
     *why = "the file is corrupt (its first frame cannot be decoded)";
     return false;
@@ -90,7 +89,7 @@ bool ReadFirstFrame(const WebPData& file, DecodedImage* decoded, std::string* wh
     *why = "there is not enough memory for its " + SizeText(info.canvas_width, info.canvas_height) + " pixels";
     return false;
   }
-  ReportStageProgress(pixels, pixels);
+  progress(pixels, pixels);
   return true;
 }
 
@@ -118,8 +117,11 @@ void SplitAlpha(Image* image) {
 // A still picture, decoded by libwebp straight into the rows (3-byte BGR;
 // with alpha, 4-byte BGRA split afterwards), fed to its incremental decoder
 // a part at a time so that the progress line moves.
-bool ReadStill(const uint8_t* data, size_t size, const WebPBitstreamFeatures& features, DecodedImage* decoded,
+bool ReadStill(const ReadRequest& request, const WebPBitstreamFeatures& features, DecodedImage* decoded,
                std::string* why) {
+  const uint8_t* const data = request.data;
+  const size_t size = request.size;
+  const StageProgress& progress = request.progress;
   const uint32_t width = static_cast<uint32_t>(features.width), height = static_cast<uint32_t>(features.height);
   const bool alpha = features.has_alpha != 0;
   Image& image = decoded->image;
@@ -148,7 +150,7 @@ bool ReadStill(const uint8_t* data, size_t size, const WebPBitstreamFeatures& fe
     *why = StatusText(VP8_STATUS_OUT_OF_MEMORY, width, height);
     return false;
   }
-  ReportStageProgress(0, pixels);
+  progress(0, pixels);
   // In at least 32 parts, so that a progress line moves.
   const size_t part = std::max<size_t>(size / 32, 64 << 10);
   VP8StatusCode status = VP8_STATUS_SUSPENDED;
@@ -156,7 +158,7 @@ bool ReadStill(const uint8_t* data, size_t size, const WebPBitstreamFeatures& fe
     status = WebPIUpdate(decoder.get(), data, fed);
     int rows = 0;
     if (WebPIDecGetRGB(decoder.get(), &rows, nullptr, nullptr, nullptr)) {
-      ReportStageProgress(static_cast<uint64_t>(rows) * width, pixels);
+      progress(static_cast<uint64_t>(rows) * width, pixels);
     }
     if (fed == size && status == VP8_STATUS_SUSPENDED) break;
   }
@@ -166,13 +168,15 @@ bool ReadStill(const uint8_t* data, size_t size, const WebPBitstreamFeatures& fe
     return false;
   }
   if (alpha) SplitAlpha(&image);
-  ReportStageProgress(pixels, pixels);
+  progress(pixels, pixels);
   return true;
 }
 
 }  // namespace
 
-bool ReadWebp(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage* decoded, std::string* why) {
+bool ReadWebp(const ReadRequest& request, DecodedImage* decoded, std::string* why) {
+  const uint8_t* const data = request.data;
+  const size_t size = request.size;
   WebPBitstreamFeatures features;
   const VP8StatusCode status = WebPGetFeatures(data, size, &features);
   if (status != VP8_STATUS_OK) {
@@ -183,7 +187,8 @@ bool ReadWebp(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage
     *why = "the image has no pixels";
     return false;
   }
-  if (!CheckDecodedSize(static_cast<uint64_t>(features.width), static_cast<uint64_t>(features.height), maxPixels, why)) {
+  if (!CheckDecodedSize(static_cast<uint64_t>(features.width), static_cast<uint64_t>(features.height), request.maxPixels,
+                        why)) {
     return false;
   }
   decoded->frames = decoded->container.frames;
@@ -196,7 +201,7 @@ bool ReadWebp(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage
       *why = "the file is corrupt (its animation cannot be read)";
       return false;
     }
-    return ReadFirstFrame(file, decoded, why);
+    return ReadFirstFrame(file, request.progress, decoded, why);
   }
-  return ReadStill(data, size, features, decoded, why);
+  return ReadStill(request, features, decoded, why);
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "host/images/container.h"
 #include "host/images/jpeg_errors.h"
 #include "host/images/jpeg_writer.h"
 #include "host/images/webp_reader.h"
@@ -65,7 +66,7 @@ bool Decode(const Bytes& file, DecodedImage* decoded, std::string* why, uint64_t
     return false;
   }
   EXPECT_EQ(decoded->container.container, Container::kWebp);
-  return ReadWebp(file.data(), file.size(), maxPixels, decoded, why);
+  return ReadWebp({file.data(), file.size(), maxPixels, StageProgress()}, decoded, why);
 }
 
 std::string TempPath(const std::string& name) { return testing::TempDir() + "wzq-webp-" + name; }
@@ -210,7 +211,7 @@ TEST(WebpReader, WhatCannotBeDecodedIsSaidInWords) {
 Bytes Write(const Image& image, const EncodeOptions& options, const Metadata* metadata = nullptr) {
   Bytes bytes;
   std::string why;
-  EXPECT_TRUE(WriteWebp(image, options, metadata, &bytes, &why)) << why;
+  EXPECT_TRUE(WriteWebpFile({image, options, Resolution{}, metadata, StageProgress()}, &bytes, nullptr, &why)) << why;
   return bytes;
 }
 
@@ -293,7 +294,7 @@ void JpegLineError(const Image& picture, ChromaSubsampling subsampling, int* wor
   jpeg.jpegSubsampling = subsampling;
   Bytes bytes;
   std::string why;
-  ASSERT_TRUE(WriteJpeg(picture, jpeg, Resolution{}, {}, &bytes, &why)) << why;
+  ASSERT_TRUE(WriteJpeg(picture, jpeg, Resolution{}, {}, StageProgress(), &bytes, &why)) << why;
   LineError(ReadJpeg(bytes), 16, worst, mean);
 }
 
@@ -381,7 +382,7 @@ TEST(WebpWriter, ProfileExifAndXmpGoIntoTheirChunks) {
     // What libwebp's demux finds, through the reader alone.
     DecodedImage decoded;
     std::string why;
-    ASSERT_TRUE(ReadWebp(file.data(), file.size(), uint64_t{1} << 28, &decoded, &why)) << why;
+    ASSERT_TRUE(ReadWebp({file.data(), file.size(), uint64_t{1} << 28, StageProgress()}, &decoded, &why)) << why;
     EXPECT_EQ(decoded.container.metadata.icc, metadata.icc);
     EXPECT_EQ(decoded.container.metadata.exif, metadata.exif);
     EXPECT_EQ(decoded.container.metadata.xmp, metadata.xmp);
@@ -396,7 +397,7 @@ TEST(WebpWriter, WhatWebpCannotHoldIsRefusedInWords) {
   ResizeImage(&wide, 16384, 2);
   Bytes bytes;
   std::string why;
-  EXPECT_FALSE(WriteWebp(wide, EncodeOptions{}, nullptr, &bytes, &why));
+  EXPECT_FALSE(WriteWebpFile({wide, EncodeOptions{}, Resolution{}, nullptr, StageProgress()}, &bytes, nullptr, &why));
   EXPECT_EQ(why, "a WebP file holds at most 16383 pixels across and down, and this image is 16384 \xC3\x97 2");
 }
 

@@ -2,7 +2,18 @@
 
 #include <vector>
 
+#include "host/images/image_codec.h"
 #include "host/run/executor.h"
+
+std::vector<StepResult> RefusalsOf(const Plan& plan) {
+  std::vector<StepResult> refusals;
+  for (const std::string& failure : plan.failures) refusals.push_back(Failed(failure));
+  for (const UnreadInput& unread : plan.unread) {
+    refusals.push_back(Failed("cannot read " + unread.input + ": " + NotReadText(unread.format)));
+    refusals.back().notRead = FormatTitle(unread.format);
+  }
+  return refusals;
+}
 
 int ExecutePlan(const FilterRequest& request, const Plan& plan, Preparation* preparation, Codecs* codecs,
                 FileSystem* files, Reporter* reporter) {

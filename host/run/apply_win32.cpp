@@ -86,6 +86,9 @@ Plan PlanFor(const FilterRequest& request) {
   wanted.suffix = request.suffix;
   wanted.recursive = request.recursive;
   wanted.outputIsFolder = request.output != kStandardStream && NamesFolder(request.output);
+  std::string why;
+  const std::shared_ptr<Codec> codec = WindowsCodecs().ForThisThread(&why);  // which codecs the system has
+  if (codec) wanted.reads = [codec](ImageFormat format) { return codec->Reads(format); };
   std::vector<InputListing> listings;
   for (const std::string& input : request.inputs) listings.push_back(Survey(input, request.recursive, request.outDir));
   return MakePlan(wanted, listings, FileSystemAnswersHere());
@@ -118,7 +121,8 @@ int RunApply(const Command& given) {
     earlier.push_back(e.input + " is left out: an earlier output, made from " + e.madeFrom);
   }
   StderrConsole console;
-  Reporter reporter(&console, command.filter, !command.filter.outDir.empty(), plan.jobs.size(), plan.failures, earlier);
+  Reporter reporter(&console, command.filter, !command.filter.outDir.empty(), plan.jobs.size(), RefusalsOf(plan),
+                    earlier);
   return Run(command, plan, &reporter);
 }
 

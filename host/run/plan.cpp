@@ -60,16 +60,25 @@ std::optional<std::string> MadeFrom(const std::string& shown, const std::string&
   const std::string stem = StemOf(NamePart(shown));
   if (stem.size() <= suffix.size() || !EndsInAnyCase(stem, suffix)) return std::nullopt;
   const std::string base = FolderPart(shown) + stem.substr(0, stem.size() - suffix.size()) + ".";
-  for (const char* extension : kImageExtensions) {
+  const std::vector<const char*> extensions = ImageExtensions();
+  for (const char* extension : extensions) {
     if (inputKeys.count(answers.keyOf(base + extension))) return base + extension;
   }
-  for (const char* extension : kImageExtensions) {
+  for (const char* extension : extensions) {
     if (answers.exists(base + extension)) return base + extension;
   }
   return std::nullopt;
 }
 
 bool IsStandardStream(const std::string& name) { return name == "-"; }
+
+// Why an input without --format has no output format: its extension names
+// a format read but not written, or none the host writes.
+std::string CannotTellFormat(const std::string& shown, std::optional<ImageFormat> kind) {
+  const std::string why = kind ? std::string("qrlhost reads ") + FormatTitle(*kind) + " but does not write it"
+                               : "its extension is none of " + kFormatExtensions;
+  return "cannot tell which format to write for " + shown + ": " + why + "; choose one with --format " + kFormatNames;
+}
 
 void PlanOne(const PlanRequest& request, const std::vector<InputListing>& listings, Plan* plan) {
   if (listings.size() > 1) {
@@ -149,10 +158,14 @@ void PlanMany(const PlanRequest& request, const std::vector<InputListing>& listi
           continue;
         }
       }
+      const std::optional<ImageFormat> kind = InputFormatFromFileName(shown);
+      if (kind && request.reads && !request.reads(*kind)) {
+        plan->unread.push_back({shown, *kind});
+        continue;
+      }
       const std::optional<std::string> name = BatchOutputName(NamePart(shown), request.format, request.suffix);
       if (!name) {
-        plan->failures.push_back("cannot tell which format to write for " + shown + ": its extension is none of " +
-                                 kFormatExtensions + "; choose one with --format " + kFormatNames);
+        plan->failures.push_back(CannotTellFormat(shown, kind));
         continue;
       }
       // Sub-folders of a folder input are mirrored under the output folder.
@@ -192,6 +205,7 @@ Plan MakePlan(const PlanRequest& request, const std::vector<InputListing>& listi
     plan.failures.clear();
     plan.folders.clear();
     plan.earlierOutputs.clear();
+    plan.unread.clear();
   }
   return plan;
 }

@@ -4,6 +4,7 @@
 #include "host/plugin_link/plugin_folder_win32.h"
 #include "host/plugin_link/plugin_loader_win32.h"
 #include "host/plugin_link/plugin_paths_win32.h"
+#include "host/run/format_codec.h"
 #include "host/run/grid_settings_win32.h"
 #include "host/run/leftovers_win32.h"
 #include "host/run/output_file_win32.h"
@@ -12,26 +13,26 @@
 
 namespace {
 
-class WindowsCodec : public Codec {
+// The format table's codec over the imaging component, reading a file
+// mapped into memory.
+class WindowsCodec : public FormatCodec {
  public:
-  bool Start(std::string* why) { return imaging_.Start(why); }
+  explicit WindowsCodec(std::unique_ptr<WicImaging> imaging) : FormatCodec(std::move(imaging)) {}
 
-  bool Decode(const std::string& path, uint64_t maxPixels, DecodedImage* decoded, std::string* why) override {
-    return DecodeImageFile(imaging_, Widen(path), maxPixels, decoded, why);
+  bool Decode(const std::string& path, uint64_t maxPixels, const StageProgress& progress, DecodedImage* decoded,
+              std::string* why) override {
+    MappedFile file;
+    DWORD error = 0;
+    if (!file.Open(Widen(path), &error)) {
+      *why = ErrorText(error);
+      return false;
+    }
+    if (file.size() > 0xFFFFFFFFull) {
+      *why = "the file is larger than 4 GB";
+      return false;
+    }
+    return DecodeBytes(file.data(), static_cast<size_t>(file.size()), maxPixels, progress, decoded, why);
   }
-
-  bool DecodeBytes(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage* decoded,
-                   std::string* why) override {
-    return DecodeImageBytes(imaging_, data, size, maxPixels, decoded, why);
-  }
-
-  bool Encode(const Image& image, const EncodeOptions& options, const Resolution& resolution, const Metadata* metadata,
-              std::vector<uint8_t>* bytes, EncodeFindings* findings, std::string* why) override {
-    return EncodeImage(imaging_, image, options, resolution, metadata, bytes, findings, why);
-  }
-
- private:
-  Imaging imaging_;
 };
 
 // FilterProc with the settings in a private folder of its own.
@@ -50,9 +51,9 @@ class LoadedPlugin : public Filter {
 }  // namespace
 
 std::unique_ptr<Codec> WindowsCodecs::ForThisThread(std::string* why) {
-  auto codec = std::make_unique<WindowsCodec>();
-  if (!codec->Start(why)) return nullptr;
-  return codec;
+  auto imaging = std::make_unique<WicImaging>();
+  if (!imaging->Start(why)) return nullptr;
+  return std::make_unique<WindowsCodec>(std::move(imaging));
 }
 
 StepResult WindowsPreparation::ChooseGrid(GridChoice* choice) { return ::ChooseGrid(command_, choice); }

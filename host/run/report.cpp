@@ -15,7 +15,7 @@ std::string SecondsText(double seconds) {
 }
 
 Reporter::Reporter(Console* console, const FilterRequest& request, bool many, size_t jobs,
-                   const std::vector<std::string>& refused, const std::vector<std::string>& earlier)
+                   const std::vector<StepResult>& refused, const std::vector<std::string>& earlier)
     : console_(console),
       quiet_(request.quiet),
       verbose_(request.verbose && !request.quiet),
@@ -25,10 +25,12 @@ Reporter::Reporter(Console* console, const FilterRequest& request, bool many, si
       redrawn_(many && !request.quiet && (request.progress || terminal_)),
       total_(jobs + refused.size()),
       refused_(refused.size()),
-      failed_(refused.size()),
       earlier_(earlier.size()),
       start_(Clock::now()) {
-  for (const std::string& message : refused) Print(message);
+  for (const StepResult& refusal : refused) {
+    CountFailure(refusal);
+    Print(refusal.message);
+  }
   if (verbose_) {
     for (const std::string& message : earlier) Print("note: " + message);
   }
@@ -101,7 +103,7 @@ void Reporter::Finished(const Job& job, const JobReport& report) {
   const Outcome outcome = report.result.outcome;
   switch (outcome) {
     case Outcome::kWritten: ++written_; break;
-    case Outcome::kFailed: ++failed_; break;
+    case Outcome::kFailed: CountFailure(report.result); break;
     case Outcome::kSkipped: ++skipped_; break;
   }
   for (const Note& note : report.notes) {
@@ -122,6 +124,14 @@ void Reporter::Finished(const Job& job, const JobReport& report) {
   Redraw();
 }
 
+void Reporter::CountFailure(const StepResult& result) {
+  if (result.notRead.empty()) {
+    ++failed_;
+  } else {
+    ++notRead_[result.notRead];
+  }
+}
+
 void Reporter::Redraw() {
   if (redrawn_ && !interrupted_) {
     console_->ShowProgress(BatchProgressText(done_, total_, done_ < total_ ? current_ : "", SecondsSince(start_)));
@@ -132,9 +142,9 @@ int Reporter::End() {
   std::lock_guard<std::mutex> guard(lock_);
   ended_ = true;
   if (!interrupted_) console_->ClearProgress();
-  if (many_ && !quiet_) Print(BatchSummary({written_, failed_, skipped_, earlier_}));
+  if (many_ && !quiet_) Print(BatchSummary({written_, failed_, skipped_, earlier_, 0, 0, notRead_}));
   if (interrupted_) return kInterruptedStatus;
-  return failed_ || skipped_ ? 1 : 0;
+  return failed_ || !notRead_.empty() || skipped_ ? 1 : 0;
 }
 
 int Reporter::Interrupted() {
@@ -144,7 +154,7 @@ int Reporter::Interrupted() {
   Print("interrupted");
   if (many_ && !quiet_ && !ended_) {
     const size_t finished = done_ - refused_, jobs = total_ - refused_;
-    Print(BatchSummary({written_, failed_, skipped_, earlier_, begun_ - finished, jobs - begun_}));
+    Print(BatchSummary({written_, failed_, skipped_, earlier_, begun_ - finished, jobs - begun_, notRead_}));
   }
   interrupted_ = true;
   return kInterruptedStatus;

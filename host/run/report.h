@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -35,11 +36,12 @@ struct JobReport {
 class Reporter {
  public:
   // `many`: a run with -d, which counts and sums up; `jobs` are the images
-  // planned, `refused` the inputs that failed before any work, `earlier`
-  // the inputs left out as earlier outputs (counted in the summary, and
-  // each named with -v). Every word goes to `console`.
+  // planned, `refused` the inputs that failed before any work (those of a
+  // format this build does not read counted apart), `earlier` the inputs
+  // left out as earlier outputs (counted in the summary, and each named
+  // with -v). Every word goes to `console`.
   Reporter(Console* console, const FilterRequest& request, bool many, size_t jobs,
-           const std::vector<std::string>& refused, const std::vector<std::string>& earlier = {});
+           const std::vector<StepResult>& refused, const std::vector<std::string>& earlier = {});
 
   // A failure that ends the run before any image (exit 1).
   int Fail(const std::string& message);
@@ -71,13 +73,15 @@ class Reporter {
  private:
   void Redraw();
   void Print(const std::string& line);
+  void CountFailure(const StepResult& result);  // under the lock, or before the workers start
 
   Console* const console_;
   std::mutex lock_;
   const bool quiet_, verbose_, many_, forced_, terminal_;
   const bool redrawn_;  // a run with -d draws one line in place
   const size_t total_, refused_;
-  size_t begun_ = 0, done_ = 0, written_ = 0, failed_, skipped_ = 0;
+  size_t begun_ = 0, done_ = 0, written_ = 0, failed_ = 0, skipped_ = 0;
+  std::map<std::string, size_t> notRead_;  // by the format's title
   const size_t earlier_;
   std::string current_, grid_;
   bool ended_ = false;

@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "host/run/executor.h"
@@ -160,17 +161,19 @@ class MemoryCodec : public Codec {
  public:
   MemoryCodec(MemoryFiles* files, const Breakage* breakage) : files_(files), breakage_(breakage) {}
 
-  bool Decode(const std::string& path, uint64_t, DecodedImage* decoded, std::string* why) override {
+  bool Decode(const std::string& path, uint64_t, const StageProgress& progress, DecodedImage* decoded,
+              std::string* why) override {
     EXPECT_EQ(thread_, std::this_thread::get_id());
     std::vector<uint8_t> bytes;
     if (!files_->Read(path, &bytes)) {
       *why = "there is no such file";
       return false;
     }
-    return DecodeBytes(bytes.data(), bytes.size(), 0, decoded, why);
+    return DecodeBytes(bytes.data(), bytes.size(), 0, progress, decoded, why);
   }
 
-  bool DecodeBytes(const uint8_t* bytes, size_t size, uint64_t, DecodedImage* decoded, std::string* why) override {
+  bool DecodeBytes(const uint8_t* bytes, size_t size, uint64_t, const StageProgress&, DecodedImage* decoded,
+                   std::string* why) override {
     EXPECT_EQ(thread_, std::this_thread::get_id());
     if (size != 3) {
       *why = "it is no picture";
@@ -185,9 +188,9 @@ class MemoryCodec : public Codec {
     return true;
   }
 
-  bool Encode(const Image& image, const EncodeOptions&, const Resolution&, const Metadata*, std::vector<uint8_t>* bytes,
-              EncodeFindings*, std::string* why) override {
+  bool Encode(const WriteRequest& request, std::vector<uint8_t>* bytes, EncodeFindings*, std::string* why) override {
     EXPECT_EQ(thread_, std::this_thread::get_id());
+    const Image& image = request.image;
     if (breakage_->Strikes(At::kEncode, image.bgr[0])) {
       *why = "the encoder gave up";
       return false;
@@ -196,6 +199,8 @@ class MemoryCodec : public Codec {
     bytes->insert(bytes->end(), image.bgr.begin(), image.bgr.end());
     return true;
   }
+
+  bool Reads(ImageFormat) const override { return true; }
 
  private:
   MemoryFiles* files_;
@@ -224,8 +229,8 @@ class InvertingFilter : public Filter {
 
   bool Apply(Image* image, const RowsDone& rowsDone, std::string* why) override {
     EXPECT_EQ(thread_, std::this_thread::get_id()) << "the plug-in called off the thread that loaded it";
+    bool ok = !breakage_->Strikes(At::kFilter, image->bgr[0]);  // may throw, as the stage around the plug-in may
     EXPECT_EQ(busy_.fetch_add(1), 0) << "the plug-in called for two images at once";
-    bool ok = !breakage_->Strikes(At::kFilter, image->bgr[0]);
     if (!ok && breakage_->fault == Fault::kSaysWhy) *why = "its settings file was removed while the run used it";
     for (int32_t y = 0; ok && y < image->height; ++y) {
       uint8_t* row = image->Row(y);
@@ -294,7 +299,7 @@ struct TestRun {
     files.whileWriting = [&](const std::vector<uint8_t>& bytes) { return breakage.Strikes(At::kWrite, bytes[2]); };
     MemoryCodecs codecs(&files, &breakage);
     InvertingFilter filter(&breakage);
-    RunJobs(request, {&codecs, &filter, &files}, jobs, &reporter);
+    RunJobs(request, {&codecs, &filter, &files, startThread}, jobs, &reporter);
     const int ended = reporter.End();
     if (interruptedWith) EXPECT_EQ(ended, interruptedWith) << "the status after an interruption";
     return ended;
@@ -306,6 +311,7 @@ struct TestRun {
   FilterRequest request;
   MemoryFiles files;
   RecordingConsole console;
+  RunTools::StartThread startThread;  // unset: std::thread
 };
 
 // The output pictures, each as its bytes.
@@ -343,6 +349,7 @@ TEST(Run, OneAndSevenWorkersWriteTheSameFilesAndSayTheSame) {
       {"write fails", At::kWrite, Fault::kFails},
       {"no memory in decode", At::kDecode, Fault::kNoMemory},
       {"no memory in encode", At::kEncode, Fault::kNoMemory},
+      {"no memory in the plug-in's stage", At::kFilter, Fault::kNoMemory},
   };
   for (const auto& c : cases) {
     TestRun one(12, true, {c.at, c.fault, 5}), seven(12, true, {c.at, c.fault, 5});
@@ -369,6 +376,8 @@ TEST(Run, OneImageFailingLeavesTheOthersWritten) {
        "qrlhost: cannot filter in/a3.png: not enough memory for it beside the other images in work (try a smaller -j)"},
       {At::kEncode, Fault::kNoMemory,
        "qrlhost: cannot filter in/a3.png: not enough memory for it beside the other images in work (try a smaller -j)"},
+      {At::kFilter, Fault::kNoMemory,
+       "qrlhost: cannot filter in/a3.png: not enough memory for it beside the other images in work (try a smaller -j)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(AtName(c.at));
@@ -384,6 +393,28 @@ TEST(Run, OneImageFailingLeavesTheOthersWritten) {
     EXPECT_EQ(outputs.size(), 5u);
     EXPECT_EQ(outputs.count("/work/out/a3.png"), 0u);
     EXPECT_EQ(run.files.all().size(), 6u + 5u) << "the inputs and five outputs, no partial file";
+  }
+}
+
+// The system refusing threads: the workers it starts share the images; when
+// it starts none, each image fails in words and the run ends.
+TEST(Run, AWorkerThreadTheSystemRefusesIsOneWorkerFewer) {
+  for (const int started : {0, 1, 3}) {
+    SCOPED_TRACE(std::to_string(started) + " of 4 workers started");
+    TestRun run(6, true, {});
+    int asked = 0;
+    run.startThread = [&](std::function<void()> body) {
+      if (asked++ >= started) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      return std::thread(std::move(body));
+    };
+    EXPECT_EQ(run.Go(4), started ? 0 : 1);
+    EXPECT_EQ(Outputs(run.files).size(), started ? 6u : 0u);
+    const auto& lines = run.console.lines;
+    EXPECT_EQ(lines.back(), started ? "qrlhost: 6 written" : "qrlhost: 0 written, 6 failed");
+    if (!started) {
+      EXPECT_NE(lines.front().find("cannot read in/a0.png: no thread could be started to work on it ("), std::string::npos)
+          << lines.front();
+    }
   }
 }
 

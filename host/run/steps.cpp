@@ -1,5 +1,6 @@
 #include "host/run/steps.h"
 
+#include "host/images/container.h"
 #include "host/images/gif_writer.h"
 #include "host/images/metadata_words.h"
 #include "host/images/orientation.h"
@@ -39,21 +40,27 @@ StepResult CheckOutput(const FileSystem& files, const FilterRequest& request, co
   return {};
 }
 
-StepResult Decode(Codec* codec, FileSystem* files, const FilterRequest& request, const Job& job, DecodedImage* decoded,
-                  std::vector<Note>* notes) {
+StepResult Decode(Codec* codec, FileSystem* files, const FilterRequest& request, const Job& job,
+                  const StageProgress& progress, DecodedImage* decoded, std::vector<Note>* notes) {
   std::string why;
+  bool read = false;
   if (job.standardInput) {
     std::vector<uint8_t> bytes;
     if (!files->ReadStandardInput(&bytes, &why)) return Failed("cannot read standard input: " + why);
     if (bytes.empty()) return Failed("cannot read standard input: it is empty");
-    if (!codec->DecodeBytes(bytes.data(), bytes.size(), request.maxPixels, decoded, &why)) {
-      return Failed("cannot read standard input: " + why);
-    }
-  } else if (!codec->Decode(job.input, request.maxPixels, decoded, &why)) {
-    return Failed("cannot read " + job.inputName + ": " + why);
+    read = codec->DecodeBytes(bytes.data(), bytes.size(), request.maxPixels, progress, decoded, &why);
+  } else {
+    read = codec->Decode(job.input, request.maxPixels, progress, decoded, &why);
+  }
+  if (!read) {
+    StepResult failed = Failed("cannot read " + job.inputName + ": " + why);
+    if (decoded->notRead) failed.notRead = FormatTitle(decoded->container.container);
+    return failed;
   }
   if (decoded->frames > 1) {
-    Warn(notes, job.inputName + " has " + std::to_string(decoded->frames) + " frames; only the first is filtered");
+    const FormatRow* row = RowOf(decoded->container.container);
+    Warn(notes, job.inputName + " has " + std::to_string(decoded->frames) + " " +
+                    (row && row->frames ? row->frames : "frames") + "; only the first is filtered");
   }
   if (decoded->container.bitsPerChannel > 8) {
     Tell(notes, job.inputName + " has " + std::to_string(decoded->container.bitsPerChannel) +
@@ -64,6 +71,9 @@ StepResult Decode(Codec* codec, FileSystem* files, const FilterRequest& request,
     if (!turned.empty()) Tell(notes, job.inputName + ": " + turned);
   }
   Image& image = decoded->image;
+  if (const std::string tooLarge = SideLimitProblem(job.format, image.width, image.height); !tooLarge.empty()) {
+    return Failed("cannot write " + job.outputName + ": " + tooLarge);
+  }
   if (request.background) {
     CompositeOnto(&image, *request.background);
   } else if (!FormatKeepsAlpha(job.format) && job.format != OutputFormat::kGif && HasTransparency(image)) {
@@ -81,14 +91,14 @@ DecodedImage DemoPicture() {
 }
 
 StepResult Encode(Codec* codec, const FilterRequest& request, const Job& job, const DecodedImage& decoded,
-                  std::vector<uint8_t>* bytes, std::vector<Note>* notes) {
+                  const StageProgress& progress, std::vector<uint8_t>* bytes, std::vector<Note>* notes) {
   std::string why;
   EncodeOptions options = request.encode;
   options.format = job.format;
   const bool demo = job.input.empty() && !job.standardInput;
   const Metadata* metadata = request.strip || demo ? nullptr : &decoded.container.metadata;
   EncodeFindings findings;
-  if (!codec->Encode(decoded.image, options, decoded.resolution, metadata, bytes, &findings, &why)) {
+  if (!codec->Encode({decoded.image, options, decoded.resolution, metadata, progress}, bytes, &findings, &why)) {
     return Failed("cannot write " + job.outputName + ": " + why);
   }
   if (job.format == OutputFormat::kTiff) ClearTiffPadding(bytes);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/cli/command_line.h"
@@ -17,8 +18,13 @@
 enum class Outcome { kWritten, kFailed, kSkipped };
 
 struct StepResult {
+  StepResult() = default;
+  StepResult(Outcome ended, std::string words) : outcome(ended), message(std::move(words)) {}
   Outcome outcome = Outcome::kWritten;  // kWritten for a step: go on
   std::string message;                  // kFailed, kSkipped: the whole line, naming the file
+  // kFailed because this build does not read the input's format: the
+  // format's title ("HEIC"), which the summary counts.
+  std::string notRead;
   bool ok() const { return outcome == Outcome::kWritten; }
 };
 
@@ -52,16 +58,19 @@ StepResult CheckOutput(const FileSystem& files, const FilterRequest& request, co
 
 // Decodes the input and readies it for the plug-in: the words about frames
 // and depth, the picture turned upright by its EXIF orientation (unless
-// --keep-orientation), and the alpha that the output's format cannot keep.
-StepResult Decode(Codec* codec, FileSystem* files, const FilterRequest& request, const Job& job, DecodedImage* decoded,
-                  std::vector<Note>* notes);
+// --keep-orientation), a picture larger than the output's format holds
+// refused, and the alpha that the output's format cannot keep. `progress`
+// hears how far the reading has got.
+StepResult Decode(Codec* codec, FileSystem* files, const FilterRequest& request, const Job& job,
+                  const StageProgress& progress, DecodedImage* decoded, std::vector<Note>* notes);
 
 // The built-in picture of `demo`, as a decoded image.
 DecodedImage DemoPicture();
 
 // Encodes the output; says what of the metadata will not arrive.
+// `progress` hears how far the writing has got.
 StepResult Encode(Codec* codec, const FilterRequest& request, const Job& job, const DecodedImage& decoded,
-                  std::vector<uint8_t>* bytes, std::vector<Note>* notes);
+                  const StageProgress& progress, std::vector<uint8_t>* bytes, std::vector<Note>* notes);
 
 // Puts the encoded bytes under the output's name, never over a file that -y
 // did not allow.

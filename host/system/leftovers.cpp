@@ -3,7 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "host/images/output_format.h"
+#include "host/images/format_table.h"
 
 namespace {
 

@@ -483,7 +483,7 @@ TEST(HostFrames, FirstFrameOfManyAndSixteenBitsAreFilteredWithAWord) {
     int tolerance;
   } cases[] = {
       {"three-frame GIF", EncodePicture(picture, ImageKind::kGif, false, 3), "has 3 frames; only the first is filtered", 24},
-      {"two-page TIFF", EncodePicture(picture, ImageKind::kTiff, false, 2), "has 2 frames; only the first is filtered", 0},
+      {"two-page TIFF", EncodePicture(picture, ImageKind::kTiff, false, 2), "has 2 pages; only the first is filtered", 0},
       {"16-bit PNG", HandmadePng(24, 16, 2, 16, wide, {}), "16 bits per channel", 1},
   };
   for (const auto& c : cases) {

@@ -200,8 +200,8 @@ TEST(HostJpeg, TheSystemDecodesStripsToThePixelsOfOnePiece) {
       options.jpegSubsampling = subsampling;
       std::vector<uint8_t> whole, strips;
       std::string why;
-      ASSERT_TRUE(WriteJpeg(image, options, {}, {}, &whole, &why, UINT32_MAX)) << name << ": " << why;
-      ASSERT_TRUE(WriteJpeg(image, options, {}, {}, &strips, &why, size.mcuRows)) << name << ": " << why;
+      ASSERT_TRUE(WriteJpeg(image, options, {}, {}, StageProgress(), &whole, &why, UINT32_MAX)) << name << ": " << why;
+      ASSERT_TRUE(WriteJpeg(image, options, {}, {}, StageProgress(), &strips, &why, size.mcuRows)) << name << ": " << why;
       const std::vector<uint8_t> fromWhole = SystemPixels(folder / L"whole.jpg", whole, name);
       EXPECT_EQ(fromWhole.size(), 3 * image.Pixels()) << name;
       EXPECT_TRUE(SystemPixels(folder / L"strips.jpg", strips, name) == fromWhole) << name;
@@ -243,7 +243,7 @@ TEST(HostJpeg, ALargePictureIsWrittenInStripsAsInOnePiece) {
   options.format = OutputFormat::kJpeg;
   std::vector<uint8_t> whole;
   std::string why;
-  ASSERT_TRUE(WriteJpeg(ImageOf(filtered), options, {}, {}, &whole, &why, UINT32_MAX)) << why;
+  ASSERT_TRUE(WriteJpeg(ImageOf(filtered), options, {}, {}, StageProgress(), &whole, &why, UINT32_MAX)) << why;
   EXPECT_TRUE(SystemPixels(folder / L"single-again.jpg", fromSingle, "qrlhost's") ==
               SystemPixels(folder / L"whole.jpg", whole, "one piece"));
 }
