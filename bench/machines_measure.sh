@@ -35,7 +35,7 @@ seconds() {  # COMMAND...: its time in seconds
   end="$(date +%s.%N)"
   printf '%.2f' "$(bc <<<"$end - $start")"
 }
-prefix="$ROOT/build/windows/wine/machines/$(machine_id alpha)"
+prefix="$ROOT/build/windows/wine/machines/$(machine_id_of alpha)"
 ssh_to alpha "/opt/wz_qrl/run apply --files-from /dev/null -d /tmp/x -q"  # makes the machines' prefixes
 ssh_to beta "/opt/wz_qrl/run apply --files-from /dev/null -d /tmp/x -q"
 for _ in 1 2 3; do

@@ -2,8 +2,8 @@
 # (ROOT, WORK) by a test running as root in a mount namespace of its own.
 # A machine is a network namespace (one veth pair to this one, addresses
 # 10.X.I.1 here and 10.X.I.2 there), and in it a PID and mount namespace
-# whose first process is its sshd; a private /run and /tmp and its own
-# /etc/machine-id. Killing that first process ends every process of the
+# (and UTS: its host name is NAME) whose first process is its sshd; a
+# private /run and /tmp and its own /etc/machine-id. Killing that first process ends every process of the
 # machine at once. Only what these functions started is ever killed, by
 # its id.
 
@@ -11,12 +11,16 @@ declare -A MACHINE_PIDS=()
 MACHINES_NET="10.$((200 + $$ % 50))"
 MACHINES_SSH="ssh -F $WORK/machines/ssh_config"
 
-# The machine's id: fixed for each name, so that its Wine prefix is made
-# once and found again by later runs of the test.
-machine_id() { printf '5eed00000000000000000000%08x' "$(cksum <<<"$1" | cut -d' ' -f1)"; }
+# The machine's id as ./run reads it: its own /etc/machine-id, fixed for
+# each name so that its Wine prefix is made once and found again by later
+# runs of the test; on a system without that file, its host name (each
+# machine has a UTS namespace of its own too).
+machine_id_of() {
+  if [ -e /etc/machine-id ]; then printf '5eed00000000000000000000%08x' "$(cksum <<<"$1" | cut -d' ' -f1)"; else printf '%s' "$1"; fi
+}
 
 # The machine's Wine temporary folder (its prefix is ./run's, by its id).
-machine_temp() { printf '%s' "$ROOT/build/windows/wine/machines/$(machine_id "$1")/drive_c/users/root/Temp"; }
+machine_temp() { printf '%s' "$ROOT/build/windows/wine/machines/$(machine_id_of "$1")/drive_c/users/root/Temp"; }
 
 # The private settings folders and anything else of qrlhost's in the
 # machines' temporary folders.
@@ -50,7 +54,7 @@ start_machine() {
     ip netns exec "$ns" ip addr add "$MACHINES_NET.$i.2/24" dev "$there"
     ip netns exec "$ns" ip link set "$there" up
     ip netns exec "$ns" ip link set lo up
-    machine_id "$name" >"$files/$name.machine-id"
+    machine_id_of "$name" >"$files/$name.machine-id"
     cat >"$files/$name.sshd_config" <<CONFIG
 ListenAddress $MACHINES_NET.$i.2
 HostKey /run/wz/host_key
@@ -65,9 +69,9 @@ CONFIG
     printf 'Host %s\n  HostName %s\n  User root\n  IdentityFile %s\n  IdentitiesOnly yes\n  BatchMode yes\n  StrictHostKeyChecking no\n  UserKnownHostsFile /dev/null\n  LogLevel ERROR\n' \
       "$name" "$MACHINES_NET.$i.2" "$files/client_key" >>"$files/ssh_config"
   fi
-  ip netns exec "$ns" unshare --pid --kill-child --mount-proc --propagation private bash -c '
-    mount -t tmpfs tmpfs /run && mkdir -m 755 /run/sshd /run/wz && mount --bind "$1" /run/wz &&
-    mount --bind "/run/wz/$2.machine-id" /etc/machine-id && mount -t tmpfs tmpfs /tmp &&
+  ip netns exec "$ns" unshare --pid --kill-child --mount-proc --uts --propagation private bash -c '
+    hostname "$2" && mount -t tmpfs tmpfs /run && mkdir -m 755 /run/sshd /run/wz && mount --bind "$1" /run/wz &&
+    { [ ! -e /etc/machine-id ] || mount --bind "/run/wz/$2.machine-id" /etc/machine-id; } && mount -t tmpfs tmpfs /tmp &&
     exec /usr/sbin/sshd -D -e -f "/run/wz/$2.sshd_config"' machine "$files" "$name" 2>>"$files/$name.log" &
   MACHINE_PIDS[$name]=$!
   local _

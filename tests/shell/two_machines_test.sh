@@ -24,6 +24,27 @@ source "$(dirname "$0")/shell_support.sh" "$1"
 source "$(dirname "$0")/machines_support.sh"
 
 trap 'stop_all_machines; rm -rf "$WORK"' EXIT
+
+# A checkout whose Wine prefix is another machine's gives this machine one of
+# its own, whole, without the other's mark; where none can be made (shared
+# read-only), it is refused in words.
+prefix_of_this_machine() {  # WINE_ROOT: prints the prefix, or fails with the refusal
+  (WINE_ROOT="$1" && source "$ROOT/cmake/machine_prefix.sh" && host_prefix && printf '%s' "$HOST_PREFIX")
+}
+mkdir -p "$WORK/wine/d24/drive_c" "$WORK/read-only"
+ln -s 0123456789abcdef0123456789abcdef "$WORK/wine/d24/.wz-machine"
+printf 'registry' >"$WORK/wine/d24/system.reg"
+mount --bind "$WORK/wine" "$WORK/read-only"
+mount -o remount,bind,ro "$WORK/read-only"
+if refusal="$(prefix_of_this_machine "$WORK/read-only" 2>&1)"; then
+  fail "a read-only checkout of another machine's prefix gave $refusal"
+else
+  grep -q "no prefix of this machine .* can be made" <<<"$refusal" || fail "refused without saying why: $refusal"
+fi
+own="$(prefix_of_this_machine "$WORK/wine")" || own=""
+[ "$own" = "$WORK/wine/machines/$(source "$ROOT/cmake/machine_prefix.sh" && machine_id)" ] && [ -f "$own/system.reg" ] &&
+  [ -f "$own/.wz-ready" ] && [ ! -e "$own/.wz-machine" ] || fail "this machine's own prefix was not made: '$own'"
+umount "$WORK/read-only"
 make_keys
 mkdir -p /srv "$WORK/srv/photos" "$WORK/home/.parallel"
 mount --bind "$WORK/srv" /srv
