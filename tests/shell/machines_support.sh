@@ -3,7 +3,7 @@
 # A machine is a network namespace (one veth pair to this one, addresses
 # 10.X.I.1 here and 10.X.I.2 there), and in it a PID and mount namespace
 # (and UTS: its host name is NAME) whose first process is its sshd; a
-# private /run and /tmp and its own /etc/machine-id. Killing that first process ends every process of the
+# private /run, /tmp and home folder (/root), and its own /etc/machine-id. Killing that first process ends every process of the
 # machine at once. Only what these functions started is ever killed, by
 # its id.
 
@@ -72,7 +72,7 @@ CONFIG
   ip netns exec "$ns" unshare --pid --kill-child --mount-proc --uts --propagation private bash -c '
     hostname "$2" && mount -t tmpfs tmpfs /run && mkdir -m 755 /run/sshd /run/wz && mount --bind "$1" /run/wz &&
     { [ ! -e /etc/machine-id ] || mount --bind "/run/wz/$2.machine-id" /etc/machine-id; } && mount -t tmpfs tmpfs /tmp &&
-    exec /usr/sbin/sshd -D -e -f "/run/wz/$2.sshd_config"' machine "$files" "$name" 2>>"$files/$name.log" &
+    mount -t tmpfs tmpfs /root && exec /usr/sbin/sshd -D -e -f "/run/wz/$2.sshd_config"' machine "$files" "$name" 2>>"$files/$name.log" &
   MACHINE_PIDS[$name]=$!
   local _
   for _ in $(seq 100); do
