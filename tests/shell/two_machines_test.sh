@@ -63,7 +63,9 @@ RECIPE="$(awk '/^One collection over several machines/ {f = 1} f && /^```/ {n++;
 grep -q -- '--sshlogin 8/alpha,8/beta' <<<"$RECIPE" || { echo "FAILED: no recipe in the README: $RECIPE" >&2; exit 1; }
 share="$(grep -o -- '-N [0-9]*' <<<"$RECIPE" | cut -c4-)"
 photos=$((2 * share + share / 2 + 1))
-convert -size "$((48 * photos))x32" xc:gray +noise Random -crop 48x32 +repage -quality 90 /srv/photos/p%04d.jpg
+rows=$(((photos + 24) / 25))
+convert -size "1200x$((32 * rows))" xc:gray +noise Random -crop 48x32 +repage -quality 90 /srv/photos/p%04d.jpg
+for extra in $(seq "$photos" $((25 * rows - 1))); do rm "/srv/photos/p$(printf %04d "$extra").jpg"; done
 find /srv/photos -maxdepth 1 -name '*.jpg' >"$WORK/list.txt"
 [ "$(wc -l <"$WORK/list.txt")" -eq "$photos" ] || { echo "FAILED: $photos photographs not made" >&2; exit 1; }
 "$ROOT/run" apply --files-from "$WORK/list.txt" -d "$WORK/reference" -q ||
