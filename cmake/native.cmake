@@ -57,9 +57,11 @@ add_executable(core_tests
   host/images/container_metadata_test.cpp
   host/images/container_test.cpp
   host/images/container_webp_test.cpp
+  host/images/format_table_test.cpp
   host/images/gif_writer_test.cpp
   host/images/image_test.cpp
   host/images/jpeg_check_test.cpp
+  host/images/jpeg_parallel_test.cpp
   host/images/jpeg_reader_test.cpp
   host/images/jpeg_writer_test.cpp
   host/images/exif_test.cpp

@@ -82,6 +82,7 @@ set_target_properties(WebP::WebP PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${WZ_
 add_executable(qrlhost
   host/images/byte_stream_win32.cpp
   host/images/imaging_win32.cpp
+  host/images/input_file_win32.cpp
   host/images/wic_read_win32.cpp
   host/images/wic_write_win32.cpp
   host/main_win32.cpp
@@ -212,6 +213,9 @@ set_tests_properties(run_apply PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}"
 # display and lock of run_apply, for the same reason).
 add_test(NAME run_verbs COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/run_verbs_test.sh" "${CMAKE_SOURCE_DIR}")
 set_tests_properties(run_verbs PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 120)
+# An input cut by another program while qrlhost reads it.
+add_test(NAME input_cut COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/input_cut_test.sh" "${CMAKE_SOURCE_DIR}")
+set_tests_properties(input_cut PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
 # The README's GNU parallel recipe, on this machine: one list in shares,
 # two ./run apply --files-from - at a time.
 add_test(NAME parallel_apply COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/parallel_apply_test.sh" "${CMAKE_SOURCE_DIR}")

@@ -76,9 +76,25 @@ int RunOptions(const Command& command) {
   return 0;
 }
 
+// A fault in qrlhost (or the plug-in) ends the run with a line on standard
+// error and status 1: never the system's crash dialog or its debugger, whose
+// report (registers, memory) Wine writes to standard output, where an image
+// may be going.
+LONG WINAPI EndOnFault(EXCEPTION_POINTERS* fault) {
+  char line[96];
+  wsprintfA(line, "qrlhost: stopped by a fault (exception 0x%08lX)\n",
+            static_cast<unsigned long>(fault->ExceptionRecord->ExceptionCode));
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, static_cast<DWORD>(lstrlenA(line)), &written, nullptr);
+  TerminateProcess(GetCurrentProcess(), 1);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  SetUnhandledExceptionFilter(EndOnFault);
   CatchInterruptions();
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(Narrow(argv[i]));

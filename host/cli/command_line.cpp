@@ -262,6 +262,57 @@ bool Refuse(Command* error, const std::string& message, Verb verb) {
   return false;
 }
 
+// The encoder's choices: --quality and --subsampling.
+bool FinishEncoding(Verb verb, const RawValues& raw, EncodeOptions* encode, Command* error) {
+  if (raw.quality != 0) {
+    encode->jpegQuality = raw.quality;
+    encode->qualityGiven = true;
+  }
+  if (!raw.subsampling.empty()) {
+    static const std::pair<const char*, ChromaSubsampling> kSubsamplings[] = {
+        {"444", ChromaSubsampling::k444}, {"422", ChromaSubsampling::k422}, {"420", ChromaSubsampling::k420}};
+    const auto* found = std::find_if(std::begin(kSubsamplings), std::end(kSubsamplings),
+                                     [&](const auto& named) { return raw.subsampling == named.first; });
+    if (found == std::end(kSubsamplings)) {
+      return Refuse(error, "--subsampling: '" + raw.subsampling + "' is not one of 444|422|420", verb);
+    }
+    encode->jpegSubsampling = found->second;
+  }
+  return true;
+}
+
+// The output's format: --format, or the output's extension; where the
+// outputs go.
+bool FinishFormat(Verb verb, const RawValues& raw, FilterRequest* filter, Command* error) {
+  std::string why;
+  if (!raw.format.empty()) {
+    const std::optional<OutputFormat> format = FormatFromName(raw.format);
+    if (!format) return Refuse(error, "--format: '" + raw.format + "' is not one of " + kFormatNames, verb);
+    filter->format = *format;
+    filter->formatGiven = true;
+  }
+  if (verb == Verb::kApply && !OutputDirectionsFit(*filter, &why)) return Refuse(error, why, verb);
+  if (verb == Verb::kDemo && filter->output == kStandardStream && !filter->formatGiven) {
+    return Refuse(error, "- writes to standard output, where no extension tells the format: give --format " +
+                             kFormatNames,
+                  verb);
+  }
+  if (!filter->formatGiven && !filter->output.empty()) {
+    const std::optional<OutputFormat> format = FormatFromFileName(filter->output);
+    // apply's OUTPUT may name a folder, which the plan tells apart from a
+    // file whose format it cannot tell; the demo's is a file.
+    if (!format && verb == Verb::kApply) return true;
+    if (!format) {
+      return Refuse(error,
+                    "cannot tell the format of '" + filter->output + "': give it one of the extensions " +
+                        kFormatExtensions + " or use --format " + kFormatNames,
+                    verb);
+    }
+    filter->format = *format;
+  }
+  return true;
+}
+
 // Reads the values that CLI11 kept as text; a usage error when one is wrong.
 bool Finish(Verb verb, const RawValues& raw, Command* command, Command* error) {
   FilterRequest& filter = command->filter;
@@ -286,20 +337,7 @@ bool Finish(Verb verb, const RawValues& raw, Command* command, Command* error) {
     if (!ParseColour(raw.background, &colour, &why)) return Refuse(error, "--background: " + why, verb);
     filter.background = colour;
   }
-  if (raw.quality != 0) {
-    filter.encode.jpegQuality = raw.quality;
-    filter.encode.qualityGiven = true;
-  }
-  if (!raw.subsampling.empty()) {
-    static const std::pair<const char*, ChromaSubsampling> kSubsamplings[] = {
-        {"444", ChromaSubsampling::k444}, {"422", ChromaSubsampling::k422}, {"420", ChromaSubsampling::k420}};
-    const auto* found = std::find_if(std::begin(kSubsamplings), std::end(kSubsamplings),
-                                     [&](const auto& named) { return raw.subsampling == named.first; });
-    if (found == std::end(kSubsamplings)) {
-      return Refuse(error, "--subsampling: '" + raw.subsampling + "' is not one of 444|422|420", verb);
-    }
-    filter.encode.jpegSubsampling = found->second;
-  }
+  if (!FinishEncoding(verb, raw, &filter.encode, error)) return false;
   if (filter.quiet && filter.verbose) {
     return Refuse(error, "-q and -v exclude each other: give one of them", verb);
   }
@@ -307,32 +345,7 @@ bool Finish(Verb verb, const RawValues& raw, Command* command, Command* error) {
     if (raw.outputs.size() != 1) return Refuse(error, "demo takes one OUTPUT file", verb);
     filter.output = raw.outputs[0];
   }
-  if (!raw.format.empty()) {
-    const std::optional<OutputFormat> format = FormatFromName(raw.format);
-    if (!format) return Refuse(error, "--format: '" + raw.format + "' is not one of " + kFormatNames, verb);
-    filter.format = *format;
-    filter.formatGiven = true;
-  }
-  if (verb == Verb::kApply && !OutputDirectionsFit(filter, &why)) return Refuse(error, why, verb);
-  if (verb == Verb::kDemo && filter.output == kStandardStream && !filter.formatGiven) {
-    return Refuse(error, "- writes to standard output, where no extension tells the format: give --format " +
-                             kFormatNames,
-                  verb);
-  }
-  if (!filter.formatGiven && !filter.output.empty()) {
-    const std::optional<OutputFormat> format = FormatFromFileName(filter.output);
-    // apply's OUTPUT may name a folder, which the plan tells apart from a
-    // file whose format it cannot tell; the demo's is a file.
-    if (!format && verb == Verb::kApply) return true;
-    if (!format) {
-      return Refuse(error,
-                    "cannot tell the format of '" + filter.output + "': give it one of the extensions " +
-                        kFormatExtensions + " or use --format " + kFormatNames,
-                    verb);
-    }
-    filter.format = *format;
-  }
-  return true;
+  return FinishFormat(verb, raw, &filter, error);
 }
 
 // What CLI11 found wrong, in the words of qrlhost's other messages. CLI11

@@ -62,6 +62,11 @@ struct Metadata {
                                                 // (gAMA, cHRM, sRGB, cICP; bKGD as an 8-bit RGB output needs it;
                                                 // unknown safe-to-copy chunks)
   unsigned partial = 0;  // kinds of which pieces were left out, beyond kMaxCarriedPieces or kMaxCarriedBytes
+  // Kinds the file holds that are not what they claim, left out: an EXIF
+  // that is no TIFF structure, a colour profile shorter than its 128-byte
+  // header or of another size than the header says, one of a JPEG's
+  // pieces missing. Not in `kinds`.
+  unsigned broken = 0;
 };
 
 // Pixels of a picture, rows [top, bottom) from the top and columns

@@ -40,6 +40,14 @@ struct Carried {
 // bounds are reached it is not, and the metadata says that part was left.
 bool Room(Carried* carried, size_t size, MetadataKind kind, Metadata* metadata);
 
+// The EXIF structure (after a JPEG's "Exif\0\0", where a writer kept it)
+// and a colour profile, each kept where it is what it claims (a TIFF
+// header; a profile's header and the size it gives) and otherwise left out
+// as `broken`.
+void TakeExif(Metadata* metadata, const uint8_t* data, size_t size);
+void TakeProfile(Metadata* metadata, std::vector<uint8_t> profile);
+bool ProfileWhole(const std::vector<uint8_t>& profile);
+
 // The IPTC records (resource 0x0404) among Photoshop's image resources.
 bool IptcFromPhotoshop(const uint8_t* data, size_t size, std::vector<uint8_t>* iptc);
 

@@ -22,6 +22,18 @@ struct DecodedImage {
 // 100 bytes; the host's rows are at most 4 × width bytes.
 constexpr uint32_t kMaxDecodedSide = 0x7FFFFFFF / 4;
 
+// What a run reads of a file at most: `maxPixels` pixels, and (where the
+// output's format bounds it) `largestSide` across and down, both judged
+// from the header before anything is decoded. A file beyond largestSide is
+// refused with its size in `container` (sizeKnown), for the run to say
+// which output cannot hold it.
+struct DecodeLimits {
+  uint64_t maxPixels = 0;
+  uint32_t largestSide = 0;  // 0: no bound
+};
+// The reason a decoder gives for a file beyond largestSide.
+constexpr char kBeyondTheOutputsBound[] = "it is larger than its output holds";
+
 // Whether a picture of width × height may be decoded: at most `maxPixels`
 // pixels and at most kMaxDecodedSide across and down. `why` says what is
 // wrong, in words, without the file's name.

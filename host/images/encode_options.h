@@ -19,9 +19,10 @@ struct EncodeOptions {
   ChromaSubsampling jpegSubsampling = ChromaSubsampling::k444;
   bool jpegProgressive = false;
   int pngLevel = -1;  // 0..9; -1 for the writer's own choice
-  // Threads one encoding may use (the PNG and JPEG writers' strips): 0 for every
-  // processor, as for a single image; a batch with several images in work
-  // at once gives each its share. The bytes written do not depend on it.
+  // Threads one encoding may use (the PNG and JPEG writers' strips): 0 for
+  // every processor, as for a single image; a batch with several images in
+  // work at once gives each its share. The bytes written do not depend on
+  // it.
   unsigned threads = 0;
 };
 

@@ -136,7 +136,7 @@ const char* FormatName(ImageFormat format) {
 
 const char* FormatTitle(ImageFormat format) {
   const FormatRow* row = RowOf(format);
-  return row ? row->title : "an unknown format";
+  return row ? row->title : "unknown";
 }
 
 const char* CanonicalExtension(OutputFormat format) {

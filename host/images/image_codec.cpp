@@ -1,5 +1,7 @@
 #include "host/images/image_codec.h"
 
+#include <algorithm>
+
 #include "host/images/container.h"
 #include "host/images/format_table.h"
 
@@ -7,7 +9,7 @@ namespace {
 
 // What the file says of itself, read before any decoder sees it: an
 // empty, oversize, cut or broken file is refused here.
-bool ScanFile(const ReadRequest& request, ContainerInfo* container, std::string* why) {
+bool ScanFile(const ReadRequest& request, uint32_t largestSide, ContainerInfo* container, std::string* why) {
   if (request.size == 0) {
     *why = "the file is empty";
     return false;
@@ -18,6 +20,10 @@ bool ScanFile(const ReadRequest& request, ContainerInfo* container, std::string*
   }
   *container = ScanContainer(request.data, request.size);
   if (container->sizeKnown && !CheckDecodedSize(container->width, container->height, request.maxPixels, why)) {
+    return false;
+  }
+  if (container->sizeKnown && largestSide != 0 && std::max(container->width, container->height) > largestSide) {
+    *why = kBeyondTheOutputsBound;  // the run names the output's bound
     return false;
   }
   if (container->soundness != Soundness::kWhole) {
@@ -36,8 +42,9 @@ std::string NotReadText(ImageFormat format) {
          (row->systemReader ? row->systemReader : "Windows' imaging component");
 }
 
-bool DecodeImage(SystemImaging* system, const ReadRequest& request, DecodedImage* decoded, std::string* why) {
-  if (!ScanFile(request, &decoded->container, why)) return false;
+bool DecodeImage(SystemImaging* system, const ReadRequest& request, DecodedImage* decoded, std::string* why,
+                 uint32_t largestSide) {
+  if (!ScanFile(request, largestSide, &decoded->container, why)) return false;
   const FormatRow* row = RowOf(decoded->container.container);
   if (row && row->reader) return row->reader(request, decoded, why);
   if (system && system->Read(request, decoded, why)) return true;

@@ -15,7 +15,10 @@
 // decoder sees it. A format this build does not read (none of its own
 // readers, and `system` null or without the codec) is refused in words
 // naming the format, with decoded->notRead set. `system` may be null.
-bool DecodeImage(SystemImaging* system, const ReadRequest& request, DecodedImage* decoded, std::string* why);
+// A picture of more than `largestSide` pixels across or down (0: no bound)
+// is refused from the header with kBeyondTheOutputsBound.
+bool DecodeImage(SystemImaging* system, const ReadRequest& request, DecodedImage* decoded, std::string* why,
+                 uint32_t largestSide = 0);
 
 // Writes request.options.format by the format's own writer, or through
 // `system` (null: there is none, and such a format is not written).

@@ -6,6 +6,7 @@
 
 #include "host/images/jpeg_check.h"
 #include "host/images/jpeg_errors.h"
+#include "host/images/jpeg_parallel.h"
 
 #include <jerror.h>
 
@@ -93,6 +94,13 @@ std::string FailureText(const Reading& reading, uint32_t width, uint32_t height)
   return "the file is corrupt or uses a variant qrlhost cannot decode (" + JpegErrorText(reading.errors) + ")";
 }
 
+// The file's frame count and resolution, once its picture is read.
+bool TakeFileStatements(DecodedImage* decoded) {
+  decoded->frames = std::max<uint32_t>(1, decoded->container.frames);
+  decoded->resolution = decoded->container.resolution;
+  return true;
+}
+
 uint8_t InkTimesBlack(uint32_t ink, uint32_t black) {
   const uint32_t product = ink * black + 128;  // rounded division by 255, exact for 0..255²
   return static_cast<uint8_t>((product + (product >> 8)) >> 8);
@@ -121,6 +129,32 @@ void ReadRows(jpeg_decompress_struct* cinfo, Reading* reading, bool cmyk, Image*
   }
 }
 
+// What the segment walk finds before anything is decoded: data too short
+// for the frame, too many scans or too much work in them, or scans that
+// leave coefficients undelivered.
+bool ScansCanBeRead(const JpegDataAccount& account, std::string* why) {
+  if (JpegDataTooShort(account)) {
+    *why = "the file is truncated";
+    return false;
+  }
+  if (account.scans > kMaxJpegScans) {
+    *why = TooManyScans(std::to_string(account.scans));
+    return false;
+  }
+  if (JpegScanWorkTooLarge(account)) {
+    *why = "its " + std::to_string(account.scans) + " scans read its picture " +
+           std::to_string(account.scanBlocks / std::max<uint64_t>(account.frameBlocks, 1)) +
+           " times over, more than the " + std::to_string(kMaxJpegScanPasses) +
+           " qrlhost reads of a large picture (a progressive JPEG reads it about six times)";
+    return false;
+  }
+  if (account.scansMissing) {
+    *why = "the file is truncated (its last scans are missing)";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void CmykRowToBgr(const uint8_t* cmyk, uint32_t width, uint8_t* bgr) {
@@ -135,18 +169,13 @@ bool ReadJpeg(const ReadRequest& request, DecodedImage* decoded, std::string* wh
   const uint8_t* const data = request.data;
   const size_t size = request.size;
   decoded->image = Image();
-  const JpegDataAccount account = AccountJpegData(data, size);
-  if (JpegDataTooShort(account)) {
-    *why = "the file is truncated";
-    return false;
-  }
-  if (account.scans > kMaxJpegScans) {
-    *why = TooManyScans(std::to_string(account.scans));
-    return false;
-  }
+  if (!ScansCanBeRead(AccountJpegData(data, size), why)) return false;
   if (size > ULONG_MAX) {
     *why = "the file is larger than 4 GB";
     return false;
+  }
+  if (ReadJpegInPieces(data, size, request.maxPixels, JpegPieceOptions(), request.progress, &decoded->image)) {
+    return TakeFileStatements(decoded);
   }
   Reading reading;
   reading.data = data;
@@ -186,7 +215,5 @@ bool ReadJpeg(const ReadRequest& request, DecodedImage* decoded, std::string* wh
   ReadRows(&cinfo, &reading, cmyk, &decoded->image);
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
-  decoded->frames = std::max<uint32_t>(1, decoded->container.frames);
-  decoded->resolution = decoded->container.resolution;
-  return true;
+  return TakeFileStatements(decoded);
 }

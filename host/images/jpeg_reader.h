@@ -3,7 +3,9 @@
 // grey, YCbCr, RGB, CMYK and YCCK. The segments are walked first (data too
 // short for the frame, too many scans: refused before the picture is
 // allocated); a scan whose data ends before its last block is found by the
-// same pass that decodes it.
+// same pass that decodes it. A baseline file with restart markers is first
+// tried in pieces on every processor (jpeg_parallel.h), the same pixels;
+// whatever the pieces do not take whole is read by the one pass.
 #pragma once
 
 #include <cstddef>

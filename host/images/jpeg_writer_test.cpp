@@ -402,6 +402,7 @@ TEST(JpegWriter, EveryQualityWritesABaselineFrameWithEightBitTables) {
 TEST(JpegWriter, EveryMarkerArrivesAfterTheJfifSegmentByteForByte) {
   Metadata metadata;
   for (size_t i = 0; i < 70000; ++i) metadata.icc.push_back(static_cast<uint8_t>(i * 7 + i / 251));  // two APP2 pieces
+  metadata.icc[0] = 0, metadata.icc[1] = 1, metadata.icc[2] = 0x11, metadata.icc[3] = 0x70;  // its size, 70000
   const std::string exif("MM\0*\0\0\0\x08\0\0\0\0\0\0", 14);
   metadata.exif.assign(exif.begin(), exif.end());
   metadata.xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF/></x:xmpmeta>";

@@ -392,7 +392,8 @@ std::vector<uint8_t> WritePng(const Image& image, const Resolution& resolution,
   const uint32_t stripRows = options.rowsPerStrip ? options.rowsPerStrip : PngStripRows(image.width, channels);
   std::vector<Strip> strips = CutIntoStrips(height, stripRows);
   unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
-  threads = static_cast<unsigned>(std::min<size_t>(threads, strips.size()));
+  const size_t perThread = (7 + 2 * size_t{stripRows}) * (static_cast<size_t>(channels) * std::max(image.width, 0) + 1);
+  threads = static_cast<unsigned>(std::min({size_t{threads}, strips.size(), std::max<size_t>(1, kPngThreadsMemory / perThread)}));
   CompressStrips(image, channels, options, level, &strips, threads);
 
   size_t streamSize = 2 + 4;

@@ -47,6 +47,12 @@ struct PngWriteOptions {
 constexpr size_t kPngStripBytes = 512 * 1024;
 uint32_t PngStripRows(int32_t width, int channels);
 
+// What the threads' own rows may take in all: each holds seven rows of
+// the filter's and a strip (at least one row) with its deflated bytes, so a
+// picture of very wide rows (16777216 pixels across: 50 MB a row) is
+// written on as many threads as this holds, at least one.
+constexpr size_t kPngThreadsMemory = size_t{256} << 20;
+
 // Largest IDAT chunk the writer makes.
 constexpr size_t kPngIdatMax = 1 << 20;
 

@@ -52,7 +52,10 @@ TEST(StripWorkers, EveryPartOnceAndHandedOverInOrderWithinTheWindow) {
     EXPECT_EQ(handed, inOrder);
     EXPECT_LT(mostAhead, 3u) << "a part begun a window or more past the first not handed over";
     EXPECT_LE(*threadsSeen.rbegin(), threads - 1);
-    EXPECT_GE(besides.load(), 1u);
+    // After each of the caller's own parts, on the caller (checked in the
+    // call): alone it does them all; beside helpers, which may take every
+    // part before it takes one, how many is not known.
+    if (threads == 1) EXPECT_EQ(besides.load(), 40u);
   }
 }
 

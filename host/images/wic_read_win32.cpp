@@ -205,9 +205,12 @@ std::string TiffFailure(const ContainerInfo& container, const std::string& why) 
          "): " + why.substr(open + 2, close - open - 2);
 }
 
+}  // namespace
+
 // The first frame through the imaging component: any format the system
 // knows.
-bool DecodeWithImaging(const Imaging& imaging, const ReadRequest& request, DecodedImage* decoded, std::string* why) {
+bool WicImaging::Read(const ReadRequest& request, DecodedImage* decoded, std::string* why) {
+  const Imaging& imaging = imaging_;
   Com<IWICStream> stream;
   Com<IWICBitmapDecoder> decoder;
   Com<IWICBitmapFrameDecode> frame;
@@ -225,10 +228,4 @@ bool DecodeWithImaging(const Imaging& imaging, const ReadRequest& request, Decod
   }
   if (!ok && decoded->container.container == Container::kTiff) *why = TiffFailure(decoded->container, *why);
   return ok;
-}
-
-}  // namespace
-
-bool WicImaging::Read(const ReadRequest& request, DecodedImage* decoded, std::string* why) {
-  return DecodeWithImaging(imaging_, request, decoded, why);
 }

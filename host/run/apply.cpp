@@ -1,5 +1,6 @@
 #include "host/run/apply.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "host/images/image_codec.h"
@@ -15,9 +16,37 @@ std::vector<StepResult> RefusalsOf(const Plan& plan) {
   return refusals;
 }
 
+std::vector<std::string> ChoicesNoOutputTakes(const EncodeOptions& asked, const std::vector<OutputFormat>& formats) {
+  const struct {
+    unsigned option;
+    bool given;
+    const char* name;
+  } choices[] = {
+      {kTakesQuality, asked.qualityGiven, "--quality"},
+      {kTakesSubsampling, asked.jpegSubsampling != ChromaSubsampling::k444, "--subsampling"},
+      {kTakesProgressive, asked.jpegProgressive, "--progressive"},
+      {kTakesPngLevel, asked.pngLevel >= 0, "--png-level"},
+  };
+  std::vector<std::string> warnings;
+  for (const auto& choice : choices) {
+    const auto takes = [&](OutputFormat format) { return RowOf(format) && (RowOf(format)->options & choice.option); };
+    if (!choice.given || formats.empty() || std::any_of(formats.begin(), formats.end(), takes)) continue;
+    std::string by;
+    for (const FormatRow& row : FormatRows()) {
+      if (row.options & choice.option) by += (by.empty() ? "" : " and ") + std::string(row.title);
+    }
+    warnings.push_back(std::string(choice.name) + " is for " + by + " output; no output of this run is one, and it is "
+                       "not used");
+  }
+  return warnings;
+}
+
 int ExecutePlan(const FilterRequest& request, const Plan& plan, Preparation* preparation, Codecs* codecs,
                 FileSystem* files, Reporter* reporter) {
   for (const std::string& warning : plan.warnings) reporter->Warn(warning);
+  std::vector<OutputFormat> formats;
+  for (const PlannedJob& job : plan.jobs) formats.push_back(job.format);
+  for (const std::string& warning : ChoicesNoOutputTakes(request.encode, formats)) reporter->Warn(warning);
   if (plan.jobs.empty()) return reporter->End();
   for (const std::string& folder : plan.folders) {
     std::string why;

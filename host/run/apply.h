@@ -33,6 +33,11 @@ class Preparation {
 // each named with its format.
 std::vector<StepResult> RefusalsOf(const Plan& plan);
 
+// A warning for each encoder's choice given (--quality, --subsampling,
+// --progressive, --png-level) that none of `formats`' writers takes, naming
+// the formats that do, as the format table lists them.
+std::vector<std::string> ChoicesNoOutputTakes(const EncodeOptions& asked, const std::vector<OutputFormat>& formats);
+
 // Runs `plan` and returns the exit status: 0 when every image was
 // written, 1 when one failed (or was skipped) or the run could not start.
 int ExecutePlan(const FilterRequest& request, const Plan& plan, Preparation* preparation, Codecs* codecs,

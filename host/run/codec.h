@@ -17,15 +17,15 @@ class Codec {
   virtual ~Codec() = default;
 
   // Reads the first frame of the file at `path` (a full path, UTF-8): a
-  // picture of more than `maxPixels` pixels is refused, and a broken file is
+  // picture beyond `limits` is refused from its header, and a broken file is
   // an error. `why` says what went wrong in words, without the file's name;
   // decoded->notRead says that this build does not read the file's format.
   // `progress` hears how far the reading has got.
-  virtual bool Decode(const std::string& path, uint64_t maxPixels, const StageProgress& progress,
+  virtual bool Decode(const std::string& path, const DecodeLimits& limits, const StageProgress& progress,
                       DecodedImage* decoded, std::string* why) = 0;
 
   // The same for a file's bytes already in memory (standard input, say).
-  virtual bool DecodeBytes(const uint8_t* data, size_t size, uint64_t maxPixels, const StageProgress& progress,
+  virtual bool DecodeBytes(const uint8_t* data, size_t size, const DecodeLimits& limits, const StageProgress& progress,
                            DecodedImage* decoded, std::string* why) = 0;
 
   // Encodes the request's picture in request.options.format; *findings

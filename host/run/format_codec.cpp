@@ -2,9 +2,9 @@
 
 #include "host/images/image_codec.h"
 
-bool FormatCodec::DecodeBytes(const uint8_t* data, size_t size, uint64_t maxPixels, const StageProgress& progress,
-                              DecodedImage* decoded, std::string* why) {
-  return DecodeImage(system_.get(), {data, size, maxPixels, progress}, decoded, why);
+bool FormatCodec::DecodeBytes(const uint8_t* data, size_t size, const DecodeLimits& limits,
+                              const StageProgress& progress, DecodedImage* decoded, std::string* why) {
+  return DecodeImage(system_.get(), {data, size, limits.maxPixels, progress}, decoded, why, limits.largestSide);
 }
 
 bool FormatCodec::Encode(const WriteRequest& request, std::vector<uint8_t>* bytes, EncodeFindings* findings,

@@ -58,6 +58,8 @@ TEST(GridSource, WarnsOfWhatTheDialogWouldNotHaveWritten) {
   const SettingsFileRead zero = File("--settings zero.dat", {0, 0, 0, 0, 300, 0});
   const SettingsFileRead shortWidth = File("--settings short.dat", {0, 0, 0, 1}, 13);  // one byte of the width
   const SettingsFileRead folderOnes = File("wz_qrl.dat in D\\", {0, 0, 0, 1, 1, 0});
+  const SettingsFileRead bounds = File("--settings bounds.dat", {0, 0, 0, 256, 2, 0});
+  const SettingsFileRead pastBounds = File("--settings past.dat", {0, 0, 0, 257, -256, 0});
   const struct {
     const char* name;
     const GridFlags* flags;
@@ -67,6 +69,12 @@ TEST(GridSource, WarnsOfWhatTheDialogWouldNotHaveWritten) {
   } cases[] = {
       {"a file the dialog wrote", &none, &good, &folderOnes, {}},
       {"nothing read", &none, nullptr, nullptr, {}},
+      {"the dialog's own bounds", &none, &bounds, nullptr, {}},
+      {"one past them, and a negative bound",
+       &none,
+       &pastBounds,
+       nullptr,
+       {"--settings past.dat: cell width 257 is beyond the dialog's 2 to 256; cell height -256 is drawn as 256"}},
       {"random bytes", &none, &random, nullptr,
        {"--settings random.dat: 30 bytes, 24 expected (the plug-in reads the first 24); red 1234 is taken as 210 (its "
         "low byte); green -7 is taken as 249 (its low byte); cell width -848307640 is drawn as 848307640, beyond the "

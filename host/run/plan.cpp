@@ -73,11 +73,26 @@ std::optional<std::string> MadeFrom(const std::string& shown, const std::string&
 bool IsStandardStream(const std::string& name) { return name == "-"; }
 
 // Why an input without --format has no output format: its extension names
-// a format read but not written, or none the host writes.
+// a format read but not written, or is none of an output's (.jfif).
 std::string CannotTellFormat(const std::string& shown, std::optional<ImageFormat> kind) {
-  const std::string why = kind ? std::string("qrlhost reads ") + FormatTitle(*kind) + " but does not write it"
-                               : "its extension is none of " + kFormatExtensions;
+  const std::string why = kind && !FormatIsWritten(*kind)
+                              ? std::string("qrlhost reads ") + FormatTitle(*kind) + " but does not write it"
+                              : "its extension is none of " + kFormatExtensions;
   return "cannot tell which format to write for " + shown + ": " + why + "; choose one with --format " + kFormatNames;
+}
+
+// The name of the output of the file `shown` in the output folder; nothing
+// for a file of a format this build does not read, or one whose output's
+// format cannot be told, which the plan then names.
+std::optional<std::string> OutputNameOf(const PlanRequest& request, const std::string& shown, Plan* plan) {
+  const std::optional<ImageFormat> kind = InputFormatFromFileName(shown);
+  if (kind && request.reads && !request.reads(*kind)) {
+    plan->unread.push_back({shown, *kind});
+    return std::nullopt;
+  }
+  const std::optional<std::string> name = BatchOutputName(NamePart(shown), request.format, request.suffix);
+  if (!name) plan->failures.push_back(CannotTellFormat(shown, kind));
+  return name;
 }
 
 void PlanOne(const PlanRequest& request, const std::vector<InputListing>& listings, Plan* plan) {
@@ -158,16 +173,8 @@ void PlanMany(const PlanRequest& request, const std::vector<InputListing>& listi
           continue;
         }
       }
-      const std::optional<ImageFormat> kind = InputFormatFromFileName(shown);
-      if (kind && request.reads && !request.reads(*kind)) {
-        plan->unread.push_back({shown, *kind});
-        continue;
-      }
-      const std::optional<std::string> name = BatchOutputName(NamePart(shown), request.format, request.suffix);
-      if (!name) {
-        plan->failures.push_back(CannotTellFormat(shown, kind));
-        continue;
-      }
+      const std::optional<std::string> name = OutputNameOf(request, shown, plan);
+      if (!name) continue;
       // Sub-folders of a folder input are mirrored under the output folder.
       const std::string below = listing.kind == InputListing::Kind::kFolder ? FolderPart(file.relative) : "";
       const std::string folder = JoinPath(request.outDir, below);

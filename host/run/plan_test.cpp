@@ -113,7 +113,7 @@ TEST(Plan, NamesEveryJobOrRefusesBeforeAnyWork) {
        {}, ""},
       {"one file in two spellings is done once", many, {sameFileTwice}, "p\\a.png > out\\a.png png", {}, ""},
       {"an extension the host does not write", many, {Listing("a.jfif", Kind::kFile), Listing("b.png", Kind::kFile)},
-       "b.png > out\\b.png png", {"which format to write for a.jfif", }, ""},
+       "b.png > out\\b.png png", {"which format to write for a.jfif: its extension is none of .png .jpg", }, ""},
       {"a missing input fails alone", many, {Missing("gone.png"), Listing("b.png", Kind::kFile)},
        "b.png > out\\b.png png", {"cannot read gone.png: there is no such file"}, ""},
       {"an empty folder and an empty pattern", many, {Listing("e", Kind::kFolder), Listing("*.bmp", Kind::kPattern)}, "",

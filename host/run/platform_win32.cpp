@@ -1,5 +1,6 @@
 #include "host/run/platform_win32.h"
 
+#include "host/images/input_file_win32.h"
 #include "host/images/wic_win32.h"
 #include "host/plugin_link/plugin_folder_win32.h"
 #include "host/plugin_link/plugin_loader_win32.h"
@@ -14,24 +15,16 @@
 namespace {
 
 // The format table's codec over the imaging component, reading a file
-// mapped into memory.
+// whole into memory (host/images/input_file_win32.h).
 class WindowsCodec : public FormatCodec {
  public:
   explicit WindowsCodec(std::unique_ptr<WicImaging> imaging) : FormatCodec(std::move(imaging)) {}
 
-  bool Decode(const std::string& path, uint64_t maxPixels, const StageProgress& progress, DecodedImage* decoded,
+  bool Decode(const std::string& path, const DecodeLimits& limits, const StageProgress& progress, DecodedImage* decoded,
               std::string* why) override {
-    MappedFile file;
-    DWORD error = 0;
-    if (!file.Open(Widen(path), &error)) {
-      *why = ErrorText(error);
-      return false;
-    }
-    if (file.size() > 0xFFFFFFFFull) {
-      *why = "the file is larger than 4 GB";
-      return false;
-    }
-    return DecodeBytes(file.data(), static_cast<size_t>(file.size()), maxPixels, progress, decoded, why);
+    PixelBytes file;
+    if (!ReadInputFile(Widen(path), &file, why)) return false;
+    return DecodeBytes(file.data(), file.size(), limits, progress, decoded, why);
   }
 };
 

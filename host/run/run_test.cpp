@@ -129,7 +129,9 @@ class MemoryFiles : public FileSystem {
 };
 
 // An input file is three bytes: its picture's width, height and first
-// byte, the input's number, by which every stage knows it.
+// byte, the input's number, by which every stage knows it. A width of 0
+// stands for a picture of 4096 × 4096 pixels, large enough for a progress
+// line unasked, whose reading and writing say how far they have got.
 std::vector<uint8_t> InputFile(uint8_t number) { return {5, 3, number}; }
 
 // What the test breaks, and where.
@@ -161,7 +163,7 @@ class MemoryCodec : public Codec {
  public:
   MemoryCodec(MemoryFiles* files, const Breakage* breakage) : files_(files), breakage_(breakage) {}
 
-  bool Decode(const std::string& path, uint64_t, const StageProgress& progress, DecodedImage* decoded,
+  bool Decode(const std::string& path, const DecodeLimits&, const StageProgress& progress, DecodedImage* decoded,
               std::string* why) override {
     EXPECT_EQ(thread_, std::this_thread::get_id());
     std::vector<uint8_t> bytes;
@@ -169,10 +171,10 @@ class MemoryCodec : public Codec {
       *why = "there is no such file";
       return false;
     }
-    return DecodeBytes(bytes.data(), bytes.size(), 0, progress, decoded, why);
+    return DecodeBytes(bytes.data(), bytes.size(), {}, progress, decoded, why);
   }
 
-  bool DecodeBytes(const uint8_t* bytes, size_t size, uint64_t, const StageProgress&, DecodedImage* decoded,
+  bool DecodeBytes(const uint8_t* bytes, size_t size, const DecodeLimits&, const StageProgress& progress, DecodedImage* decoded,
                    std::string* why) override {
     EXPECT_EQ(thread_, std::this_thread::get_id());
     if (size != 3) {
@@ -183,7 +185,12 @@ class MemoryCodec : public Codec {
       *why = "it is cut short";
       return false;
     }
-    ResizeImage(&decoded->image, bytes[0], bytes[1]);
+    const bool large = bytes[0] == 0;
+    decoded->container.width = large ? 4096 : bytes[0];  // as a scan reads the header, before the pixels
+    decoded->container.height = large ? 4096 : bytes[1];
+    if (large) progress(1, 4);  // in the reader's own count
+    ResizeImage(&decoded->image, static_cast<int32_t>(decoded->container.width),
+                static_cast<int32_t>(decoded->container.height));
     for (size_t i = 0; i < decoded->image.bgr.size(); ++i) decoded->image.bgr[i] = static_cast<uint8_t>(bytes[2] + i);
     return true;
   }
@@ -195,6 +202,7 @@ class MemoryCodec : public Codec {
       *why = "the encoder gave up";
       return false;
     }
+    if (image.width == 4096) request.progress(40, 100);  // in percent, as libwebp tells it
     *bytes = {static_cast<uint8_t>(image.width), static_cast<uint8_t>(image.height)};
     bytes->insert(bytes->end(), image.bgr.begin(), image.bgr.end());
     return true;
@@ -529,6 +537,26 @@ TEST(Run, StandardInputToStandardOutput) {
   EXPECT_TRUE(Outputs(run.files).empty());
 }
 
+// An encoder's choice that none of the run's outputs takes is said once;
+// one that some output takes, or that was not given, is not.
+TEST(Run, AChoiceNoOutputsWriterTakesIsSaid) {
+  EncodeOptions asked;
+  asked.qualityGiven = true;
+  asked.pngLevel = 9;
+  asked.jpegProgressive = true;
+  const std::vector<std::string> forPngs = {
+      "--quality is for JPEG and WebP output; no output of this run is one, and it is not used",
+      "--progressive is for JPEG output; no output of this run is one, and it is not used"};
+  EXPECT_EQ(ChoicesNoOutputTakes(asked, {OutputFormat::kPng, OutputFormat::kPng}), forPngs);
+  EXPECT_EQ(ChoicesNoOutputTakes(asked, {OutputFormat::kWebp}),
+            (std::vector<std::string>{
+                "--progressive is for JPEG output; no output of this run is one, and it is not used",
+                "--png-level is for PNG output; no output of this run is one, and it is not used"}));
+  EXPECT_TRUE(ChoicesNoOutputTakes(asked, {OutputFormat::kJpeg, OutputFormat::kPng}).empty());
+  EXPECT_TRUE(ChoicesNoOutputTakes(EncodeOptions(), {OutputFormat::kGif}).empty());
+  EXPECT_TRUE(ChoicesNoOutputTakes(asked, {}).empty()) << "no output at all: nothing to say of their writers";
+}
+
 // The grid and the plug-in as the test gives them, with what was asked.
 class TestPreparation : public Preparation {
  public:
@@ -603,6 +631,24 @@ TEST(Run, WhatIsReadiedBeforeTheFirstImageAndWhatEndsTheRunThere) {
     EXPECT_EQ(run.files.folders, madeFolder ? std::vector<std::string>{"out/sub"} : std::vector<std::string>{});
     const std::vector<std::string> outputs = {"out/sub/a0.png", "out/sub/a1.png"};
     EXPECT_EQ(run.files.leftoversBeside, madeFolder ? outputs : std::vector<std::string>{});
+  }
+}
+
+// A large image on a terminal shows how far reading and writing have got,
+// unasked, whatever the codec counts in (a writer's percent, as a WebP
+// write tells it, as well as pixels); a small one shows nothing.
+TEST(Run, ALargeImageShowsItsStagesAsTheCodecTellsThem) {
+  for (const bool large : {true, false}) {
+    SCOPED_TRACE(large ? "4096 x 4096" : "5 x 3");
+    TestRun run(1, false, {}, true);
+    run.files.Put(Name("in", 0), {static_cast<uint8_t>(large ? 0 : 5), 3, 0});
+    EXPECT_EQ(run.Go(1), 0);
+    const auto shown = [&](const std::string& start) {
+      return std::any_of(run.console.all.begin(), run.console.all.end(),
+                         [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+    };
+    EXPECT_EQ(shown("progress: in/a0.png: reading 25 %"), large);
+    EXPECT_EQ(shown("progress: in/a0.png: writing 40 %"), large);
   }
 }
 

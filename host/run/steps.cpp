@@ -44,13 +44,23 @@ StepResult Decode(Codec* codec, FileSystem* files, const FilterRequest& request,
                   const StageProgress& progress, DecodedImage* decoded, std::vector<Note>* notes) {
   std::string why;
   bool read = false;
+  // A picture its output cannot hold is refused from the input's header,
+  // before it is decoded (the bounds are the same across and down, so the
+  // turn upright changes nothing); what the header does not tell is checked
+  // after the turn, below.
+  const FormatRow* output = RowOf(job.format);
+  const DecodeLimits limits = {request.maxPixels, static_cast<uint32_t>(output ? output->maxSide : 0)};
   if (job.standardInput) {
     std::vector<uint8_t> bytes;
     if (!files->ReadStandardInput(&bytes, &why)) return Failed("cannot read standard input: " + why);
     if (bytes.empty()) return Failed("cannot read standard input: it is empty");
-    read = codec->DecodeBytes(bytes.data(), bytes.size(), request.maxPixels, progress, decoded, &why);
+    read = codec->DecodeBytes(bytes.data(), bytes.size(), limits, progress, decoded, &why);
   } else {
-    read = codec->Decode(job.input, request.maxPixels, progress, decoded, &why);
+    read = codec->Decode(job.input, limits, progress, decoded, &why);
+  }
+  if (!read && why == kBeyondTheOutputsBound) {
+    const ContainerInfo& header = decoded->container;
+    return Failed("cannot write " + job.outputName + ": " + SideLimitProblem(job.format, header.width, header.height));
   }
   if (!read) {
     StepResult failed = Failed("cannot read " + job.inputName + ": " + why);
@@ -90,6 +100,47 @@ DecodedImage DemoPicture() {
   return decoded;
 }
 
+namespace {
+
+// Warns of what the input's metadata had that the output does not: kinds
+// the output's format has no room for, a resolution it has no field for
+// (its EXIF may still hold it), pieces beyond the bounds carried, and what
+// the input held broken.
+void WarnOfMetadataNotKept(const Metadata& metadata, const Resolution& resolution, const Job& job,
+                           const std::vector<uint8_t>& bytes, std::vector<Note>* notes) {
+  // A pixel size stated, or a pixel shape other than square, that the
+  // output's format has no field for (its EXIF may still hold it).
+  const bool statesResolution = resolution.unit != Resolution::Unit::kNone &&
+                                (resolution.unit != Resolution::Unit::kAspect || resolution.x != resolution.y);
+  if (!metadata.kinds && !metadata.broken && !(statesResolution && !FormatKeepsResolution(job.format))) return;
+  const ContainerInfo written = ScanContainer(bytes.data(), bytes.size());
+  const unsigned kept = written.metadata.kinds;
+  const unsigned lost = metadata.kinds & ~kept, cut = metadata.partial & kept, broken = metadata.broken;
+  const bool resolutionLost = statesResolution && !FormatKeepsResolution(job.format) &&
+                              written.resolution.unit == Resolution::Unit::kNone;
+  std::string what;
+  if (lost || resolutionLost) {
+    const bool several = (lost & (lost - 1)) != 0 || (lost && resolutionLost);
+    what = DescribeMetadataKinds(lost) + (lost && resolutionLost ? ", " : "") + (resolutionLost ? "resolution" : "") +
+           " (a " + FormatTitle(job.format) + " file written on this system has no room for " + (several ? "them" : "it") +
+           ")";
+  }
+  if (broken) {
+    const bool several = (broken & (broken - 1)) != 0;
+    what += (what.empty() ? "the " : "; the ") + DescribeMetadataKinds(broken) + " of the input (" +
+            (several ? "they are" : "it is") + " not what " + (several ? "they claim" : "it claims") + " to be)";
+  }
+  if (cut) {
+    what += (!what.empty() ? "; part of the " : "part of the ") + DescribeMetadataKinds(cut) + " (qrlhost carries at most " +
+            std::to_string(kMaxCarriedPieces) + " pieces and " + std::to_string(kMaxCarriedBytes >> 20) + " MiB of each)";
+  }
+  if (!what.empty()) {
+    Warn(notes, "not kept in " + job.outputName + ": " + what + "; --strip drops metadata without this warning");
+  }
+}
+
+}  // namespace
+
 StepResult Encode(Codec* codec, const FilterRequest& request, const Job& job, const DecodedImage& decoded,
                   const StageProgress& progress, std::vector<uint8_t>* bytes, std::vector<Note>* notes) {
   std::string why;
@@ -105,32 +156,7 @@ StepResult Encode(Codec* codec, const FilterRequest& request, const Job& job, co
   if (findings.gifColours) {
     for (const std::string& note : GifNotes(*findings.gifColours, job.outputName)) Tell(notes, note);
   }
-  // A pixel size stated, or a pixel shape other than square, that the
-  // output's format has no field for (its EXIF may still hold it).
-  const bool statesResolution = decoded.resolution.unit != Resolution::Unit::kNone &&
-                                (decoded.resolution.unit != Resolution::Unit::kAspect ||
-                                 decoded.resolution.x != decoded.resolution.y);
-  if (metadata && (metadata->kinds || (statesResolution && !FormatKeepsResolution(job.format)))) {
-    const ContainerInfo written = ScanContainer(bytes->data(), bytes->size());
-    const unsigned kept = written.metadata.kinds;
-    const unsigned lost = metadata->kinds & ~kept, cut = metadata->partial & kept;
-    const bool resolutionLost = statesResolution && !FormatKeepsResolution(job.format) &&
-                                written.resolution.unit == Resolution::Unit::kNone;
-    std::string what;
-    if (lost || resolutionLost) {
-      const bool several = (lost & (lost - 1)) != 0 || (lost && resolutionLost);
-      what = DescribeMetadataKinds(lost) + (lost && resolutionLost ? ", " : "") + (resolutionLost ? "resolution" : "") +
-             " (a " + FormatTitle(job.format) + " file written on this system has no room for " + (several ? "them" : "it") +
-             ")";
-    }
-    if (cut) {
-      what += (!what.empty() ? "; part of the " : "part of the ") + DescribeMetadataKinds(cut) + " (qrlhost carries at most " +
-              std::to_string(kMaxCarriedPieces) + " pieces and " + std::to_string(kMaxCarriedBytes >> 20) + " MiB of each)";
-    }
-    if (!what.empty()) {
-      Warn(notes, "not kept in " + job.outputName + ": " + what + "; --strip drops metadata without this warning");
-    }
-  }
+  if (metadata) WarnOfMetadataNotKept(*metadata, decoded.resolution, job, *bytes, notes);
   return {};
 }
 

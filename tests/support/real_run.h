@@ -102,14 +102,14 @@ class PosixFiles : public FileSystem {
 class FileCodec : public FormatCodec {
  public:
   FileCodec() : FormatCodec(nullptr) {}
-  bool Decode(const std::string& path, uint64_t maxPixels, const StageProgress& progress, DecodedImage* decoded,
+  bool Decode(const std::string& path, const DecodeLimits& limits, const StageProgress& progress, DecodedImage* decoded,
               std::string* why) override {
     Bytes bytes;
     if (!ReadFile(path, &bytes)) {
       *why = "there is no such file";
       return false;
     }
-    return DecodeBytes(bytes.data(), bytes.size(), maxPixels, progress, decoded, why);
+    return DecodeBytes(bytes.data(), bytes.size(), limits, progress, decoded, why);
   }
 };
 
