@@ -73,6 +73,8 @@ add_executable(core_tests
   host/plugin_link/folder_string_test.cpp
   host/run/real_files_test.cpp
   host/run/run_test.cpp
+  host/run/report_record_test.cpp
+  host/run/shard_test.cpp
   host/run/grid_source_test.cpp
   host/run/input_list_test.cpp
   host/system/leftovers_test.cpp

@@ -94,7 +94,9 @@ add_executable(qrlhost
   host/run/interrupt_win32.cpp
   host/run/leftovers_win32.cpp
   host/run/output_file_win32.cpp
+  host/run/output_folder_win32.cpp
   host/run/platform_win32.cpp
+  host/run/report_file_win32.cpp
   host/run/survey_win32.cpp
   host/system/files_win32.cpp
   host/system/lease_win32.cpp
@@ -226,6 +228,35 @@ set_tests_properties(parallel_apply PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY
 add_test(NAME two_machines COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/two_machines_test.sh" "${CMAKE_SOURCE_DIR}")
 set_tests_properties(two_machines PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300
   SKIP_RETURN_CODE 77)
+
+# A scheduler's job array: --shard K/N jobs appending to one --report, run
+# again with -n, and one killed half-way.
+add_test(NAME report_shard COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/report_shard_test.sh" "${CMAKE_SOURCE_DIR}")
+set_tests_properties(report_shard PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
+
+# ./run apply stopped by SIGTERM, SIGHUP and SIGINT at many moments under
+# load: each ends at once, as Ctrl+C does, its summary true of the folder.
+add_test(NAME run_signals COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/run_signals_test.sh" "${CMAKE_SOURCE_DIR}")
+set_tests_properties(run_signals PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 600)
+
+# Output folders that take no new files (immutable, a read-only disk, a
+# full disk): one stop before the first image.
+add_test(NAME output_folder COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/output_folder_test.sh" "${CMAKE_SOURCE_DIR}")
+set_tests_properties(output_folder PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
+
+# The guides' examples, in order, each writing files of its own.
+add_test(NAME guide_examples COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/guide_examples_test.sh" "${CMAKE_SOURCE_DIR}")
+set_tests_properties(guide_examples PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
+
+# Hundreds of small failing runs at once under load: each says why.
+add_test(NAME failure_reasons COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/failure_reasons_test.sh" "${CMAKE_SOURCE_DIR}")
+set_tests_properties(failure_reasons PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 600)
+
+# The README's Slurm array recipe on a one-machine Slurm the test starts
+# (munged, slurmctld, slurmd from Debian's packages, in a scratch folder),
+# once through, once cancelled and run again.
+add_test(NAME slurm_array COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/slurm_array_test.sh" "${CMAKE_SOURCE_DIR}")
+set_tests_properties(slurm_array PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
 
 # Real files through the native run and through qrlhost.exe, the outputs
 # compared pixel for pixel (the native build's real_run_tool: ./run builds

@@ -3,6 +3,8 @@
 // as the editor does. `qrlhost help` says how to use it.
 #include <windows.h>
 
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,36 @@ LONG WINAPI EndOnFault(EXCEPTION_POINTERS* fault) {
   return EXCEPTION_EXECUTE_HANDLER;
 }
 
+// The verb asked for, run; its exit status.
+int Run(const Command& command) {
+  switch (command.verb) {
+    case Verb::kApply: return RunApply(command);
+    case Verb::kDemo: return RunDemo(command);
+    case Verb::kOptions: return RunOptions(command);
+    case Verb::kTitle: return RunTitle(command);
+    case Verb::kNone: break;
+  }
+  return 2;
+}
+
+// The verb run so that every failure says why: what escaped the run's own
+// handling is said in words (not a bare abort), and a failure that said
+// nothing at all gets a line too.
+int RunSaying(const Command& command) {
+  int status = 1;
+  try {
+    status = Run(command);
+  } catch (const std::bad_alloc&) {
+    return Fail("not enough memory to go on");
+  } catch (const std::exception& e) {
+    return Fail(std::string("stopped by an error of qrlhost's own: ") + e.what());
+  }
+  if (status == 1 && !SaidOnStderr()) {
+    return Fail("failed without saying why (a fault of qrlhost's own: please report the command)");
+  }
+  return status;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -109,12 +141,5 @@ int wmain(int argc, wchar_t** argv) {
     PrintErr("qrlhost: " + command.text);
     return ExitStatusOf(command);
   }
-  switch (command.verb) {
-    case Verb::kApply: return RunApply(command);
-    case Verb::kDemo: return RunDemo(command);
-    case Verb::kOptions: return RunOptions(command);
-    case Verb::kTitle: return RunTitle(command);
-    case Verb::kNone: break;
-  }
-  return 2;
+  return RunSaying(command);
 }

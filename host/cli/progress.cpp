@@ -45,6 +45,7 @@ std::string StageProgressText(const std::string& name, Stage stage, int percent,
 
 std::string BatchSummary(const BatchCounts& counts) {
   std::string text = std::to_string(counts.written) + " written";
+  if (counts.present) text += ", " + std::to_string(counts.present) + " already there";
   if (counts.failed) text += ", " + std::to_string(counts.failed) + " failed";
   if (!counts.notRead.empty()) {
     size_t all = 0;

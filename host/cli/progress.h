@@ -45,11 +45,12 @@ struct BatchCounts {
   // Inputs whose format this build does not read (counted apart from the
   // failures): how many of each, by the format's title ("HEIC").
   std::map<std::string, size_t> notRead;
+  size_t present = 0;  // the output exists, and -n takes it as done
 };
 
-// "28 written, 1 failed, 2 not read (HEIC), 1 skipped (exists), 2 skipped
-// (an earlier output)", "3 not read (2 HEIC, 1 AVIF)"; the parts that are
-// zero left out, except the count written.
+// "28 written, 20 already there, 1 failed, 2 not read (HEIC), 1 skipped
+// (exists), 2 skipped (an earlier output)", "3 not read (2 HEIC, 1 AVIF)";
+// the parts that are zero left out, except the count written.
 // After an interruption, the images stopped while in work and those never
 // started follow.
 std::string BatchSummary(const BatchCounts& counts);

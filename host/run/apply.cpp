@@ -6,6 +6,18 @@
 #include "host/images/image_codec.h"
 #include "host/run/executor.h"
 
+namespace {
+
+// Whether any job will make a file: not when -n finds every output there
+// already, as in a run again over a collection that became read-only.
+bool WritesAny(const FilterRequest& request, const Plan& plan, const FileSystem& files) {
+  if (!request.skipExisting) return true;
+  return std::any_of(plan.jobs.begin(), plan.jobs.end(),
+                     [&](const PlannedJob& job) { return !files.Exists(files.FullPath(job.output)); });
+}
+
+}  // namespace
+
 std::vector<StepResult> RefusalsOf(const Plan& plan) {
   std::vector<StepResult> refusals;
   for (const std::string& failure : plan.failures) refusals.push_back(Failed(failure));
@@ -48,10 +60,16 @@ int ExecutePlan(const FilterRequest& request, const Plan& plan, Preparation* pre
   for (const PlannedJob& job : plan.jobs) formats.push_back(job.format);
   for (const std::string& warning : ChoicesNoOutputTakes(request.encode, formats)) reporter->Warn(warning);
   if (plan.jobs.empty()) return reporter->End();
+  std::vector<Job> jobs;
+  for (const PlannedJob& job : plan.jobs) jobs.push_back(JobFor(*files, job.input, job.output, job.format));
+  const auto stop = [&](const std::string& message) { return reporter->FailBeforeWork(jobs, message); };
   for (const std::string& folder : plan.folders) {
     std::string why;
     if (!files->MakeFolderTree(folder, &why)) {
-      return reporter->Fail("cannot make the output folder " + folder + ": " + why);
+      return stop("cannot make the output folder " + folder + ": " + why);
+    }
+    if (WritesAny(request, plan, *files) && !files->TakesNewFiles(folder, &why)) {
+      return stop("cannot write into the output folder " + folder + ": " + why);
     }
   }
   std::vector<std::string> outputs;
@@ -61,14 +79,13 @@ int ExecutePlan(const FilterRequest& request, const Plan& plan, Preparation* pre
   files->RemoveLeftovers(outputs);
   GridChoice grid;
   const StepResult chosen = preparation->ChooseGrid(&grid);
-  if (!chosen.ok()) return reporter->Fail(chosen.message);
+  if (!chosen.ok()) return stop(chosen.message);
   for (const std::string& warning : grid.warnings) reporter->Warn(warning);
   reporter->SetGrid(DescribeGrid(grid.settings), grid.source);
+  if (grid.saved) reporter->Tell("grid " + DescribeGrid(grid.settings) + ": saved settings (" + grid.source + ")");
   std::string why;
   const std::unique_ptr<Filter> filter = preparation->StartFilter(grid.settings, &why);
-  if (!filter) return reporter->Fail(why);
-  std::vector<Job> jobs;
-  for (const PlannedJob& job : plan.jobs) jobs.push_back(JobFor(*files, job.input, job.output, job.format));
+  if (!filter) return stop(why);
   RunJobs(request, {codecs, filter.get(), files}, jobs, reporter);
   return reporter->End();
 }

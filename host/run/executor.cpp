@@ -117,6 +117,7 @@ void Process(Codec* codec, Shared* shared, const Job& job, JobReport* report) {
   const Clock::time_point start = Clock::now();
   report->result = Write(files, request, job, bytes);
   seconds.write = SecondsSince(start);
+  report->bytes = bytes.size();
 }
 
 void Work(Shared* shared) {

@@ -24,16 +24,20 @@ TEST(GridSource, NamesTheGridAndEverySourceThatGaveSomething) {
     std::string folder;
     size_t folderSize;
     const char* says;
+    bool saved;  // the saved settings give some of the grid
   } cases[] = {
-      {&none, "", 0, "", 0, "the defaults"},
-      {&none, "", 0, folderFile, 24, "wz_qrl.dat in C:\\editor\\"},
-      {&none, "", 0, folderFile, 8, "wz_qrl.dat in C:\\editor\\, then the defaults"},
-      {&cell, "my.dat", 24, folderFile, 24, "--cell, then --settings my.dat"},
-      {&cell, "short.dat", 4, folderFile, 24, "--cell, then --settings short.dat, then wz_qrl.dat in C:\\editor\\"},
-      {&all, "my.dat", 24, folderFile, 24, "--cell --colour --solid"},
+      {&none, "", 0, "", 0, "the defaults", false},
+      {&none, "", 0, folderFile, 24, "wz_qrl.dat in C:\\editor\\", true},
+      {&none, "", 0, folderFile, 8, "wz_qrl.dat in C:\\editor\\, then the defaults", true},
+      {&cell, "my.dat", 24, folderFile, 24, "--cell, then --settings my.dat", false},
+      {&cell, "short.dat", 4, folderFile, 24, "--cell, then --settings short.dat, then wz_qrl.dat in C:\\editor\\", true},
+      {&cell, "", 0, folderFile, 24, "--cell, then wz_qrl.dat in C:\\editor\\", true},
+      {&all, "my.dat", 24, folderFile, 24, "--cell --colour --solid", false},
+      {&all, "", 0, folderFile, 24, "--cell --colour --solid", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DescribeGridSource(*c.flags, c.settingsFile, c.settingsSize, c.folder, c.folderSize), c.says);
+    EXPECT_EQ(UsesSavedSettings(*c.flags, *c.settingsFile != 0, c.settingsSize, !c.folder.empty()), c.saved) << c.says;
   }
 }
 

@@ -16,6 +16,7 @@ namespace {
 std::mutex g_partialLock;
 std::set<std::wstring> g_partial;  // temporary outputs not yet moved into place
 bool g_closed = false;             // after an interruption: no new ones
+size_t g_placed = 0;               // outputs moved onto their names
 
 // A temporary output moved into place or removed: no longer partial.
 void Untrack(const std::wstring& path) {
@@ -86,13 +87,15 @@ HANDLE CreateTemporaryBeside(const std::wstring& path, std::wstring* name, DWORD
   return INVALID_HANDLE_VALUE;
 }
 
-// Moves the complete temporary file onto `path`, unless an interruption
-// removed it (it holds the open file, so the name would still move).
-// Without MOVEFILE_REPLACE_EXISTING the move fails if a file of that name
-// appeared meanwhile: nothing is ever replaced that -y did not allow.
-bool MoveIntoPlace(const std::wstring& temporary, const std::wstring& path, bool overwrite, DWORD* error) {
+// Moves the complete temporary file onto its name, unless the run was
+// interrupted (an interruption removed it; it holds the open file, so the
+// name would still move): under the lock, so that once RemovePartialOutputs
+// has returned, the outputs in place are known and counted. Without
+// MOVEFILE_REPLACE_EXISTING the move fails if a file of that name appeared
+// meanwhile: nothing is ever replaced that -y did not allow.
+bool MoveTracked(const std::wstring& temporary, const std::wstring& path, bool overwrite, DWORD* error) {
   std::lock_guard<std::mutex> lock(g_partialLock);
-  if (!g_partial.count(temporary)) {
+  if (g_closed || !g_partial.count(temporary)) {
     *error = ERROR_OPERATION_ABORTED;
     return false;
   }
@@ -101,6 +104,7 @@ bool MoveIntoPlace(const std::wstring& temporary, const std::wstring& path, bool
     return false;
   }
   g_partial.erase(temporary);
+  ++g_placed;
   return true;
 }
 
@@ -134,7 +138,7 @@ bool WriteOnce(const std::wstring& path, const std::vector<uint8_t>& bytes, bool
 #ifdef WZ_TEST_HOOKS
   if (ok && output_file_hooks::beforeMove) output_file_hooks::beforeMove();
 #endif
-  ok = ok && MoveIntoPlace(temporary, path, overwrite, error);
+  ok = ok && MoveTracked(temporary, path, overwrite, error);
   CloseHandle(file);
   if (!ok) Discard(temporary);
   return ok;
@@ -154,6 +158,11 @@ WriteOutcome WriteOutputFile(const std::wstring& path, const std::vector<uint8_t
   if (!overwrite && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) return WriteOutcome::kExists;
   *why = ErrorText(error);
   return WriteOutcome::kFailed;
+}
+
+size_t OutputsPlaced() {
+  std::lock_guard<std::mutex> lock(g_partialLock);
+  return g_placed;
 }
 
 #ifdef WZ_TEST_HOOKS

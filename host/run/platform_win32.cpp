@@ -9,6 +9,7 @@
 #include "host/run/grid_settings_win32.h"
 #include "host/run/leftovers_win32.h"
 #include "host/run/output_file_win32.h"
+#include "host/run/output_folder_win32.h"
 #include "host/system/files_win32.h"
 #include "host/system/text_win32.h"
 
@@ -77,6 +78,8 @@ WriteOutcome WindowsFiles::WriteOutput(const std::string& path, const std::vecto
 }
 
 bool WindowsFiles::MakeFolderTree(const std::string& folder, std::string* why) { return ::MakeFolderTree(folder, why); }
+
+bool WindowsFiles::TakesNewFiles(const std::string& folder, std::string* why) { return FolderTakesNewFiles(folder, why); }
 
 void WindowsFiles::RemoveLeftovers(const std::vector<std::string>& outputs) { ::RemoveLeftovers(outputs); }
 

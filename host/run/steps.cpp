@@ -15,6 +15,16 @@ void Tell(std::vector<Note>* notes, const std::string& text) { notes->push_back(
 
 StepResult Failed(const std::string& message) { return {Outcome::kFailed, message}; }
 
+namespace {
+
+// An output that exists where the run was not asked to replace it.
+StepResult Existing(const FilterRequest& request, const Job& job) {
+  if (request.skipExisting) return {Outcome::kAlreadyThere, job.outputName + " is already there (-n)"};
+  return {Outcome::kSkipped, "will not overwrite " + job.outputName + " (use -y)"};
+}
+
+}  // namespace
+
 Job JobFor(const FileSystem& files, const std::string& inputName, const std::string& outputName, OutputFormat format) {
   Job job{inputName, inputName.empty() ? std::string() : files.FullPath(inputName), outputName,
           files.FullPath(outputName), format};
@@ -36,7 +46,7 @@ StepResult CheckOutput(const FileSystem& files, const FilterRequest& request, co
   if (!job.input.empty() && files.SameFile(job.input, job.output)) {
     return Failed("will not write " + job.outputName + ": it is the input file itself");
   }
-  if (!request.overwrite && files.Exists(job.output)) return {Outcome::kSkipped, "will not overwrite " + job.outputName + " (use -y)"};
+  if (!request.overwrite && files.Exists(job.output)) return Existing(request, job);
   return {};
 }
 
@@ -168,7 +178,7 @@ StepResult Write(FileSystem* files, const FilterRequest& request, const Job& job
   }
   switch (files->WriteOutput(job.output, bytes, request.overwrite, &why)) {
     case WriteOutcome::kWritten: return {};
-    case WriteOutcome::kExists: return {Outcome::kSkipped, "will not overwrite " + job.outputName + " (use -y)"};
+    case WriteOutcome::kExists: return Existing(request, job);
     case WriteOutcome::kFailed: break;
   }
   return Failed("cannot write " + job.outputName + ": " + why);

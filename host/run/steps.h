@@ -15,13 +15,15 @@
 #include "host/run/file_system.h"
 
 // How a step, or a whole image, ended.
-enum class Outcome { kWritten, kFailed, kSkipped };
+// kSkipped: an existing output left as it was (no -y), which fails the run;
+// kAlreadyThere: the same under -n, where it counts as done.
+enum class Outcome { kWritten, kFailed, kSkipped, kAlreadyThere };
 
 struct StepResult {
   StepResult() = default;
   StepResult(Outcome ended, std::string words) : outcome(ended), message(std::move(words)) {}
   Outcome outcome = Outcome::kWritten;  // kWritten for a step: go on
-  std::string message;                  // kFailed, kSkipped: the whole line, naming the file
+  std::string message;                  // otherwise: the whole line, naming the file
   // kFailed because this build does not read the input's format: the
   // format's title ("HEIC"), which the summary counts.
   std::string notRead;
@@ -53,7 +55,7 @@ struct Job {
 Job JobFor(const FileSystem& files, const std::string& inputName, const std::string& outputName, OutputFormat format);
 
 // The output that is the input itself (failed), or that exists without -y
-// (skipped).
+// (skipped, or already there under -n).
 StepResult CheckOutput(const FileSystem& files, const FilterRequest& request, const Job& job);
 
 // Decodes the input and readies it for the plug-in: the words about frames

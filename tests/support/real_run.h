@@ -86,6 +86,11 @@ class PosixFiles : public FileSystem {
     }
     return true;
   }
+  bool TakesNewFiles(const std::string& folder, std::string* why) override {
+    if (access(folder.c_str(), W_OK) == 0) return true;
+    *why = "it takes no new files";
+    return false;
+  }
   void RemoveLeftovers(const std::vector<std::string>&) override {}
   bool ReadStandardInput(Bytes*, std::string* why) override {
     *why = "not in this test";

@@ -327,8 +327,9 @@ TEST(HostBatch, OneWorkerAndFourWriteTheSameBytes) {
   ExpectGridOver(four + L"\\image5.png", InputPicture(5));
 }
 
-// chattr +i, on one output that -y would replace, or on the output folder
-// itself: only what cannot be written fails, and nothing is left behind.
+// chattr +i, on one output that -y would replace: only what cannot be
+// written fails; on the output folder itself: one stop before the first
+// image. Nothing is left behind.
 TEST(HostBatch, AnOutputThatCannotBeWrittenFailsAlone) {
   HostTestFolder folder;
   const std::wstring in = folder / L"in";
@@ -349,9 +350,14 @@ TEST(HostBatch, AnOutputThatCannotBeWrittenFailsAlone) {
     const HostRun run = RunHost({L"apply", in, L"-d", dir, L"-y", L"-j", L"3", L"--dir", folder.path()});
     const char* shown = wholeFolder ? "the folder" : "one file";
     EXPECT_EQ(run.exitCode, 1u) << shown << ": " << run.err;
-    EXPECT_EQ(LastLine(run.err), wholeFolder ? "qrlhost: 0 written, 3 failed" : "qrlhost: 2 written, 1 failed")
-        << shown << ": " << run.err;
-    EXPECT_NE(run.err.find("cannot write " + out.path() + "b.png: "), std::string::npos) << shown << ": " << run.err;
+    if (wholeFolder) {  // one stop before the first image, in words
+      EXPECT_EQ(run.err, "qrlhost: cannot write into the output folder " + out.path() +
+                             ": it takes no new files (access is denied: the folder or its disk is read-only, or this "
+                             "user may not write there)\n");
+    } else {
+      EXPECT_EQ(LastLine(run.err), "qrlhost: 2 written, 1 failed") << shown << ": " << run.err;
+      EXPECT_NE(run.err.find("cannot write " + out.path() + "b.png: "), std::string::npos) << shown << ": " << run.err;
+    }
     const std::vector<std::wstring> entries = EntriesOf(dir.substr(0, dir.size() - 1));
     if (wholeFolder) {
       EXPECT_EQ(entries, before) << "nothing can be in it";
