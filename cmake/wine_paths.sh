@@ -83,10 +83,13 @@ run_host_stoppable() {
   trap 'caught=143; signalled=1; pass_interruption "$pid"' TERM
   trap 'caught=129; signalled=1; pass_interruption "$pid"' HUP
   trap 'signalled=1; pass_interruption "$pid"' INT
-  # A job started with & would get /dev/null as its input and SIGINT
-  # ignored: <&0 and --default-signal keep both as they were.
   host_prefix
   start_wineserver
+  # A signal while Wine was being started: qrlhost has made nothing, and
+  # is not started.
+  [ "$signalled" -eq 0 ] || exit "${caught:-130}"
+  # A job started with & would get /dev/null as its input and SIGINT
+  # ignored: <&0 and --default-signal keep both as they were.
   env --ignore-signal=TERM,HUP --default-signal=INT WINEPREFIX="$HOST_PREFIX" "$WINE" "$HOST_EXE" "$@" <&0 &
   pid=$!
   [ "$signalled" -eq 0 ] || pass_interruption "$pid"  # a signal came before the id was known
