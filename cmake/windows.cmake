@@ -68,6 +68,12 @@ set_target_properties(SPNG::SPNG PROPERTIES INTERFACE_COMPILE_DEFINITIONS SPNG_S
 # libdeflate: its static library, built with its Makefile.
 wz_prebuilt_library(DEFLATE::DEFLATE DEFLATE libdeflate libdeflate.h libdeflate.a)
 
+# libavif, static, over dav1d (reading) and aom's encoder (writing).
+wz_prebuilt_library(AVIF::AVIF AVIF libavif avif/avif.h libavif.a)
+wz_prebuilt_library(DAV1D::DAV1D DAV1D dav1d dav1d/dav1d.h libdav1d.a)
+wz_prebuilt_library(AOM::AOM AOM aom aom/aom_encoder.h libaom.a)
+set_target_properties(AVIF::AVIF PROPERTIES INTERFACE_LINK_LIBRARIES "DAV1D::DAV1D;AOM::AOM")
+
 # libwebp, static: the codec, its demux and its mux, three archives.
 set(WZ_WEBP_ROOT "${CMAKE_SOURCE_DIR}/build/deps/libwebp" CACHE PATH "libwebp for MinGW (./run setup builds it)")
 find_path(WZ_WEBP_INCLUDE_DIR webp/decode.h PATHS "${WZ_WEBP_ROOT}/include" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
@@ -97,11 +103,14 @@ add_executable(qrlhost
   host/run/output_folder_win32.cpp
   host/run/platform_win32.cpp
   host/run/report_file_win32.cpp
+  host/run/standard_input_win32.cpp
+  host/run/input_list_win32.cpp
+  host/run/survey_folder_win32.cpp
   host/run/survey_win32.cpp
   host/system/files_win32.cpp
   host/system/lease_win32.cpp
   host/system/text_win32.cpp)
-target_link_libraries(qrlhost PRIVATE host_core core wz_warnings windowscodecs ole32 oleaut32 uuid user32 gdi32 kernel32)
+target_link_libraries(qrlhost PRIVATE host_core core wz_warnings windowscodecs ole32 oleaut32 uuid user32 gdi32 kernel32 ntdll)
 # wmain: the command line arrives as UTF-16.
 target_link_options(qrlhost PRIVATE -municode)
 add_dependencies(qrlhost WZ_QRL)
@@ -182,6 +191,7 @@ target_link_libraries(host_output_wintest PRIVATE ${WZ_HOST_LIBRARIES})
 target_compile_definitions(host_output_wintest PRIVATE "WZ_WINE_LOADER=\"${WZ_WINE_LOADER}\"")
 wz_windows_test(host_png_wintest "24")
 wz_windows_test(host_rerun_wintest "24")
+wz_windows_test(host_names_wintest "24")
 target_compile_definitions(host_rerun_wintest PRIVATE "WZ_WINE_LOADER=\"${WZ_WINE_LOADER}\"")
 wz_windows_test(host_png_read_wintest "24")
 # Its PNG files are deflated by zlib (tests/support/png_fixture.h).

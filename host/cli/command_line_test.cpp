@@ -116,6 +116,7 @@ TEST(CommandLine, FormatComesFromTheFlagOrTheExtension) {
       {{"apply", "i", "-o", "a.webp", "--format", "png"}, OutputFormat::kPng},
       {{"apply", "i", "-o", "a.WebP"}, OutputFormat::kWebp},
       {{"apply", "i", "-o", "a.png", "--format", "webp"}, OutputFormat::kWebp},
+      {{"apply", "i", "-o", "a.AVIF"}, OutputFormat::kAvif},
       {{"apply", "i", "-o", "a.png", "--format=TIFF"}, OutputFormat::kTiff},
       {{"demo", "d.bmp"}, OutputFormat::kBmp},
   };
@@ -135,13 +136,15 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongAndWhereHelpIs) {
       {{"apply", "photo.png"}, "-o OUTPUT", "see 'qrlhost help apply'"},
       {{"apply", "-o", "out.png"}, "no INPUT", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "b.png", "-o", "out.png"}, "one INPUT", "see 'qrlhost help apply'"},
-      {{"apply", "a.png", "-o", "out.png", "--format", "avif"}, "png|jpeg|bmp|tiff|gif|webp", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-o", "out.png", "--format", "heic"}, "png|jpeg|bmp|tiff|gif|webp|avif", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o", "out.png", "--cell", "300"}, "2 to 256", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o", "out.png", "--colour", "reddish"}, "#RRGGBB", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o", "out.png", "--background", "1,2"}, "--background", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o", "out.png", "--dotted", "--solid"}, "exclude", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o", "out.png", "--quality", "0"}, "--quality", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o", "out.png", "--png-level", "10"}, "--png-level", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-o", "out.webp", "--near-lossless", "101"}, "--near-lossless", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-o", "out.webp", "--near-lossless", "60", "--quality", "80"}, "exclude", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o", "out.jpg", "--subsampling", "411"}, "--subsampling: '411' is not one of 444|422|420", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o", "out.png", "--max-pixels", "0"}, "--max-pixels", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o", "out.png", "--bogus"}, "--bogus", "see 'qrlhost help apply'"},
@@ -203,6 +206,8 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongAndWhereHelpIs) {
       {{"apply", "a.png", "-o", "b.png", "--quailty", "9"}, "did you mean --quality?", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o", "b.png", "-cell", "8"}, "did you mean --cell?", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-d", "out", "--recurse"}, "did you mean --recursive?", "see 'qrlhost help apply'"},
+      // Five characters two edits away: the longest word that still takes two.
+      {{"apply", "a.png", "-o", "b.png", "--dotet"}, "did you mean --dotted?", "see 'qrlhost help apply'"},
       {{"demo", "d.png", "--strip"}, "'--strip' is not an option of demo", "see 'qrlhost help demo'"},
       {{"--verison"}, "did you mean --version?", "see 'qrlhost help'"},
       {{"aply", "a.png"}, "unknown verb 'aply'; did you mean apply?", "see 'qrlhost help'"},
@@ -332,6 +337,7 @@ TEST(CommandLine, TreesSuffixesVerboseAndTheVersionAfterAVerb) {
   } refused[] = {
       {{"apply", "a.png", "-o", "b.png", "--suffix", "-x"}, "--suffix goes with -d DIR"},
       {{"apply", "a", "-o", "b.png", "-r"}, "-r goes with -d DIR"},
+      {{"apply", "a.png", "-o", "b.png", "--keep-folders"}, "--keep-folders goes with -d DIR"},
       {{"apply", "a", "-d", "out", "--suffix", "x/y"}, "a character a file name cannot"},
   };
   for (const auto& c : refused) {

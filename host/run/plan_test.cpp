@@ -15,12 +15,18 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// A name's key as the file system gives it: in one case, with one kind of
-// slash.
-std::string Key(std::string text) {
+// A name's full path from the test's current folder C:\Here, with one
+// kind of slash.
+std::string Full(std::string text) {
   for (char& c : text) c = c == '/' ? '\\' : c;
-  return Lower(text);
+  if (text.size() > 1 && text[1] == ':') return text;
+  if (text == ".") return "C:\\Here";
+  if (text.compare(0, 2, ".\\") == 0) text = text.substr(2);
+  return "C:\\Here\\" + text;
 }
+
+// A name's key as the file system gives it: the full path in one case.
+std::string Key(const std::string& text) { return Lower(Full(text)); }
 
 // A listing whose files' keys are their folded names under the input, as
 // the file system would give them.
@@ -35,8 +41,14 @@ InputListing Listing(const std::string& input, Kind kind, std::vector<std::strin
 
 // The file system of a test: keys as Key gives them, and the files that
 // exist are those of `files` besides.
-FileSystemAnswers Answers(const std::set<std::string>& files = {}) {
-  return {Key, [files](const std::string& path) { return files.count(Key(path)) > 0; }};
+// In a case-sensitive folder, names that differ in case are two files.
+FileSystemAnswers Answers(const std::set<std::string>& files = {}, bool caseSensitive = false) {
+  std::set<std::string> keys;
+  for (const std::string& file : files) keys.insert(Key(file));
+  return {Key, [keys](const std::string& path) { return keys.count(Key(path)) > 0; }, Full,
+          [caseSensitive](const std::string& a, const std::string& b) {
+            return caseSensitive ? Full(a) == Full(b) : Key(a) == Key(b);
+          }};
 }
 
 InputListing Missing(const std::string& input) { return {input, Kind::kNotFound, {}, false, "there is no such file"}; }
@@ -73,7 +85,7 @@ TEST(Plan, NamesEveryJobOrRefusesBeforeAnyWork) {
   noExtension.output = "gridded";
   noExtension.outputIsFolder = true;
   PlanRequest unknown = one;
-  unknown.output = "g.avif";
+  unknown.output = "g.heic";
   PlanRequest toStdout = one;
   toStdout.output = "-";
   toStdout.format = OutputFormat::kGif;
@@ -81,7 +93,7 @@ TEST(Plan, NamesEveryJobOrRefusesBeforeAnyWork) {
   InputListing subfoldersOnly = Listing("photos", Kind::kFolder);
   subfoldersOnly.hasSubfolders = true;
   InputListing sameFileTwice = Listing("p", Kind::kFolder, {"a.png"});
-  sameFileTwice.files.push_back({"A.PNG", "p\\a.png"});
+  sameFileTwice.files.push_back({"A.PNG", Key("p\\a.png")});
 
   const struct {
     const char* name;
@@ -139,7 +151,7 @@ TEST(Plan, NamesEveryJobOrRefusesBeforeAnyWork) {
       {"-o with --format", mismatch, {Listing("a.png", Kind::kFile)}, "a.png > x.jpg png", {}, ""},
       {"-o naming a folder without an extension", noExtension, {Listing("a.png", Kind::kFile)}, "", {}, "gridded is a folder"},
       {"-o whose format no name tells", unknown, {Listing("a.png", Kind::kFile)}, "", {},
-       "cannot tell the format of 'g.avif': give it one of the extensions .png .jpg .jpeg .bmp .tif .tiff .gif .webp"},
+       "cannot tell the format of 'g.heic': give it one of the extensions .png .jpg .jpeg .bmp .tif .tiff .gif .webp .avif"},
       {"-o with two inputs from a list", one, {Listing("a.png", Kind::kFile), Listing("b.png", Kind::kFile)}, "", {},
        "-o takes one INPUT; for 2 inputs give the output folder with -d DIR"},
       {"standard input to a file", one, {{"-", Kind::kStandardInput, {}, false, ""}}, "- > g.png png", {}, ""},
@@ -165,7 +177,8 @@ TEST(Plan, NamesEveryJobOrRefusesBeforeAnyWork) {
 
 // A file of a format this build does not read (HEIC without the system's
 // codec) is named with its format, in a folder as in a pattern, and never
-// becomes a job; one it reads but does not write needs --format.
+// becomes a job; one it reads and writes (AVIF) is a job as any other; one
+// it reads but does not write needs --format.
 TEST(Plan, NamesTheInputsOfAFormatThisBuildDoesNotRead) {
   PlanRequest withoutHeic;
   withoutHeic.outDir = "out";
@@ -174,14 +187,12 @@ TEST(Plan, NamesTheInputsOfAFormatThisBuildDoesNotRead) {
                                {Listing("photos", Kind::kFolder, {"a.png", "b.HEIC"}),
                                 Listing("more/*", Kind::kPattern, {"c.heif", "d.avif"})},
                                Answers());
-  EXPECT_EQ(Jobs(unread), "photos\\a.png > out\\a.png png");
+  EXPECT_EQ(Jobs(unread), "photos\\a.png > out\\a.png png; more/d.avif > out\\d.avif avif");
   ASSERT_EQ(unread.unread.size(), 2u);
   EXPECT_EQ(unread.unread[0].input, "photos\\b.HEIC");
   EXPECT_EQ(unread.unread[1].input, "more/c.heif");
   EXPECT_EQ(unread.unread[1].format, ImageFormat::kHeif);
-  ASSERT_EQ(unread.failures.size(), 1u) << "AVIF is read here, but not written";
-  EXPECT_NE(unread.failures[0].find("for more/d.avif: qrlhost reads AVIF but does not write it"), std::string::npos)
-      << unread.failures[0];
+  EXPECT_TRUE(unread.failures.empty()) << unread.failures.front();
 
   PlanRequest everything;
   everything.outDir = "out";
@@ -268,9 +279,14 @@ TEST(Plan, ARunAgainTakesNoOutputOfTheRunBeforeAsInput) {
       {"a source that is no input is asked of the file system", inPlace,
        {Listing("in\\*-grid.png", Kind::kPattern, {"a-grid.png", "b-grid.png"})}, {"in\\b.tif"},
        "in\\a-grid.png > in\\a-grid-grid.png png", "in\\b-grid.png < in\\b.tif", ""},
-      {"files the shell listed", elsewhere,
-       {Listing("in/a.png", Kind::kFile), Listing("in/a-grid.png", Kind::kFile), Listing("in/x-grid.png", Kind::kFile)},
-       {}, "in/a.png > out\\a-grid.png png; in/x-grid.png > out\\x-grid-grid.png png", "in/a-grid.png < in/a.png", ""},
+      {"files named one by one are all done", inPlace,
+       {Listing("in/a.png", Kind::kFile), Listing("in/a-grid.png", Kind::kFile)}, {},
+       "in/a.png > in\\a-grid.png png; in/a-grid.png > in\\a-grid-grid.png png", "", ""},
+      {"an earlier output is looked for only where this run writes", elsewhere,
+       {Listing("in", Kind::kFolder, {"a.png", "a-grid.png"}), Listing("in/*.jpg", Kind::kPattern, {"b-grid.jpg"})},
+       {"in\\b.jpg"},
+       "in\\a.png > out\\a-grid.png png; in\\a-grid.png > out\\a-grid-grid.png png; in/b-grid.jpg > out\\b-grid-grid.jpg jpeg",
+       "", ""},
       {"the suffix alone is no earlier output", inPlace, {Listing("in", Kind::kFolder, {"-grid.png"})}, {},
        "in\\-grid.png > in\\-grid-grid.png png", "", ""},
       {"-r: the output folder inside the input is left out", inside,
@@ -300,6 +316,99 @@ TEST(Plan, ARunAgainTakesNoOutputOfTheRunBeforeAsInput) {
       EXPECT_EQ(plan.usageError, "") << c.name;
     } else {
       EXPECT_NE(plan.usageError.find(c.usage), std::string::npos) << c.name << ": " << plan.usageError;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Names another system hands over that Windows cannot hold fail alone, and
+// nothing is planned (no folder, no output) for them; names that differ
+// only in case are two files where the folder says so, and their outputs
+// collide; --keep-folders gives inputs of one name from two folders a way.
+TEST(Plan, NamesWindowsCannotHoldFailAloneAndCollisionsSayTheWayThrough) {
+  PlanRequest many;
+  many.outDir = "out";
+  PlanRequest tree = many;
+  tree.recursive = true;
+  PlanRequest suffixed = many;
+  suffixed.suffix = "x";
+  PlanRequest kept = many;
+  kept.keepFolders = true;
+  PlanRequest keptTree = tree;
+  keptTree.keepFolders = true;
+  PlanRequest badDir = many;
+  badDir.outDir = "out/aux";
+  PlanRequest one;
+  one.output = "nul.png";
+
+  InputListing odd = Listing("dev", Kind::kFolder, {"ok.jpg"});
+  odd.refused = {{"aux.jpg", "AUX is the name of a device on Windows"}, {"shot-10:00:00.jpg", "holds ':'"}};
+  InputListing oddPattern = Listing("dev/*.jpg", Kind::kPattern, {"ok.jpg"});
+  oddPattern.refused = odd.refused;
+  PlanRequest onePng;
+  onePng.output = "g.png";
+  InputListing twins = Listing("p", Kind::kFolder, {"IMG_1.JPG", "img_1.jpg"});
+
+  const struct {
+    const char* name;
+    PlanRequest request;
+    std::vector<InputListing> listings;
+    bool caseSensitive;
+    std::string jobs;
+    std::vector<std::string> failures;
+    std::string usage;
+  } cases[] = {
+      {"a folder's refused names fail alone", many, {odd}, false, "dev\\ok.jpg > out\\ok.jpg jpeg",
+       {"cannot read dev\\aux.jpg: AUX is the name of a device", "cannot read dev\\shot-10:00:00.jpg: holds ':'"}, ""},
+      {"a file named as a device", many, {Listing("nul.png", Kind::kFile), Listing("b.png", Kind::kFile)}, false,
+       "b.png > out\\b.png png", {"cannot read nul.png: NUL is the name of a device"}, ""},
+      {"a typed name that seems missing for its trailing dot", many, {Missing("a.png.")}, false, "",
+       {"cannot read a.png.: the name ends in a dot"}, ""},
+      {"a typed name with a colon past the drive", many, {Listing("shot-10:00:00.jpg", Kind::kFile)}, false, "",
+       {"cannot read shot-10:00:00.jpg: the name holds ':'"}, ""},
+      {"an output the suffix makes a device's", suffixed, {Listing("au.png", Kind::kFile)}, false, "",
+       {"cannot write out\\aux.png for au.png: AUX is the name of a device"}, ""},
+      {"-d naming a device", badDir, {Listing("a.png", Kind::kFile)}, false, "", {}, "-d out/aux cannot be made: AUX"},
+      {"-o naming a device", one, {Listing("a.png", Kind::kFile)}, false, "", {}, "will not write nul.png: NUL"},
+      {"-o: a pattern's refused names fail, its one file is done", onePng, {oddPattern}, false, "dev/ok.jpg > g.png png",
+       {"cannot read dev/aux.jpg: AUX", "cannot read dev/shot-10:00:00.jpg"}, ""},
+      {"twins in a case-sensitive folder are both read", many, {twins}, true, "", {},
+       "p\\IMG_1.JPG and p\\img_1.jpg would both be written as out\\IMG_1.JPG; nothing was written (their names "
+       "differ only in case, which a Windows folder takes as one name: rename one of them)"},
+      {"... and through two inputs too", many,
+       {Listing("p/IMG_1.JPG", Kind::kFile), Listing("p/img_1.jpg", Kind::kFile), Listing("p/IMG_1.JPG", Kind::kFile)},
+       true, "", {}, "their names differ only in case"},
+      {"one name from two folders", many, {Listing("a/p.png", Kind::kFile), Listing("b/p.png", Kind::kFile)}, false, "",
+       {}, "(they lie in different folders: --keep-folders writes each under its own folder in out)"},
+      {"--keep-folders: the folders from the current one", kept,
+       {Listing("a/p.png", Kind::kFile), Listing("b/c/p.png", Kind::kFile), Listing("p.png", Kind::kFile),
+        Listing("C:\\Here\\d\\p.png", Kind::kFile)},
+       false,
+       "a/p.png > out\\a\\p.png png; b/c/p.png > out\\b\\c\\p.png png; p.png > out\\p.png png; "
+       "C:\\Here\\d\\p.png > out\\d\\p.png png",
+       {}, ""},
+      {"--keep-folders with -r: the input folder and its sub-folders", keptTree,
+       {Listing("photos/2024", Kind::kFolder, {"a.jpg", "x\\b.jpg"})}, false,
+       "photos/2024/a.jpg > out\\photos\\2024\\a.jpg jpeg; photos/2024/x\\b.jpg > out\\photos\\2024\\x\\b.jpg jpeg", {},
+       ""},
+      {"--keep-folders: an input outside the current folder", kept,
+       {Listing("C:\\Elsewhere\\p.png", Kind::kFile), Listing("q.png", Kind::kFile)}, false, "q.png > out\\q.png png",
+       {"cannot place C:\\Elsewhere\\p.png under out: --keep-folders keeps the folders from the current folder"}, ""},
+  };
+  for (const auto& c : cases) {
+    const Plan plan = MakePlan(c.request, c.listings, Answers({}, c.caseSensitive));
+    EXPECT_EQ(Jobs(plan), c.jobs) << c.name;
+    ASSERT_EQ(plan.failures.size(), c.failures.size()) << c.name;
+    for (size_t i = 0; i < c.failures.size(); ++i) {
+      EXPECT_NE(plan.failures[i].find(c.failures[i]), std::string::npos) << c.name << ": " << plan.failures[i];
+    }
+    EXPECT_NE(plan.usageError.find(c.usage), std::string::npos) << c.name << ": " << plan.usageError;
+    if (c.usage.empty()) EXPECT_EQ(plan.usageError, "") << c.name;
+    for (const std::string& folder : plan.folders) {
+      EXPECT_EQ(folder.find(':'), std::string::npos) << c.name << ": no folder is made for a refused name";
     }
   }
 }
