@@ -22,7 +22,7 @@ constexpr uint64_t kDefaultMaxPixels = kDefaultMaxSide * kDefaultMaxSide;
 // name is ".\-".
 constexpr char kStandardStream[] = "-";
 
-enum class Verb { kNone, kApply, kDemo, kOptions, kTitle };
+enum class Verb { kNone, kApply, kDemo, kOptions, kTitle, kInstallSendTo, kUninstallSendTo };
 
 // What `apply` and `demo` are asked to do. `demo` uses the output and grid
 // fields only.
@@ -48,6 +48,7 @@ struct FilterRequest {
   bool verbose = false;  // -v: per image, the grid and its source, and the time of each stage
   bool recursive = false;  // -r: folder inputs with their sub-folders, mirrored under -d
   std::string suffix;      // --suffix: between each output's base name and its extension
+  bool besideInputs = false;  // files dropped on qrlhost: each output in its input's folder, under the suffix
 };
 
 struct Command {
@@ -65,6 +66,9 @@ struct Command {
 };
 
 Command ParseCommandLine(const std::vector<std::string>& arguments);
+
+// Whether `word` is one of the verbs, or help.
+bool IsVerbName(const std::string& word);
 
 // The process's exit status for a command that is not run.
 inline int ExitStatusOf(const Command& command) { return command.action == Command::Action::kPrint ? 0 : 2; }

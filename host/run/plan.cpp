@@ -118,7 +118,7 @@ void PlanMany(const PlanRequest& request, const std::vector<InputListing>& listi
   for (const InputListing& listing : listings) {
     for (const FoundFile& file : listing.files) allKeys.insert(file.key);
   }
-  const std::string outKey = answers.keyOf(request.outDir);
+  const std::string outKey = request.besideInputs ? std::string() : answers.keyOf(request.outDir);
   std::vector<std::string> outputKeys;
   std::string ownInput;  // the first input that would be its own output
   for (const InputListing& listing : listings) {
@@ -136,8 +136,8 @@ void PlanMany(const PlanRequest& request, const std::vector<InputListing>& listi
       plan->warnings.push_back(JoinPath(listing.input, loop) + " leads back to a folder it lies in; not searched again");
     }
     // The output folder inside a folder INPUT is never read as input.
-    const bool holdsOutput =
-        listing.kind == InputListing::Kind::kFolder && IsInside(outKey, answers.keyOf(listing.input));
+    const bool holdsOutput = listing.kind == InputListing::Kind::kFolder && !outKey.empty() &&
+                             IsInside(outKey, answers.keyOf(listing.input));
     for (const FoundFile& file : listing.files) {
       if (holdsOutput && IsInside(file.key, outKey)) continue;
       // The same file through two inputs (a folder and a pattern) is done once.
@@ -157,12 +157,14 @@ void PlanMany(const PlanRequest& request, const std::vector<InputListing>& listi
       }
       // Sub-folders of a folder input are mirrored under the output folder.
       const std::string below = listing.kind == InputListing::Kind::kFolder ? FolderPart(file.relative) : "";
-      const std::string folder = JoinPath(request.outDir, below);
+      const std::string folder = request.besideInputs ? FolderPart(shown) : JoinPath(request.outDir, below);
       const OutputFormat format = request.format ? *request.format : *FormatFromFileName(*name);
       plan->jobs.push_back({shown, JoinPath(folder, *name), format});
       outputKeys.push_back(answers.keyOf(plan->jobs.back().output));
       if (outputKeys.back() == file.key && ownInput.empty()) ownInput = shown;
-      if (folders.insert(FolderKey(answers.keyOf(folder))).second) plan->folders.push_back(folder);
+      if (!request.besideInputs && folders.insert(FolderKey(answers.keyOf(folder))).second) {
+        plan->folders.push_back(folder);
+      }
     }
   }
   if (!ownInput.empty()) {
@@ -182,7 +184,7 @@ void PlanMany(const PlanRequest& request, const std::vector<InputListing>& listi
 
 Plan MakePlan(const PlanRequest& request, const std::vector<InputListing>& listings, const FileSystemAnswers& answers) {
   Plan plan;
-  if (request.outDir.empty()) {
+  if (request.outDir.empty() && !request.besideInputs) {
     if (!listings.empty()) PlanOne(request, listings, &plan);
   } else {
     PlanMany(request, listings, answers, &plan);
