@@ -95,9 +95,11 @@ add_executable(qrlhost
   host/run/output_file_win32.cpp
   host/run/platform_win32.cpp
   host/run/survey_win32.cpp
+  host/shell/own_console_win32.cpp
+  host/shell/sendto_win32.cpp
   host/system/files_win32.cpp
   host/system/text_win32.cpp)
-target_link_libraries(qrlhost PRIVATE host_png host_jpeg host_webp host_core core wz_warnings windowscodecs ole32 oleaut32 uuid user32 gdi32 kernel32)
+target_link_libraries(qrlhost PRIVATE host_png host_jpeg host_webp host_core core wz_warnings windowscodecs shell32 ole32 oleaut32 uuid user32 gdi32 kernel32)
 # wmain: the command line arrives as UTF-16.
 target_link_options(qrlhost PRIVATE -municode)
 add_dependencies(qrlhost WZ_QRL)
@@ -161,6 +163,9 @@ wz_windows_test(failed_save_wintest "24")
 wz_windows_test(host_batch_wintest "24")
 wz_windows_test(host_conduct_wintest "24")
 target_compile_definitions(host_conduct_wintest PRIVATE "WZ_WINE_LOADER=\"${WZ_WINE_LOADER}\"")
+wz_windows_test(host_console_wintest "24")
+target_compile_definitions(host_console_wintest PRIVATE "WZ_WINE_LOADER=\"${WZ_WINE_LOADER}\"")
+target_link_libraries(host_console_wintest PRIVATE shell32 ole32 uuid)
 wz_windows_test(host_gif_wintest "24")
 wz_windows_test(host_image_wintest "24")
 wz_windows_test(host_jpeg_wintest "24")

@@ -13,6 +13,9 @@
 #include "host/run/apply_win32.h"
 #include "host/run/interrupt_win32.h"
 #include "host/run/paths.h"
+#include "host/shell/launch.h"
+#include "host/shell/own_console_win32.h"
+#include "host/shell/sendto_win32.h"
 #include "host/system/files_win32.h"
 #include "host/system/text_win32.h"
 
@@ -50,7 +53,9 @@ HWND MakeOwnerWindow() {
                          nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
-int RunOptions(const Command& command) {
+// `sayWhere`: a line first names the settings file (for a double-click,
+// where no --dir says it).
+int RunOptions(const Command& command, bool sayWhere) {
   const std::wstring folder = SettingsFolderFor(command);
   std::string ansi, why;
   if (!PluginFolderString(folder, &ansi, &why)) return Fail("cannot use the settings folder " + Narrow(folder) + ": " + why);
@@ -61,6 +66,7 @@ int RunOptions(const Command& command) {
     return Fail("the settings dialog needs a display, and there is none (under Wine, set DISPLAY); nothing was saved");
   }
   const std::wstring file = FullPathOf(folder) + (folder.back() == L'\\' ? L"" : L"\\") + Widen(kSettingsFileName);
+  if (sayWhere) PrintOut(SettingsSavedIn(GetACP(), Narrow(file)) + "\n");
   // The plug-in returns 1 whether OK or Cancel ended the dialog; the file
   // tells which.
   WIN32_FILE_ATTRIBUTE_DATA before = {}, after = {};
@@ -76,12 +82,8 @@ int RunOptions(const Command& command) {
   return 0;
 }
 
-}  // namespace
-
-int wmain(int argc, wchar_t** argv) {
-  CatchInterruptions();
-  std::vector<std::string> arguments;
-  for (int i = 1; i < argc; ++i) arguments.push_back(Narrow(argv[i]));
+// A command line as typed: help, the version, a usage error or a verb.
+int RunCommandLine(const std::vector<std::string>& arguments) {
   const Command command = ParseCommandLine(arguments);
   if (command.action == Command::Action::kPrint) {
     // Folder names reach the plug-in in this code page: worth knowing when
@@ -96,9 +98,41 @@ int wmain(int argc, wchar_t** argv) {
   switch (command.verb) {
     case Verb::kApply: return RunApply(command);
     case Verb::kDemo: return RunDemo(command);
-    case Verb::kOptions: return RunOptions(command);
+    case Verb::kOptions: return RunOptions(command, false);
     case Verb::kTitle: return RunTitle(command);
+    case Verb::kInstallSendTo: return RunInstallSendTo();
+    case Verb::kUninstallSendTo: return RunUninstallSendTo();
     case Verb::kNone: break;
   }
   return 2;
+}
+
+// Files dropped on qrlhost.exe (or sent to it), a double-click, or a
+// command line.
+int Run(const std::vector<std::string>& arguments, bool ownConsole) {
+  const auto exists = [](const std::string& path) { return Exists(Widen(path)); };
+  switch (LaunchOf(arguments, ownConsole, exists)) {
+    case Launch::kDroppedFiles: return RunApply(DroppedFilesCommand(arguments));
+    case Launch::kSettingsDialog: {
+      Command options;
+      options.action = Command::Action::kRun;
+      options.verb = Verb::kOptions;
+      return RunOptions(options, true);
+    }
+    case Launch::kCommandLine: break;
+  }
+  return RunCommandLine(arguments);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  CatchInterruptions();
+  const bool ownConsole = ConsoleIsOwn();
+  KeepLastWordsReadable(ownConsole);
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(Narrow(argv[i]));
+  const int status = Run(arguments, ownConsole);
+  WaitForAKeyIfOwnConsole();
+  return status;
 }

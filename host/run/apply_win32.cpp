@@ -42,6 +42,14 @@ std::string StreamsRefusal(const FilterRequest& request, const char* outputOptio
   return "";
 }
 
+// The console of a run on files dropped on qrlhost: one line for each
+// output written, as redirected, so that the window shows where each one
+// landed rather than one line redrawn in place.
+class ListingConsole : public StderrConsole {
+ public:
+  bool IsTerminal() const override { return false; }
+};
+
 // The INPUTs of --files-from, after those of the command line. Returns 0,
 // or the exit status of a list that cannot be read (1) or that names
 // standard input while being it (2).
@@ -82,6 +90,7 @@ Plan PlanFor(const FilterRequest& request) {
   PlanRequest wanted;
   wanted.output = request.output;
   wanted.outDir = request.outDir;
+  wanted.besideInputs = request.besideInputs;
   if (request.formatGiven) wanted.format = request.format;
   wanted.suffix = request.suffix;
   wanted.recursive = request.recursive;
@@ -118,7 +127,10 @@ int RunApply(const Command& given) {
     earlier.push_back(e.input + " is left out: an earlier output, made from " + e.madeFrom);
   }
   StderrConsole console;
-  Reporter reporter(&console, command.filter, !command.filter.outDir.empty(), plan.jobs.size(), plan.failures, earlier);
+  ListingConsole listing;
+  Console* const said = command.filter.besideInputs ? &listing : static_cast<Console*>(&console);
+  const bool many = !command.filter.outDir.empty() || command.filter.besideInputs;
+  Reporter reporter(said, command.filter, many, plan.jobs.size(), plan.failures, earlier);
   return Run(command, plan, &reporter);
 }
 
