@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
       ResetPeak();
       const auto start = std::chrono::steady_clock::now();
       const double cpuStart = ProcessSeconds();
-      if (!WriteJpeg(image, options, {}, {}, &files[c], &why, configs[c].mcuRowsPerStrip)) {
+      if (!WriteJpeg(image, options, {}, {}, StageProgress(), &files[c], &why, configs[c].mcuRowsPerStrip)) {
         fprintf(stderr, "jpeg_bench: %s: %s\n", configs[c].name.c_str(), why.c_str());
         return 1;
       }

@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     DecodedImage decoded;
     std::string why;
     decoded.container = ScanContainer(png.data(), png.size());
-    const bool ok = ReadPng(png.data(), png.size(), uint64_t{1} << 32, &decoded, &why);
+    const bool ok = ReadPng({png.data(), png.size(), uint64_t{1} << 32, StageProgress()}, &decoded, &why);
     if (!ok) fprintf(stderr, "png_inflate: %s\n", why.c_str());
     return ok;
   });

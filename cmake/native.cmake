@@ -13,9 +13,6 @@ if(WZ_SANITIZE)
   # count-down loops, the low bits of a column), as libstdc++'s
   # uniform_int_distribution does in the tests.
   target_compile_options(host_core PRIVATE -fsanitize=unsigned-integer-overflow)
-  target_compile_options(host_jpeg PRIVATE -fsanitize=unsigned-integer-overflow)
-  target_compile_options(host_webp PRIVATE -fsanitize=unsigned-integer-overflow)
-  target_compile_options(host_png PRIVATE -fsanitize=unsigned-integer-overflow)
 endif()
 
 # Debian's libjpeg-turbo (libjpeg62-turbo-dev), libspng (libspng-dev) and
@@ -60,18 +57,24 @@ add_executable(core_tests
   host/images/container_metadata_test.cpp
   host/images/container_test.cpp
   host/images/container_webp_test.cpp
+  host/images/format_table_test.cpp
   host/images/gif_writer_test.cpp
   host/images/image_test.cpp
   host/images/jpeg_check_test.cpp
+  host/images/jpeg_parallel_test.cpp
   host/images/jpeg_reader_test.cpp
   host/images/jpeg_writer_test.cpp
   host/images/exif_test.cpp
   host/images/orientation_test.cpp
   host/images/png_reader_test.cpp
   host/images/png_writer_test.cpp
+  host/images/strip_workers_test.cpp
   host/images/webp_test.cpp
   host/plugin_link/folder_string_test.cpp
+  host/run/real_files_test.cpp
   host/run/run_test.cpp
+  host/run/report_record_test.cpp
+  host/run/shard_test.cpp
   host/run/grid_source_test.cpp
   host/run/input_list_test.cpp
   host/system/leftovers_test.cpp
@@ -86,7 +89,7 @@ add_executable(core_tests
   plugin/grid_equivalence_test.cpp
   plugin/grid_test.cpp
   settings/settings_test.cpp)
-target_link_libraries(core_tests PRIVATE host_png host_jpeg host_webp host_core platform_posix core wz_warnings GTest::gtest GTest::gtest_main)
+target_link_libraries(core_tests PRIVATE host_core platform_posix core wz_warnings GTest::gtest GTest::gtest_main)
 # Independent decoders the JPEG reader's pictures are checked against:
 # libjpeg-turbo's own djpeg and ImageMagick.
 find_program(WZ_DJPEG djpeg REQUIRED)
@@ -94,6 +97,11 @@ find_program(WZ_IMAGEMAGICK NAMES convert-im6.q16 convert PATHS /usr/bin NO_DEFA
 target_compile_definitions(core_tests PRIVATE "WZ_DJPEG=\"${WZ_DJPEG}\"" "WZ_IMAGEMAGICK=\"${WZ_IMAGEMAGICK}\"")
 gtest_discover_tests(core_tests
   PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+
+# The native side of tests/shell/real_run_test.sh, which the Windows build's
+# CTest runs against qrlhost.exe: real files through the run here.
+add_executable(real_run_tool tests/shell/real_run_tool.cpp)
+target_link_libraries(real_run_tool PRIVATE host_core core wz_warnings)
 
 # The guides name the dialogs' labels as the .rc has them.
 find_program(WZ_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)

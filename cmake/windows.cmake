@@ -81,9 +81,10 @@ set_target_properties(WebP::WebP PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${WZ_
 # The stand-in host: its Windows layer over host_core.
 add_executable(qrlhost
   host/images/byte_stream_win32.cpp
-  host/images/decode_win32.cpp
-  host/images/encode_win32.cpp
   host/images/imaging_win32.cpp
+  host/images/input_file_win32.cpp
+  host/images/wic_read_win32.cpp
+  host/images/wic_write_win32.cpp
   host/main_win32.cpp
   host/plugin_link/plugin_folder_win32.cpp
   host/plugin_link/plugin_loader_win32.cpp
@@ -93,13 +94,15 @@ add_executable(qrlhost
   host/run/interrupt_win32.cpp
   host/run/leftovers_win32.cpp
   host/run/output_file_win32.cpp
+  host/run/output_folder_win32.cpp
   host/run/platform_win32.cpp
+  host/run/report_file_win32.cpp
   host/run/survey_win32.cpp
   host/shell/own_console_win32.cpp
   host/shell/sendto_win32.cpp
   host/system/files_win32.cpp
   host/system/text_win32.cpp)
-target_link_libraries(qrlhost PRIVATE host_png host_jpeg host_webp host_core core wz_warnings windowscodecs shell32 ole32 oleaut32 uuid user32 gdi32 kernel32)
+target_link_libraries(qrlhost PRIVATE host_core core wz_warnings windowscodecs shell32 ole32 oleaut32 uuid user32 gdi32 kernel32)
 # wmain: the command line arrives as UTF-16.
 target_link_options(qrlhost PRIVATE -municode)
 add_dependencies(qrlhost WZ_QRL)
@@ -197,10 +200,10 @@ wz_windows_test(plugin_dll_wintest "24")
 # The GIF, metadata and orientation tests make and read their files with the host's own code.
 target_link_libraries(host_gif_wintest PRIVATE host_core)
 target_link_libraries(host_metadata_wintest PRIVATE host_core)
-target_link_libraries(host_webp_wintest PRIVATE host_core WebP::WebP)
+target_link_libraries(host_webp_wintest PRIVATE host_core)
 target_link_libraries(host_orientation_wintest PRIVATE host_core)
 # The JPEG test compares qrlhost's strips with the writer's own encodes.
-target_link_libraries(host_jpeg_wintest PRIVATE host_jpeg)
+target_link_libraries(host_jpeg_wintest PRIVATE host_core)
 wz_windows_test(picker_depthtest "24 16")
 wz_windows_test(picker_failure_depthtest "24 16")
 wz_windows_test(row_surface_depthtest "24 16")
@@ -216,10 +219,48 @@ set_tests_properties(run_apply PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}"
 # display and lock of run_apply, for the same reason).
 add_test(NAME run_verbs COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/run_verbs_test.sh" "${CMAKE_SOURCE_DIR}")
 set_tests_properties(run_verbs PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 120)
+# An input cut by another program while qrlhost reads it.
+add_test(NAME input_cut COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/input_cut_test.sh" "${CMAKE_SOURCE_DIR}")
+set_tests_properties(input_cut PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
 # The README's GNU parallel recipe, on this machine: one list in shares,
 # two ./run apply --files-from - at a time.
 add_test(NAME parallel_apply COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/parallel_apply_test.sh" "${CMAKE_SOURCE_DIR}")
 set_tests_properties(parallel_apply PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
+
+# A scheduler's job array: --shard K/N jobs appending to one --report, run
+# again with -n, and one killed half-way.
+add_test(NAME report_shard COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/report_shard_test.sh" "${CMAKE_SOURCE_DIR}")
+set_tests_properties(report_shard PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
+
+# ./run apply stopped by SIGTERM, SIGHUP and SIGINT at many moments under
+# load: each ends at once, as Ctrl+C does, its summary true of the folder.
+add_test(NAME run_signals COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/run_signals_test.sh" "${CMAKE_SOURCE_DIR}")
+set_tests_properties(run_signals PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 600)
+
+# Output folders that take no new files (immutable, a read-only disk, a
+# full disk): one stop before the first image.
+add_test(NAME output_folder COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/output_folder_test.sh" "${CMAKE_SOURCE_DIR}")
+set_tests_properties(output_folder PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
+
+# The guides' examples, in order, each writing files of its own.
+add_test(NAME guide_examples COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/guide_examples_test.sh" "${CMAKE_SOURCE_DIR}")
+set_tests_properties(guide_examples PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
+
+# Hundreds of small failing runs at once under load: each says why.
+add_test(NAME failure_reasons COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/failure_reasons_test.sh" "${CMAKE_SOURCE_DIR}")
+set_tests_properties(failure_reasons PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 600)
+
+# The README's Slurm array recipe on a one-machine Slurm the test starts
+# (munged, slurmctld, slurmd from Debian's packages, in a scratch folder),
+# once through, once cancelled and run again.
+add_test(NAME slurm_array COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/slurm_array_test.sh" "${CMAKE_SOURCE_DIR}")
+set_tests_properties(slurm_array PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
+
+# Real files through the native run and through qrlhost.exe, the outputs
+# compared pixel for pixel (the native build's real_run_tool: ./run builds
+# and tests the native build first).
+add_test(NAME real_run COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/real_run_test.sh" "${CMAKE_SOURCE_DIR}")
+set_tests_properties(real_run PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
 
 # FilterProc measured through the DLL as a host calls it (bench/run).
 add_executable(grid_dll_bench bench/grid_dll_bench_win32.cpp)

@@ -54,6 +54,36 @@ run_host() {
   exec env WINEPREFIX="$WINE_ROOT/d24" "$WINE" "$HOST_EXE" "$@"
 }
 
+# The same for a run that a scheduler or a closed terminal may stop. Under
+# Wine nothing of qrlhost's sees SIGTERM or SIGHUP (the process just ends,
+# leaving what it was writing), while SIGINT reaches it as Ctrl+C, which
+# removes the partial output and the private settings folder and sums up.
+# So the Wine process ignores TERM and HUP (a scheduler signals every
+# process of the job, this script among them), this script passes each of
+# INT, TERM and HUP on to it as SIGINT, and then exits as the signal it got
+# would have it: 143 for TERM, 129 for HUP, qrlhost's own 130 for INT.
+pass_interruption() { [ -z "$1" ] || kill -INT "$1" 2>/dev/null || true; }
+run_host_stoppable() {
+  wine_env
+  if [ "$KEEP_SPELLING" -eq 1 ]; then cd "$CALLER_DIR"; else cd /; fi
+  local pid="" status caught="" signalled=0
+  trap 'caught=143; signalled=1; pass_interruption "$pid"' TERM
+  trap 'caught=129; signalled=1; pass_interruption "$pid"' HUP
+  trap 'signalled=1; pass_interruption "$pid"' INT
+  # A job started with & would get /dev/null as its input and SIGINT
+  # ignored: <&0 and --default-signal keep both as they were.
+  env --ignore-signal=TERM,HUP --default-signal=INT WINEPREFIX="$WINE_ROOT/d24" "$WINE" "$HOST_EXE" "$@" <&0 &
+  pid=$!
+  [ "$signalled" -eq 0 ] || pass_interruption "$pid"  # a signal came before the id was known
+  while :; do
+    status=0
+    wait "$pid" || status=$?
+    # A trap cuts the wait short while the process runs on: wait again.
+    [ "$status" -gt 128 ] && kill -0 "$pid" 2>/dev/null || break
+  done
+  exit "${caught:-$status}"
+}
+
 # Which of qrlhost's options take a value, and which of those values name a
 # file or a folder, as qrlhost itself lists them (`qrlhost --option-kinds`,
 # lines such as "file -o --output", "folder -d --out-dir" and "value

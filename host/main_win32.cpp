@@ -3,6 +3,8 @@
 // as the editor does. `qrlhost help` says how to use it.
 #include <windows.h>
 
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,53 @@ int RunOptions(const Command& command, bool sayWhere) {
   return 0;
 }
 
+// A fault in qrlhost (or the plug-in) ends the run with a line on standard
+// error and status 1: never the system's crash dialog or its debugger, whose
+// report (registers, memory) Wine writes to standard output, where an image
+// may be going.
+LONG WINAPI EndOnFault(EXCEPTION_POINTERS* fault) {
+  char line[96];
+  wsprintfA(line, "qrlhost: stopped by a fault (exception 0x%08lX)\n",
+            static_cast<unsigned long>(fault->ExceptionRecord->ExceptionCode));
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, static_cast<DWORD>(lstrlenA(line)), &written, nullptr);
+  WaitForAKeyIfOwnConsole();
+  TerminateProcess(GetCurrentProcess(), 1);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+// The verb asked for, run; its exit status. `sayWhere`: see RunOptions.
+int Run(const Command& command, bool sayWhere) {
+  switch (command.verb) {
+    case Verb::kApply: return RunApply(command);
+    case Verb::kDemo: return RunDemo(command);
+    case Verb::kOptions: return RunOptions(command, sayWhere);
+    case Verb::kTitle: return RunTitle(command);
+    case Verb::kInstallSendTo: return RunInstallSendTo();
+    case Verb::kUninstallSendTo: return RunUninstallSendTo();
+    case Verb::kNone: break;
+  }
+  return 2;
+}
+
+// The verb run so that every failure says why: what escaped the run's own
+// handling is said in words (not a bare abort), and a failure that said
+// nothing at all gets a line too.
+int RunSaying(const Command& command, bool sayWhere = false) {
+  int status = 1;
+  try {
+    status = Run(command, sayWhere);
+  } catch (const std::bad_alloc&) {
+    return Fail("not enough memory to go on");
+  } catch (const std::exception& e) {
+    return Fail(std::string("stopped by an error of qrlhost's own: ") + e.what());
+  }
+  if (status == 1 && !SaidOnStderr()) {
+    return Fail("failed without saying why (a fault of qrlhost's own: please report the command)");
+  }
+  return status;
+}
+
 // A command line as typed: help, the version, a usage error or a verb.
 int RunCommandLine(const std::vector<std::string>& arguments) {
   const Command command = ParseCommandLine(arguments);
@@ -95,29 +144,20 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     PrintErr("qrlhost: " + command.text);
     return ExitStatusOf(command);
   }
-  switch (command.verb) {
-    case Verb::kApply: return RunApply(command);
-    case Verb::kDemo: return RunDemo(command);
-    case Verb::kOptions: return RunOptions(command, false);
-    case Verb::kTitle: return RunTitle(command);
-    case Verb::kInstallSendTo: return RunInstallSendTo();
-    case Verb::kUninstallSendTo: return RunUninstallSendTo();
-    case Verb::kNone: break;
-  }
-  return 2;
+  return RunSaying(command);
 }
 
 // Files dropped on qrlhost.exe (or sent to it), a double-click, or a
 // command line.
-int Run(const std::vector<std::string>& arguments, bool ownConsole) {
+int RunLaunch(const std::vector<std::string>& arguments, bool ownConsole) {
   const auto exists = [](const std::string& path) { return Exists(Widen(path)); };
   switch (LaunchOf(arguments, ownConsole, exists)) {
-    case Launch::kDroppedFiles: return RunApply(DroppedFilesCommand(arguments));
+    case Launch::kDroppedFiles: return RunSaying(DroppedFilesCommand(arguments));
     case Launch::kSettingsDialog: {
       Command options;
       options.action = Command::Action::kRun;
       options.verb = Verb::kOptions;
-      return RunOptions(options, true);
+      return RunSaying(options, true);
     }
     case Launch::kCommandLine: break;
   }
@@ -127,12 +167,14 @@ int Run(const std::vector<std::string>& arguments, bool ownConsole) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  SetUnhandledExceptionFilter(EndOnFault);
   CatchInterruptions();
   const bool ownConsole = ConsoleIsOwn();
   KeepLastWordsReadable(ownConsole);
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(Narrow(argv[i]));
-  const int status = Run(arguments, ownConsole);
+  const int status = RunLaunch(arguments, ownConsole);
   WaitForAKeyIfOwnConsole();
   return status;
 }

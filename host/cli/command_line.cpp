@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "host/run/shard.h"
+
 namespace {
 
 // Option values that need reading before they mean anything.
@@ -17,6 +19,7 @@ struct RawValues {
   bool dotted = false;
   bool solid = false;
   std::vector<std::string> outputs;  // demo's positional OUTPUT
+  std::string shard;
 };
 
 // CLI11's usage lines, as the help leads with them.
@@ -56,7 +59,7 @@ class HostFormatter : public CLI::Formatter {
 constexpr const char* kFileKinds[] = {"FILE", "PATH", "OUTPUT"};
 constexpr const char* kFolderKinds[] = {"DIR"};
 constexpr const char* kPlainKinds[] = {"N",   "W[xH]",       "COLOUR", "FORMAT", "1..100",
-                                       "0..9", "444|422|420", "TEXT",   "SUFFIX"};
+                                       "0..9", "444|422|420", "TEXT",   "SUFFIX", "K/N"};
 
 // A decimal number from `low` to `high` written with digits only: no sign, no
 // white space, no "0x", no exponent. Anything else is refused in words the
@@ -132,6 +135,8 @@ void AddPluginOptions(CLI::App* verb, Command* command, bool withDir) {
 void AddFilterOptions(CLI::App* verb, Command* command, RawValues* raw) {
   FilterRequest& filter = command->filter;
   verb->add_flag("-y,--overwrite", filter.overwrite, "replace an existing output");
+  verb->add_flag("-n,--skip-existing", filter.skipExisting,
+                 "an existing output is done: left as it is, counted as already there, status 0 (not with -y)");
   verb->add_option("--cell", raw->cell,
                    "grid spacing in pixels, W or WxH, each " + std::to_string(kMinSpacing) + " to " +
                        std::to_string(kMaxSpacing))
@@ -188,8 +193,10 @@ const char kApplyExamples[] =
     "needs --suffix, and then a-grid.jpg beside a.jpg is an earlier output, skipped.\n"
     "Settings: the flags, then --settings FILE, then wz_qrl.dat in --dir, then the plug-in's\n"
     "defaults (%s). apply never writes a settings file.\n"
-    "Exit status: 0 all written, 1 an input or output failed or was skipped, 2 a usage error,\n"
-    "130 interrupted (Ctrl+C): the output being written is removed, what was written stays.\n";
+    "Run again with -n: outputs already there count as done, and only the missing ones are made.\n"
+    "Exit status: 0 all written (or already there with -n), 1 an input or output failed or was\n"
+    "skipped as existing, 2 a usage error, 130 interrupted (Ctrl+C; under ./run, 143 SIGTERM and 129\n"
+    "SIGHUP): the output being written is removed, what was written stays.\n";
 
 // The apply verb's footer, with the plug-in's defaults filled in.
 std::string ApplyFooter() {
@@ -264,6 +271,10 @@ bool OutputDirectionsFit(const FilterRequest& filter, std::string* why) {
     *why = std::string(filter.recursive ? "-r" : "--suffix") + " goes with -d DIR: -o names its one output itself";
     return false;
   }
+  if (filter.report == kStandardStream && output == kStandardStream) {
+    *why = "--report - and -o - both write to standard output: give the report a file";
+    return false;
+  }
   if (filter.suffix.find_first_of("\\/:*?\"<>|") != std::string::npos) {
     *why = "--suffix: '" + filter.suffix + "' holds a character a file name cannot (\\ / : * ? \" < > |)";
     return false;
@@ -275,6 +286,80 @@ bool OutputDirectionsFit(const FilterRequest& filter, std::string* why) {
 bool Refuse(Command* error, const std::string& message, Verb verb) {
   *error = UsageError(message, verb);
   return false;
+}
+
+// The encoders' values kept as text; false with why.
+bool FinishEncoding(const RawValues& raw, EncodeOptions* encode, std::string* why) {
+  if (raw.quality != 0) {
+    encode->jpegQuality = raw.quality;
+    encode->qualityGiven = true;
+  }
+  if (raw.subsampling.empty()) return true;
+  static const std::pair<const char*, ChromaSubsampling> kSubsamplings[] = {
+      {"444", ChromaSubsampling::k444}, {"422", ChromaSubsampling::k422}, {"420", ChromaSubsampling::k420}};
+  const auto* found = std::find_if(std::begin(kSubsamplings), std::end(kSubsamplings),
+                                   [&](const auto& named) { return raw.subsampling == named.first; });
+  if (found == std::end(kSubsamplings)) {
+    *why = "--subsampling: '" + raw.subsampling + "' is not one of 444|422|420";
+    return false;
+  }
+  encode->jpegSubsampling = found->second;
+  return true;
+}
+
+// What the run says and which outputs it takes as done or its own share;
+// false with why.
+bool FinishRun(const RawValues& raw, FilterRequest* filter, std::string* why) {
+  if (filter->quiet && filter->verbose) {
+    *why = "-q and -v exclude each other: give one of them";
+    return false;
+  }
+  if (filter->overwrite && filter->skipExisting) {
+    *why = "-y and -n exclude each other: -y replaces an existing output, -n keeps it";
+    return false;
+  }
+  if (raw.shard.empty()) return true;
+  if (!ParseShard(raw.shard, &filter->shardIndex, &filter->shardCount, why)) {
+    *why = "--shard: " + *why;
+    return false;
+  }
+  if (filter->outDir.empty()) {
+    *why = "--shard goes with -d DIR: -o names its one output itself";
+    return false;
+  }
+  return true;
+}
+
+// The output's format: --format, or the output's extension; where the
+// outputs go.
+bool FinishFormat(Verb verb, const RawValues& raw, FilterRequest* filter, Command* error) {
+  std::string why;
+  if (!raw.format.empty()) {
+    const std::optional<OutputFormat> format = FormatFromName(raw.format);
+    if (!format) return Refuse(error, "--format: '" + raw.format + "' is not one of " + kFormatNames, verb);
+    filter->format = *format;
+    filter->formatGiven = true;
+  }
+  if (verb == Verb::kApply && !OutputDirectionsFit(*filter, &why)) return Refuse(error, why, verb);
+  if (verb == Verb::kDemo && filter->output == kStandardStream && !filter->formatGiven) {
+    return Refuse(error, "- writes to standard output, where no extension tells the format: give --format " +
+                             kFormatNames,
+                  verb);
+  }
+  if (!filter->formatGiven && !filter->output.empty()) {
+    const std::optional<OutputFormat> format = FormatFromFileName(filter->output);
+    // apply's OUTPUT may name a folder, which the plan tells apart from a
+    // file whose format it cannot tell; the demo's is a file.
+    if (!format && verb == Verb::kApply) return true;
+    if (!format) {
+      return Refuse(error,
+                    "cannot tell the format of '" + filter->output + "': give it one of the extensions " +
+                        kFormatExtensions + " or use --format " + kFormatNames,
+                    verb);
+    }
+    filter->format = *format;
+  }
+  return true;
 }
 
 // Reads the values that CLI11 kept as text; a usage error when one is wrong.
@@ -301,53 +386,12 @@ bool Finish(Verb verb, const RawValues& raw, Command* command, Command* error) {
     if (!ParseColour(raw.background, &colour, &why)) return Refuse(error, "--background: " + why, verb);
     filter.background = colour;
   }
-  if (raw.quality != 0) {
-    filter.encode.jpegQuality = raw.quality;
-    filter.encode.qualityGiven = true;
-  }
-  if (!raw.subsampling.empty()) {
-    static const std::pair<const char*, ChromaSubsampling> kSubsamplings[] = {
-        {"444", ChromaSubsampling::k444}, {"422", ChromaSubsampling::k422}, {"420", ChromaSubsampling::k420}};
-    const auto* found = std::find_if(std::begin(kSubsamplings), std::end(kSubsamplings),
-                                     [&](const auto& named) { return raw.subsampling == named.first; });
-    if (found == std::end(kSubsamplings)) {
-      return Refuse(error, "--subsampling: '" + raw.subsampling + "' is not one of 444|422|420", verb);
-    }
-    filter.encode.jpegSubsampling = found->second;
-  }
-  if (filter.quiet && filter.verbose) {
-    return Refuse(error, "-q and -v exclude each other: give one of them", verb);
-  }
+  if (!FinishEncoding(raw, &filter.encode, &why) || !FinishRun(raw, &filter, &why)) return Refuse(error, why, verb);
   if (verb == Verb::kDemo) {
     if (raw.outputs.size() != 1) return Refuse(error, "demo takes one OUTPUT file", verb);
     filter.output = raw.outputs[0];
   }
-  if (!raw.format.empty()) {
-    const std::optional<OutputFormat> format = FormatFromName(raw.format);
-    if (!format) return Refuse(error, "--format: '" + raw.format + "' is not one of " + kFormatNames, verb);
-    filter.format = *format;
-    filter.formatGiven = true;
-  }
-  if (verb == Verb::kApply && !OutputDirectionsFit(filter, &why)) return Refuse(error, why, verb);
-  if (verb == Verb::kDemo && filter.output == kStandardStream && !filter.formatGiven) {
-    return Refuse(error, "- writes to standard output, where no extension tells the format: give --format " +
-                             kFormatNames,
-                  verb);
-  }
-  if (!filter.formatGiven && !filter.output.empty()) {
-    const std::optional<OutputFormat> format = FormatFromFileName(filter.output);
-    // apply's OUTPUT may name a folder, which the plan tells apart from a
-    // file whose format it cannot tell; the demo's is a file.
-    if (!format && verb == Verb::kApply) return true;
-    if (!format) {
-      return Refuse(error,
-                    "cannot tell the format of '" + filter.output + "': give it one of the extensions " +
-                        kFormatExtensions + " or use --format " + kFormatNames,
-                    verb);
-    }
-    filter.format = *format;
-  }
-  return true;
+  return FinishFormat(verb, raw, &filter, error);
 }
 
 // What CLI11 found wrong, in the words of qrlhost's other messages. CLI11
@@ -517,6 +561,14 @@ CLI::App* AddApplyVerb(CLI::App* parent, Command& command, RawValues& raw) {
   apply->add_flag("-r,--recursive", command.filter.recursive,
                   "with -d: folder inputs with their sub-folders, mirrored in DIR (not hidden ones; a link to a folder "
                   "is followed unless it leads back to one it lies in)");
+  apply->add_option("--report", command.filter.report,
+                    "append one JSON line for each input to FILE as it ends: input, output, status (written, skipped, "
+                    "failed), reason, bytes, size, grid, seconds, time (- for standard output)")
+      ->type_name("FILE");
+  apply->add_option("--shard", raw.shard,
+                    "with -d: only the K-th of N shares of the inputs (1 to N), the inputs ordered by their outputs' "
+                    "names byte by byte and dealt out in turn: for a scheduler's job array")
+      ->type_name("K/N");
   apply->add_option("--suffix", command.filter.suffix,
                     "with -d: each output named base + SUFFIX + extension (a-grid.jpg); DIR may then be the inputs' own")
       ->type_name("SUFFIX");

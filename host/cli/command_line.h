@@ -13,7 +13,7 @@
 
 #include "host/cli/grid_options.h"
 #include "host/images/encode_options.h"
-#include "host/images/output_format.h"
+#include "host/images/format_table.h"
 
 constexpr char kHostVersion[] = WZ_VERSION;  // from the VERSION file, through the build
 constexpr uint64_t kDefaultMaxSide = 16384;
@@ -36,6 +36,7 @@ struct FilterRequest {
   int jobs = 0;              // -j: worker threads of a batch; 0 for the number of processors
   EncodeOptions encode;  // the encoders' choices (its format is set per output)
   bool overwrite = false;
+  bool skipExisting = false;  // -n: an existing output is done, not replaced and not a failure
   GridFlags grid;
   std::string settingsFile;  // empty: none
   std::optional<Rgb> background;
@@ -48,6 +49,8 @@ struct FilterRequest {
   bool verbose = false;  // -v: per image, the grid and its source, and the time of each stage
   bool recursive = false;  // -r: folder inputs with their sub-folders, mirrored under -d
   std::string suffix;      // --suffix: between each output's base name and its extension
+  std::string report;      // --report: a JSON line for each input into this file ("-": standard output)
+  uint32_t shardIndex = 1, shardCount = 1;  // --shard K/N: the K-th of N shares of the inputs
   bool besideInputs = false;  // files dropped on qrlhost: each output in its input's folder, under the suffix
 };
 

@@ -10,6 +10,28 @@ using Action = Command::Action;
 
 Command Parse(std::vector<std::string> arguments) { return ParseCommandLine(arguments); }
 
+TEST(CommandLine, SkipExistingInBothSpellings) {
+  for (const char* spelling : {"-n", "--skip-existing"}) {
+    const Command c = Parse({"apply", "in", "-d", "out", spelling});
+    ASSERT_EQ(c.action, Action::kRun) << c.text;
+    EXPECT_TRUE(c.filter.skipExisting) << spelling;
+    EXPECT_FALSE(c.filter.overwrite) << spelling;
+  }
+  EXPECT_FALSE(Parse({"apply", "in", "-d", "out"}).filter.skipExisting);
+}
+
+TEST(CommandLine, ReportAndShard) {
+  const Command c = Parse({"apply", "in", "-d", "out", "--report", "r.jsonl", "--shard=3/8"});
+  ASSERT_EQ(c.action, Action::kRun) << c.text;
+  EXPECT_EQ(c.filter.report, "r.jsonl");
+  EXPECT_EQ(c.filter.shardIndex, 3u);
+  EXPECT_EQ(c.filter.shardCount, 8u);
+  const Command plain = Parse({"apply", "in", "-d", "out"});
+  EXPECT_EQ(plain.filter.shardIndex, 1u) << "without --shard, the one share of one";
+  EXPECT_EQ(plain.filter.shardCount, 1u);
+  EXPECT_NE(Parse({"--option-kinds"}).text.find("file --report\n"), std::string::npos) << "./run converts its path";
+}
+
 TEST(CommandLine, ApplyReadsEveryOptionInBothSpellings) {
   const Command c = Parse({"apply", "in.png", "--output=out.jpg", "-y", "--cell", "10x20", "--color=#FF8000",
                            "--dotted", "--settings", "s.dat", "--dir=D", "--dll", "p.dll", "--background", "white",
@@ -161,6 +183,12 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongAndWhereHelpIs) {
       {{"--bogus"}, "'--bogus' is not an option of qrlhost", "see 'qrlhost help'"},
       {{"apply", "a.png", "-o", "b.png", "-q", "-v"}, "-q and -v exclude each other", "see 'qrlhost help apply'"},
       {{"demo", "d.png", "--verbose", "--quiet"}, "-q and -v exclude each other", "see 'qrlhost help demo'"},
+      {{"apply", "a.png", "-d", "out", "-n", "-y"}, "-y and -n exclude each other", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-d", "out", "--shard", "4/3"}, "--shard: K in 4/3 is outside 1 to 3",
+       "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-o", "b.png", "--shard", "1/2"}, "--shard goes with -d DIR", "see 'qrlhost help apply'"},
+      {{"apply", "a.png", "-o", "-", "--format", "png", "--report", "-"},
+       "--report - and -o - both write to standard output", "see 'qrlhost help apply'"},
       // Standard input and output.
       {{"apply", "a.png", "-o", "-"}, "-o - writes to standard output, where no extension tells the format: give --format",
        "see 'qrlhost help apply'"},

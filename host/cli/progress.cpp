@@ -45,7 +45,17 @@ std::string StageProgressText(const std::string& name, Stage stage, int percent,
 
 std::string BatchSummary(const BatchCounts& counts) {
   std::string text = std::to_string(counts.written) + " written";
+  if (counts.present) text += ", " + std::to_string(counts.present) + " already there";
   if (counts.failed) text += ", " + std::to_string(counts.failed) + " failed";
+  if (!counts.notRead.empty()) {
+    size_t all = 0;
+    std::string kinds;
+    for (const auto& [title, count] : counts.notRead) {
+      all += count;
+      kinds += (kinds.empty() ? "" : ", ") + (counts.notRead.size() > 1 ? std::to_string(count) + " " : "") + title;
+    }
+    text += ", " + std::to_string(all) + " not read (" + kinds + ")";
+  }
   if (counts.skipped) text += ", " + std::to_string(counts.skipped) + " skipped (exists)";
   if (counts.earlier) text += ", " + std::to_string(counts.earlier) + " skipped (an earlier output)";
   if (counts.stopped) text += ", " + std::to_string(counts.stopped) + " stopped";

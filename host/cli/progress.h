@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 
 // Images of this many pixels or more show progress by default on a terminal.
@@ -41,10 +42,15 @@ struct BatchCounts {
   size_t skipped = 0;  // the output exists (no -y)
   size_t earlier = 0;  // the input is an earlier run's output (--suffix)
   size_t stopped = 0, notStarted = 0;  // after an interruption: in work, never started
+  // Inputs whose format this build does not read (counted apart from the
+  // failures): how many of each, by the format's title ("HEIC").
+  std::map<std::string, size_t> notRead;
+  size_t present = 0;  // the output exists, and -n takes it as done
 };
 
-// "28 written, 1 failed, 1 skipped (exists), 2 skipped (an earlier
-// output)"; the parts that are zero left out, except the count written.
+// "28 written, 20 already there, 1 failed, 2 not read (HEIC), 1 skipped
+// (exists), 2 skipped (an earlier output)", "3 not read (2 HEIC, 1 AVIF)";
+// the parts that are zero left out, except the count written.
 // After an interruption, the images stopped while in work and those never
 // started follow.
 std::string BatchSummary(const BatchCounts& counts);

@@ -26,22 +26,34 @@ void ScanJpegApp(uint8_t marker, const uint8_t* body, size_t length, ContainerIn
                                               Resolution::Unit::kPerCentimetre};
     if (x > 0 && y > 0 && body[7] < 3) info->resolution = {kUnits[body[7]], double(x), double(y)};
   } else if (marker == 0xE1 && StartsWith(body, length, kExifHeader, 6)) {
-    metadata->kinds |= kExif;
-    metadata->exif.assign(body + 6, body + length);
+    TakeExif(metadata, body + 6, length - 6);
   } else if (marker == 0xE1 && StartsWith(body, length, kJpegXmpHeader, sizeof kJpegXmpHeader)) {
     metadata->kinds |= kXmp;
     metadata->xmp.assign(reinterpret_cast<const char*>(body) + sizeof kJpegXmpHeader, length - sizeof kJpegXmpHeader);
   } else if (marker == 0xE2 && StartsWith(body, length, kIccHeader, sizeof kIccHeader) &&
              length >= sizeof kIccHeader + 2) {
-    metadata->kinds |= kColourProfile;
     const uint8_t* piece = body + sizeof kIccHeader;
-    (*iccPieces)[piece[0]].assign(piece + 2, body + length);
+    (*iccPieces)[piece[0]] = {piece[1]};  // the count of pieces, then the piece
+    (*iccPieces)[piece[0]].insert((*iccPieces)[piece[0]].end(), piece + 2, body + length);
   } else if (marker == 0xED && StartsWith(body, length, kPhotoshopHeader, sizeof kPhotoshopHeader)) {
     // Resources too many for one segment continue in the next.
     metadata->photoshop.insert(metadata->photoshop.end(), body + sizeof kPhotoshopHeader, body + length);
   } else if (marker == 0xFE && length > 0 && Room(comments, length, kText, metadata)) {
     metadata->comments.emplace_back(reinterpret_cast<const char*>(body), length);
   }
+}
+
+// A profile's pieces (APP2 segments numbered 1 to their count) joined; empty
+// where one is missing or they disagree on the count.
+std::vector<uint8_t> JoinedProfile(const std::map<int, std::vector<uint8_t>>& pieces) {
+  std::vector<uint8_t> profile;
+  int number = 0;
+  for (const auto& piece : pieces) {
+    if (piece.first != ++number || piece.second[0] != pieces.begin()->second[0]) return {};
+    profile.insert(profile.end(), piece.second.begin() + 1, piece.second.end());
+  }
+  if (number != pieces.begin()->second[0]) return {};
+  return profile;
 }
 
 }  // namespace
@@ -74,7 +86,7 @@ void ScanJpeg(const uint8_t* data, size_t size, ContainerInfo* info) {
       break;
   }
   Metadata& metadata = info->metadata;
-  for (const auto& piece : iccPieces) metadata.icc.insert(metadata.icc.end(), piece.second.begin(), piece.second.end());
+  if (!iccPieces.empty()) TakeProfile(&metadata, JoinedProfile(iccPieces));
   if (IptcFromPhotoshop(metadata.photoshop.data(), metadata.photoshop.size(), &metadata.iptc)) metadata.kinds |= kIptc;
   // Without JFIF's density, a camera's file states its resolution in EXIF.
   if (!sawJfif && !metadata.exif.empty()) info->resolution = ExifResolution(metadata.exif);

@@ -363,7 +363,7 @@ TEST(IptcRoundTrips, JpegKeepsItsApp13AndPngCarriesARawProfileBothWays) {
 
 TEST(CompressedPngMetadata, IsInflatedAndReadAsWhatItIs) {
   const std::string xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><wzq/></x:xmpmeta>";
-  const std::string profile(3000, '\x42');
+  const std::string profile = test_bytes::IccProfile(3000, '\x42');
   const ContainerInfo info = Scan(Png({{"iTXt", Z("XML:com.adobe.xmp\0\1\0\0\0", 22) + Deflate(xmp)},
                                        {"iCCP", Z("icc\0\0", 5) + Deflate(profile)},
                                        {"zTXt", Z("Comment\0\0", 9) + Deflate("made here")},

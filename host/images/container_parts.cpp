@@ -37,6 +37,30 @@ bool Room(Carried* carried, size_t size, MetadataKind kind, Metadata* metadata) 
   return true;
 }
 
+void TakeExif(Metadata* metadata, const uint8_t* data, size_t size) {
+  // Some writers keep the "Exif\0\0" of a JPEG's APP1 before the structure.
+  if (StartsWith(data, size, kExifHeader, 6)) data += 6, size -= 6;
+  if (size >= 8 && (StartsWith(data, size, "II*\0", 4) || StartsWith(data, size, "MM\0*", 4))) {
+    metadata->kinds |= kExif;
+    metadata->exif.assign(data, data + size);
+  } else {
+    metadata->broken |= kExif;
+  }
+}
+
+bool ProfileWhole(const std::vector<uint8_t>& profile) {
+  return profile.size() >= 128 && Be32(profile.data()) == profile.size();
+}
+
+void TakeProfile(Metadata* metadata, std::vector<uint8_t> profile) {
+  if (ProfileWhole(profile)) {
+    metadata->kinds |= kColourProfile;
+    metadata->icc = std::move(profile);
+  } else {
+    metadata->broken |= kColourProfile;
+  }
+}
+
 bool IptcFromPhotoshop(const uint8_t* data, size_t size, std::vector<uint8_t>* iptc) {
   size_t at = 0;
   while (size - at >= 12) {  // "8BIM", the id, a name of at least 2 bytes, the size

@@ -1,7 +1,7 @@
 // What the container scan's readers of each format share: how a fault and
 // a claimed size are recorded, the bounds on the metadata carried, and each
-// format's scanner (host/images/container_FORMAT.cpp). Only the scan's own
-// files include it.
+// format's signature and scanner (host/images/container_FORMAT.cpp). Only
+// the scan's own files and the format table, which names them, include it.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/images/byte_order.h"
-#include "host/images/container.h"
+#include "host/images/container_info.h"
 
 namespace container_scan {
 
@@ -40,8 +40,26 @@ struct Carried {
 // bounds are reached it is not, and the metadata says that part was left.
 bool Room(Carried* carried, size_t size, MetadataKind kind, Metadata* metadata);
 
+// The EXIF structure (after a JPEG's "Exif\0\0", where a writer kept it)
+// and a colour profile, each kept where it is what it claims (a TIFF
+// header; a profile's header and the size it gives) and otherwise left out
+// as `broken`.
+void TakeExif(Metadata* metadata, const uint8_t* data, size_t size);
+void TakeProfile(Metadata* metadata, std::vector<uint8_t> profile);
+bool ProfileWhole(const std::vector<uint8_t>& profile);
+
 // The IPTC records (resource 0x0404) among Photoshop's image resources.
 bool IptcFromPhotoshop(const uint8_t* data, size_t size, std::vector<uint8_t>* iptc);
+
+// Whether the bytes begin as each format's files do (container_signatures.cpp).
+bool IsPng(const uint8_t* data, size_t size);
+bool IsJpeg(const uint8_t* data, size_t size);
+bool IsGif(const uint8_t* data, size_t size);
+bool IsBmp(const uint8_t* data, size_t size);
+bool IsTiffFile(const uint8_t* data, size_t size);
+bool IsWebp(const uint8_t* data, size_t size);
+bool IsAvif(const uint8_t* data, size_t size);
+bool IsHeif(const uint8_t* data, size_t size);
 
 // Each format's scan of a file whose signature ScanContainer has matched.
 void ScanPng(const uint8_t* data, size_t size, ContainerInfo* info);

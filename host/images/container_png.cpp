@@ -216,15 +216,16 @@ void ScanPngChunk(PngScan* scan, const std::string& name, const uint8_t* body, u
     info->resolution = {body[8] == 1 ? Resolution::Unit::kPerMetre : Resolution::Unit::kAspect,
                         static_cast<double>(Be32(body)), static_cast<double>(Be32(body + 4))};
   } else if (name == "iCCP") {
-    metadata.kinds |= kColourProfile;
-    metadata.pngIccChunk.assign(body, body + length);
+    // Carried as the chunk it is, where it inflates to a profile.
     const size_t keyword = strnlen(reinterpret_cast<const char*>(body), length);
+    std::vector<uint8_t> profile;
     if (keyword + 2 <= length) {
-      InflateChunk(scan, name, body, keyword, body + keyword + 2, length - keyword - 2, &metadata.icc);
+      InflateChunk(scan, name, body, keyword, body + keyword + 2, length - keyword - 2, &profile);
     }
+    TakeProfile(&metadata, std::move(profile));
+    if (metadata.kinds & kColourProfile) metadata.pngIccChunk.assign(body, body + length);
   } else if (name == "eXIf") {
-    metadata.kinds |= kExif;
-    metadata.exif.assign(body, body + length);
+    TakeExif(&metadata, body, length);
   } else if (name == "tEXt" || name == "zTXt" || name == "iTXt") {
     ScanPngText(scan, name, body, length);
   } else if (name == "gAMA" || name == "cHRM" || name == "sRGB" || name == "cICP") {
@@ -245,6 +246,26 @@ void ScanPngChunk(PngScan* scan, const std::string& name, const uint8_t* body, u
   }
 }
 
+// The fewest bytes the image data inflates to: each row of each pass (all
+// seven of an interlaced picture's, where they hold pixels) its filter byte
+// and its samples. Zero for a header the decoder will refuse anyway.
+uint64_t LeastFilteredBytes(uint64_t width, uint64_t height, uint8_t colourType, uint8_t depth, uint8_t interlace) {
+  static constexpr uint8_t kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+  if (colourType > 6 || kChannels[colourType] == 0 || depth == 0 || depth > 16) return 0;
+  const uint64_t bits = uint64_t{kChannels[colourType]} * depth;
+  const auto rows = [&](uint64_t across, uint64_t down) { return across == 0 ? 0 : down * (1 + (across * bits + 7) / 8); };
+  if (interlace == 0) return rows(width, height);
+  static constexpr uint8_t kX0[7] = {0, 4, 0, 2, 0, 1, 0}, kY0[7] = {0, 0, 4, 0, 2, 0, 1};
+  static constexpr uint8_t kDx[7] = {8, 8, 4, 4, 2, 2, 1}, kDy[7] = {8, 8, 8, 4, 4, 2, 2};
+  uint64_t total = 0;
+  for (int pass = 0; pass < 7; ++pass) {
+    const uint64_t across = width > kX0[pass] ? (width - kX0[pass] + kDx[pass] - 1) / kDx[pass] : 0;
+    const uint64_t down = height > kY0[pass] ? (height - kY0[pass] + kDy[pass] - 1) / kDy[pass] : 0;
+    total += rows(across, down);
+  }
+  return total;
+}
+
 }  // namespace
 
 void ScanPng(const uint8_t* data, size_t size, ContainerInfo* info) {
@@ -252,6 +273,7 @@ void ScanPng(const uint8_t* data, size_t size, ContainerInfo* info) {
   scan.info = info;
   size_t at = 8;
   bool sawHeader = false, sawData = false;
+  uint64_t dataBytes = 0, leastInflated = 0;
   while (info->soundness == Soundness::kWhole) {
     if (size - at < 8) return Truncated(info);
     const uint32_t length = Be32(data + at);
@@ -267,10 +289,16 @@ void ScanPng(const uint8_t* data, size_t size, ContainerInfo* info) {
       info->bitsPerChannel = body[8];
       scan.depth = std::min<uint8_t>(std::max<uint8_t>(body[8], 1), 16);
       scan.colourType = body[9];
+      leastInflated = LeastFilteredBytes(Be32(body), Be32(body + 4), body[9], body[8], body[12]);
     } else if (name == "IDAT") {
       sawData = true;
+      dataBytes += length;
     } else if (name == "IEND") {
       if (!sawData) Fault(info, Soundness::kCorrupt, "the file is corrupt (no image data)");
+      // Deflate gives at most 1032 bytes from one (258 bytes a 2-bit
+      // match): image data too short for its rows at that ratio cannot hold
+      // the picture, and is refused before anything is allocated for it.
+      if (dataBytes * 1032 < leastInflated) Truncated(info);
       return;
     } else if ((type[0] & 0x20) != 0 &&
                crc32(crc32(0L, Z_NULL, 0), type, 4 + length) != Be32(body + length)) {

@@ -164,7 +164,7 @@ TEST(ScanContainer, ReadsSizeDepthAndFramesFromTheHeaderAlone) {
     int bits;
     uint32_t frames;
   } cases[] = {
-      {"PNG", Png(30000, 30000, 8, {}), Container::kPng, 30000, 30000, 8, 1},
+      {"PNG", Png(300, 7, 8, {}), Container::kPng, 300, 7, 8, 1},
       {"16-bit PNG", Png(7, 5, 16, {}), Container::kPng, 7, 5, 16, 1},
       {"animated PNG", Png(7, 5, 8, {{"acTL", std::string("\0\0\0\3\0\0\0\0", 8)}}), Container::kPng, 7, 5, 8, 3},
       {"progressive JPEG", Jpeg(640, 480, {}), Container::kJpeg, 640, 480, 8, 1},
@@ -229,6 +229,49 @@ TEST(ScanContainer, FindsFilesCutShortOrBroken) {
   }
 }
 
+// A PNG whose image data is `pieces` IDAT chunks of these sizes (their
+// bytes are not looked at by the scan).
+Bytes PngWithData(uint32_t width, uint32_t height, int colourType, int depth, int interlace,
+                  const std::vector<size_t>& pieces) {
+  Bytes png;
+  Put(&png, test_bytes::kPngSignature);
+  Chunk(&png, "IHDR", test_bytes::Be32(width) + test_bytes::Be32(height) +
+                          std::string{static_cast<char>(depth), static_cast<char>(colourType), 0, 0,
+                                      static_cast<char>(interlace)});
+  for (const size_t piece : pieces) Chunk(&png, "IDAT", std::string(piece, '\x78'));
+  Chunk(&png, "IEND", "");
+  return png;
+}
+
+// A PNG's image data must be able to inflate to its rows (a filter byte
+// and the samples of each, of each pass when interlaced) at deflate's best
+// ratio, 1032 to 1, before the decoder allocates the picture.
+TEST(ScanContainer, PngDataTooSmallForItsPictureIsTruncated) {
+  const struct {
+    const char* name;
+    uint32_t width, height;
+    int colourType, depth, interlace;
+    std::vector<size_t> pieces;
+    Soundness soundness;
+  } cases[] = {
+      {"68 bytes claiming 16384 x 16384", 16384, 16384, 2, 8, 0, {11}, Soundness::kTruncated},
+      {"1032 bytes from one", 1031, 1, 0, 8, 0, {1}, Soundness::kWhole},
+      {"1033 from one", 1032, 1, 0, 8, 0, {1}, Soundness::kTruncated},
+      {"16-bit RGBA counts 8 bytes a pixel", 129, 1, 6, 16, 0, {1}, Soundness::kTruncated},
+      {"1-bit rows rounded to bytes", 8248, 1, 0, 1, 0, {1}, Soundness::kWhole},
+      {"interlaced: a filter byte for each pass's row", 1028, 1, 0, 8, 1, {1}, Soundness::kWhole},
+      {"interlaced, a byte more", 1029, 1, 0, 8, 1, {1}, Soundness::kTruncated},
+      {"the IDAT chunks summed", 16384, 1, 0, 8, 0, {8, 8}, Soundness::kWhole},
+      {"the IDAT chunks summed, short", 16384, 1, 0, 8, 0, {8, 7}, Soundness::kTruncated},
+      {"a colour type the decoder refuses is left to it", 16384, 16384, 5, 8, 0, {1}, Soundness::kWhole},
+  };
+  for (const auto& c : cases) {
+    const ContainerInfo info = Scan(PngWithData(c.width, c.height, c.colourType, c.depth, c.interlace, c.pieces));
+    EXPECT_EQ(info.soundness, c.soundness) << c.name << ": " << info.problem;
+    EXPECT_EQ(info.width, c.width) << c.name << ": the size is still read";
+  }
+}
+
 // Every file cut anywhere short of its end is caught, and reading it stays
 // inside the bytes given (the sanitizers see to that).
 // A TIFF's strips must be able to hold the picture its header claims, at the
@@ -284,7 +327,7 @@ TEST(ScanContainer, NoShortenedFileIsTakenForWhole) {
       {"JPEG", Jpeg(8, 8, {{0xE1, std::string("Exif\0\0II*\0", 10)}, {0xFE, "c"}})},
       {"GIF", Gif(4, 4, 2, "comment")},
       {"BMP", Bmp(3, 2, 24, 24)},
-      {"TIFF", Tiff(5, 4, 2, 20, "icc")},
+      {"TIFF", Tiff(5, 4, 2, 20, test_bytes::IccProfile(128, 'i'))},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(Scan(c.bytes).soundness, Soundness::kWhole) << c.name;
@@ -298,16 +341,17 @@ TEST(ScanContainer, NoShortenedFileIsTakenForWhole) {
 }
 
 TEST(ScanContainer, CollectsMetadataForEachFormat) {
-  const std::string icc = "ICC-PROFILE-BYTES";
+  const std::string icc = test_bytes::IccProfile(200, 'P');
   const std::string exif("II*\0\x08\0\0\0", 8);
   const std::string xmpPacket = "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
-  const Bytes png = Png(2, 2, 8, {{"iCCP", std::string("p\0\0\x78\x01", 5)},
+  const std::string iccp = std::string("p\0\0", 3) + test_bytes::StoredZlib(icc);
+  const Bytes png = Png(2, 2, 8, {{"iCCP", iccp},
                                   {"tEXt", std::string("Title\0Hello", 11)},
                                   {"eXIf", exif},
                                   {"iTXt", std::string("XML:com.adobe.xmp\0\0\0\0\0", 22) + xmpPacket}});
   const ContainerInfo p = Scan(png);
   EXPECT_EQ(p.metadata.kinds, unsigned{kColourProfile | kExif | kXmp | kText});
-  EXPECT_EQ(p.metadata.pngIccChunk.size(), 5u);
+  EXPECT_EQ(p.metadata.pngIccChunk.size(), iccp.size());
   EXPECT_EQ(std::string(p.metadata.exif.begin(), p.metadata.exif.end()), exif);
   EXPECT_EQ(p.metadata.xmp, xmpPacket);
   ASSERT_EQ(p.metadata.pngText.size(), 1u);
@@ -337,10 +381,56 @@ TEST(ScanContainer, CollectsMetadataForEachFormat) {
   EXPECT_EQ(DescribeMetadataKinds(kColourProfile | kXmp | kText), "colour profile, XMP, text");
 }
 
+// Metadata that is not what it claims is left out and said to be broken:
+// an EXIF without its TIFF header, a profile shorter than its 128-byte
+// header or of another size than the header gives, a JPEG's profile with a
+// piece missing or pieces that disagree on their count.
+TEST(ScanContainer, MetadataThatIsNotWhatItClaimsIsLeftOut) {
+  const std::string icc = test_bytes::IccProfile(300, 'P');
+  const std::string exif("II*\0\x08\0\0\0", 8);
+  const auto piece = [&](int number, int count, size_t from, size_t size) {
+    return std::make_pair(uint8_t{0xE2}, std::string("ICC_PROFILE\0", 12) + char(number) + char(count) + icc.substr(from, size));
+  };
+  std::string wrongSize = icc;
+  wrongSize[2] = 2;  // 556 bytes, the header says
+  const struct {
+    const char* name;
+    Bytes file;
+    unsigned broken;
+  } cases[] = {
+      {"PNG, a 1-byte eXIf", Png(2, 2, 8, {{"eXIf", "M"}}), kExif},
+      {"PNG, an iCCP of no profile", Png(2, 2, 8, {{"iCCP", std::string("p\0\0", 3) + test_bytes::StoredZlib("ab")}}),
+       kColourProfile},
+      {"PNG, an iCCP whose profile's size disagrees",
+       Png(2, 2, 8, {{"iCCP", std::string("p\0\0", 3) + test_bytes::StoredZlib(wrongSize)}}), kColourProfile},
+      {"PNG, a whole profile and EXIF",
+       Png(2, 2, 8, {{"iCCP", std::string("p\0\0", 3) + test_bytes::StoredZlib(icc)}, {"eXIf", exif}}), 0},
+      {"JPEG, an EXIF of no TIFF structure", Jpeg(8, 8, {{0xE1, std::string("Exif\0\0JUNKJUNK", 14)}}), kExif},
+      {"JPEG, pieces 1 and 3 of 3", Jpeg(8, 8, {piece(1, 3, 0, 100), piece(3, 3, 200, 100)}), kColourProfile},
+      {"JPEG, pieces that disagree on their count", Jpeg(8, 8, {piece(1, 2, 0, 150), piece(2, 3, 150, 150)}),
+       kColourProfile},
+      {"JPEG, a profile of 100 bytes", Jpeg(8, 8, {piece(1, 1, 0, 100)}), kColourProfile},
+      {"JPEG, all three pieces", Jpeg(8, 8, {piece(1, 3, 0, 100), piece(3, 3, 200, 100), piece(2, 3, 100, 100)}), 0},
+      {"TIFF, a 3-byte profile", Tiff(2, 2, 1, 4, "icc"), kColourProfile},
+  };
+  for (const auto& c : cases) {
+    const ContainerInfo info = Scan(c.file);
+    ASSERT_EQ(info.soundness, Soundness::kWhole) << c.name << ": " << info.problem;
+    EXPECT_EQ(info.metadata.broken, c.broken) << c.name;
+    EXPECT_EQ(info.metadata.kinds & c.broken, 0u) << c.name << ": not among the kinds carried";
+    if (c.broken & kExif) EXPECT_TRUE(info.metadata.exif.empty()) << c.name;
+    if (c.broken & kColourProfile) {
+      EXPECT_TRUE(info.metadata.icc.empty() && info.metadata.pngIccChunk.empty()) << c.name;
+    } else if (c.broken == 0) {
+      EXPECT_EQ(std::string(info.metadata.icc.begin(), info.metadata.icc.end()), icc) << c.name;
+    }
+  }
+}
+
 TEST(EmbedMetadata, WhatIsPlacedIsFoundAgainByTheScan) {
   Metadata from;
   from.kinds = kColourProfile | kExif | kXmp | kText;
-  from.icc.assign(70000, 0x3C);  // more than one JPEG segment holds
+  from.icc = test_bytes::AsBytes(test_bytes::IccProfile(70000, 0x3C));  // more than one JPEG segment holds
   from.exif = {'M', 'M', 0, '*', 0, 0, 0, 8};
   from.xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
   from.comments = {"one", "two"};

@@ -221,10 +221,12 @@ void ScanTiffFirstPage(const TiffReader& tiff, uint64_t ifd, ContainerInfo* info
         metadata.kinds |= kExif;
         metadata.exif = ExifFromTiff(tiff, ifd, entry);
         break;
-      case 34675:
-        metadata.kinds |= kColourProfile;
-        tiff.Bytes(entry, &metadata.icc);
+      case 34675: {
+        std::vector<uint8_t> profile;
+        tiff.Bytes(entry, &profile);
+        TakeProfile(&metadata, std::move(profile));
         break;
+      }
     }
   }
   info->resolution = TiffResolution(tiff, ifd);

@@ -2,6 +2,7 @@
 // metadata chunks.
 #include "host/images/container_parts.h"
 
+#include <cstring>
 #include <string>
 
 #include "host/images/tiff_reader.h"
@@ -31,6 +32,36 @@ bool WebpBitstreamSize(const std::string& name, const uint8_t* body, uint32_t le
   const uint32_t bits = Le32(body + 1);
   *width = (bits & 0x3FFFu) + 1;
   *height = (bits >> 14 & 0x3FFFu) + 1;
+  return true;
+}
+
+// Whether a key frame's first partition, which holds every macroblock's
+// prediction modes, can: in a key frame the luma mode costs at least 0.8 of
+// a bit and the chroma mode 0.8 more, each coded at fixed probabilities, so
+// a whole picture takes more than a bit a macroblock (and the decoder reads
+// at most two bytes past a partition's end). Nothing here refuses a file
+// that decodes; a 70-byte file claiming 16383 x 16383 is refused before its
+// picture is allocated.
+bool Vp8ModesFit(const uint8_t* body, uint32_t length, uint32_t width, uint32_t height) {
+  const uint32_t firstPartition = (static_cast<uint32_t>(body[0]) | static_cast<uint32_t>(body[1]) << 8 |
+                                   static_cast<uint32_t>(body[2]) << 16) >> 5;
+  if (firstPartition > length - 10) return false;
+  const uint64_t macroblocks = uint64_t{(width + 15) / 16} * ((height + 15) / 16);
+  return uint64_t{firstPartition + 2} * 8 >= macroblocks;
+}
+
+// The VP8 chunk among an animation frame's sub-chunks (after its 16 bytes
+// of placement), weighed as a still one's is.
+bool FrameModesFit(const uint8_t* body, uint32_t length) {
+  for (uint64_t at = 16; length >= 8 && at <= length - 8;) {
+    const uint32_t size = Le32(body + at + 4);
+    if (size > length - at - 8) return true;  // the decoder says what is wrong with it
+    uint32_t width = 0, height = 0;
+    if (memcmp(body + at, "VP8 ", 4) == 0 && WebpBitstreamSize("VP8 ", body + at + 8, size, &width, &height)) {
+      return Vp8ModesFit(body + at + 8, size, width, height);
+    }
+    at += 8 + uint64_t{size} + (size & 1);
+  }
   return true;
 }
 
@@ -70,20 +101,19 @@ void ScanWebp(const uint8_t* data, size_t size, ContainerInfo* info) {
         return Fault(info, Soundness::kCorrupt, "the file is corrupt (its image is not the size of its canvas)");
       }
       Claim(info, width, height);
+      if (name == "VP8 " && !Vp8ModesFit(body, length, width, height)) return Truncated(info);
       sawImage = true;
     } else if (first) {
       return Fault(info, Soundness::kCorrupt, "the file is corrupt (no WebP image header)");
     } else if (name == "ANMF") {
       if (length < 16) return Fault(info, Soundness::kCorrupt, "the file is corrupt (an animation frame is short)");
+      if (!FrameModesFit(body, length)) return Truncated(info);
       ++frames;
-    } else if (name == "ICCP" && !(metadata.kinds & kColourProfile)) {  // the first of each, as libwebp takes it
-      metadata.kinds |= kColourProfile;
-      metadata.icc.assign(body, body + length);
-    } else if (name == "EXIF" && !(metadata.kinds & kExif)) {
-      // Some writers keep the "Exif\0\0" of a JPEG's APP1 before the structure.
-      const size_t skip = StartsWith(body, length, kExifHeader, 6) ? 6 : 0;
-      metadata.kinds |= kExif;
-      metadata.exif.assign(body + skip, body + length);
+    } else if (name == "ICCP" && !((metadata.kinds | metadata.broken) & kColourProfile)) {
+      // The first of each, as libwebp takes it.
+      TakeProfile(&metadata, std::vector<uint8_t>(body, body + length));
+    } else if (name == "EXIF" && !((metadata.kinds | metadata.broken) & kExif)) {
+      TakeExif(&metadata, body, length);
     } else if (name == "XMP " && !(metadata.kinds & kXmp)) {
       metadata.kinds |= kXmp;
       metadata.xmp.assign(reinterpret_cast<const char*>(body), length);

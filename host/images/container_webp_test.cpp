@@ -24,9 +24,18 @@ std::string Chunk(const std::string& name, const std::string& data) {
 
 std::string Riff(const std::string& chunks) { return "RIFF" + Le32(static_cast<uint32_t>(4 + chunks.size())) + "WEBP" + chunks; }
 
-// A lossy key frame's header of `width` × `height`, then filler.
+// A lossy key frame's header of `width` × `height` whose first partition
+// (filler) is `partition` bytes long, and the chunk holds `held` of them.
+std::string Vp8Frame(uint32_t width, uint32_t height, uint32_t partition, uint32_t held) {
+  const uint32_t tag = 0x10 | partition << 5;  // a shown key frame of version 0
+  return Chunk("VP8 ", Le24(tag) + std::string("\x9d\x01\x2a", 3) + Le16(width) + Le16(height) +
+                           std::string(held, '\x11'));
+}
+
+// One with a bit a macroblock in its first partition.
 std::string Vp8(uint32_t width, uint32_t height) {
-  return Chunk("VP8 ", std::string("\x50\x01\x00\x9d\x01\x2a", 6) + Le16(width) + Le16(height) + std::string(8, '\x11'));
+  const uint32_t bytes = (((width & 0x3FFF) + 15) / 16 * (((height & 0x3FFF) + 15) / 16) + 7) / 8;
+  return Vp8Frame(width, height, bytes, bytes);
 }
 
 // A lossless header of `width` × `height` (with the alpha bit), then filler.
@@ -42,6 +51,8 @@ std::string Anmf(uint32_t width, uint32_t height) {
   return Chunk("ANMF", Le24(0) + Le24(0) + Le24(width - 1) + Le24(height - 1) + Le24(100) + std::string(1, '\0') +
                            Vp8l(width, height));
 }
+
+std::string Icc() { return test_bytes::IccProfile(130, 'c'); }
 
 ContainerInfo Scan(const std::string& file) {
   const std::vector<uint8_t> bytes = test_bytes::AsBytes(file);
@@ -129,6 +140,37 @@ TEST(ScanWebp, AHostileRiffIsRefusedInWords) {
   }
 }
 
+std::string AnmfOf(const std::string& frame) {
+  return Chunk("ANMF", Le24(0) + Le24(0) + Le24(0) + Le24(0) + Le24(100) + std::string(1, '\0') + frame);
+}
+
+// A lossy frame's first partition holds every macroblock's modes, more than
+// a bit each: one too short for its picture is refused before the picture
+// is allocated, a still one and an animation's frame alike.
+TEST(ScanWebp, AFirstPartitionTooShortForItsMacroblocksIsTruncated) {
+  const struct {
+    const char* name;
+    std::string file;
+    Soundness soundness;
+  } cases[] = {
+      {"70 bytes claiming 16383 x 16383", Riff(Vp8Frame(16383, 16383, 30, 30)), Soundness::kTruncated},
+      {"a bit a macroblock", Riff(Vp8Frame(16383, 16383, 131070, 131070)), Soundness::kWhole},
+      {"less", Riff(Vp8Frame(16383, 16383, 131069, 131069)), Soundness::kTruncated},
+      {"a partition longer than its chunk", Riff(Vp8Frame(16, 16, 40, 39)), Soundness::kTruncated},
+      {"with alpha", Riff(Vp8x(0x10, 16000, 16000) + Chunk("ALPH", "\0\0") + Vp8Frame(16000, 16000, 40, 40)),
+       Soundness::kTruncated},
+      {"an animation's frame", Riff(Vp8x(0x02, 16000, 16000) + AnmfOf(Vp8Frame(16000, 16000, 40, 40))),
+       Soundness::kTruncated},
+      {"an animation's frame with alpha",
+       Riff(Vp8x(0x02, 16000, 16000) + AnmfOf(Chunk("ALPH", "\0\0") + Vp8(16000, 16000))), Soundness::kWhole},
+      {"lossless, which a few bytes can fill", Riff(Vp8l(16383, 16383)), Soundness::kWhole},
+  };
+  for (const auto& c : cases) {
+    const ContainerInfo info = Scan(c.file);
+    EXPECT_EQ(info.soundness, c.soundness) << c.name << ": " << info.problem;
+  }
+}
+
 TEST(ScanWebp, ProfileExifAndXmpAreItsMetadataAndTheExifItsResolution) {
   const std::string xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
   const std::string exif = ExifAt300Dpi();
@@ -136,19 +178,19 @@ TEST(ScanWebp, ProfileExifAndXmpAreItsMetadataAndTheExifItsResolution) {
     const char* name;
     std::string file;
   } cases[] = {
-      {"the EXIF structure alone", Riff(Vp8x(0x2C, 8, 8) + Chunk("ICCP", "icc-bytes") + Vp8l(8, 8) +
+      {"the EXIF structure alone", Riff(Vp8x(0x2C, 8, 8) + Chunk("ICCP", Icc()) + Vp8l(8, 8) +
                                         Chunk("EXIF", exif) + Chunk("XMP ", xmp))},
-      {"after a JPEG's \"Exif\\0\\0\"", Riff(Vp8x(0x2C, 8, 8) + Chunk("ICCP", "icc-bytes") + Vp8l(8, 8) +
+      {"after a JPEG's \"Exif\\0\\0\"", Riff(Vp8x(0x2C, 8, 8) + Chunk("ICCP", Icc()) + Vp8l(8, 8) +
                                              Chunk("EXIF", std::string("Exif\0\0", 6) + exif) + Chunk("XMP ", xmp))},
       {"the first of each, as libwebp's demux takes it",
-       Riff(Vp8x(0x2C, 8, 8) + Chunk("ICCP", "icc-bytes") + Vp8l(8, 8) + Chunk("EXIF", exif) + Chunk("XMP ", xmp) +
+       Riff(Vp8x(0x2C, 8, 8) + Chunk("ICCP", Icc()) + Vp8l(8, 8) + Chunk("EXIF", exif) + Chunk("XMP ", xmp) +
             Chunk("ICCP", "second") + Chunk("EXIF", "II*\0second") + Chunk("XMP ", "second"))},
   };
   for (const auto& c : cases) {
     const ContainerInfo info = Scan(c.file);
     ASSERT_EQ(info.soundness, Soundness::kWhole) << c.name << ": " << info.problem;
     EXPECT_EQ(info.metadata.kinds, unsigned{kColourProfile | kExif | kXmp}) << c.name;
-    EXPECT_EQ(std::string(info.metadata.icc.begin(), info.metadata.icc.end()), "icc-bytes") << c.name;
+    EXPECT_EQ(std::string(info.metadata.icc.begin(), info.metadata.icc.end()), Icc()) << c.name;
     EXPECT_EQ(std::string(info.metadata.exif.begin(), info.metadata.exif.end()), exif) << c.name;
     EXPECT_EQ(info.metadata.xmp, xmp) << c.name;
     EXPECT_EQ(info.resolution.unit, Resolution::Unit::kPerInch) << c.name;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/images/container.h"
+#include "host/images/container_info.h"
 #include "host/images/image.h"
 
 struct DecodedImage {
@@ -13,11 +13,26 @@ struct DecodedImage {
   ContainerInfo container;  // the file's own account of itself
   uint32_t frames = 1;
   Resolution resolution;  // as the file states it
+  // Reading failed because this build does not read the file's format (a
+  // known one: HEIC without the system's codec, say).
+  bool notRead = false;
 };
 
 // The plug-in takes the width as a 32-bit count and allocates 3 × width +
 // 100 bytes; the host's rows are at most 4 × width bytes.
 constexpr uint32_t kMaxDecodedSide = 0x7FFFFFFF / 4;
+
+// What a run reads of a file at most: `maxPixels` pixels, and (where the
+// output's format bounds it) `largestSide` across and down, both judged
+// from the header before anything is decoded. A file beyond largestSide is
+// refused with its size in `container` (sizeKnown), for the run to say
+// which output cannot hold it.
+struct DecodeLimits {
+  uint64_t maxPixels = 0;
+  uint32_t largestSide = 0;  // 0: no bound
+};
+// The reason a decoder gives for a file beyond largestSide.
+constexpr char kBeyondTheOutputsBound[] = "it is larger than its output holds";
 
 // Whether a picture of width × height may be decoded: at most `maxPixels`
 // pixels and at most kMaxDecodedSide across and down. `why` says what is

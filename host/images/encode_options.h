@@ -2,10 +2,7 @@
 // encoder, as the command line set them.
 #pragma once
 
-#include <optional>
-
-#include "host/images/gif_writer.h"
-#include "host/images/output_format.h"
+#include "host/images/image_format.h"
 
 enum class ChromaSubsampling { k444, k422, k420 };
 
@@ -22,13 +19,10 @@ struct EncodeOptions {
   ChromaSubsampling jpegSubsampling = ChromaSubsampling::k444;
   bool jpegProgressive = false;
   int pngLevel = -1;  // 0..9; -1 for the writer's own choice
-  // Threads one encoding may use (the PNG writer's strips): 0 for every
-  // processor, as for a single image; a batch with several images in work
-  // at once gives each its share. The bytes written do not depend on it.
+  // Threads one encoding may use (the PNG and JPEG writers' strips): 0 for
+  // every processor, as for a single image; a batch with several images in
+  // work at once gives each its share. The bytes written do not depend on
+  // it.
   unsigned threads = 0;
 };
 
-// What an encoder found on its way that the user is told of.
-struct EncodeFindings {
-  std::optional<GifColours> gifColours;  // a GIF's: how its colours fared
-};

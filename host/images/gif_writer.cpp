@@ -419,17 +419,18 @@ std::vector<uint8_t> GifLzw(const uint8_t* indices, size_t count, int minCodeSiz
 }
 
 bool EncodeGif(const Image& image, const std::vector<std::string>& comments, std::vector<uint8_t>* gif,
-               std::string* why, GifColours* colours) {
+               std::string* why, GifColours* colours, const StageProgress& progress) {
   if (image.width > kGifLargestSide || image.height > kGifLargestSide) {
-    *why = "a GIF file holds at most " + std::to_string(kGifLargestSide) +
-           " pixels across and down, and this image is " + SizeText(image.width, image.height);
+    *why = SideLimitText("GIF", kGifLargestSide, image.width, image.height);
     return false;
   }
   if (image.width < 1 || image.height < 1) {
     *why = "the image has no pixels";
     return false;
   }
+  progress(0, 2);
   const Indexed indexed = IndexPixels(image);
+  progress(1, 2);
   if (colours) *colours = indexed.colours;
   int tableBits = 1;
   while ((size_t{1} << tableBits) < indexed.palette.size()) ++tableBits;
@@ -470,5 +471,11 @@ bool EncodeGif(const Image& image, const std::vector<std::string>& comments, std
   const std::vector<uint8_t> codes = GifLzw(indexed.indices.data(), indexed.indices.size(), minCodeSize);
   AppendSubBlocks(codes.data(), codes.size(), &out);
   out.push_back(0x3B);
+  progress(2, 2);
   return true;
+}
+
+bool WriteGifFile(const WriteRequest& request, std::vector<uint8_t>* bytes, EncodeFindings* findings, std::string* why) {
+  return EncodeGif(request.image, request.metadata ? request.metadata->comments : std::vector<std::string>(), bytes,
+                   why, findings ? &findings->gifColours.emplace() : nullptr, request.progress);
 }

@@ -20,7 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "host/images/codec_calls.h"
+#include "host/images/gif_colours.h"
 #include "host/images/image.h"
+#include "host/images/stage_progress.h"
 
 // GIF stores each side in 16 bits.
 constexpr int32_t kGifLargestSide = 65535;
@@ -31,14 +34,6 @@ constexpr int kGifOpaqueAlpha = 128;
 // The comments written as comment extensions, at most this many bytes in
 // all (whole comments, in order; empty ones are left out).
 constexpr size_t kGifCommentBytes = 1u << 20;
-
-// What a GIF output makes of an image's colours.
-struct GifColours {
-  uint32_t opaque = 0;        // distinct colours of the pixels that stay opaque
-  bool transparent = false;   // some pixel becomes the transparent colour
-  bool partialAlpha = false;  // some alpha is neither 0 nor 255
-  bool Quantised() const { return opaque + (transparent ? 1u : 0u) > 256; }
-};
 
 GifColours CountGifColours(const Image& image);
 
@@ -59,6 +54,11 @@ std::vector<uint8_t> GifLzw(const uint8_t* indices, size_t count, int minCodeSiz
 
 // The whole file. False, with the reason in words, for an image that a GIF
 // cannot hold (a side of 65536 pixels or more, or no pixels). *colours,
-// when given, hears what the image's colours came to (for GifNotes).
+// when given, hears what the image's colours came to (for GifNotes);
+// `progress` hears of the colours mapped and the codes written.
 bool EncodeGif(const Image& image, const std::vector<std::string>& comments, std::vector<uint8_t>* gif,
-               std::string* why, GifColours* colours = nullptr);
+               std::string* why, GifColours* colours = nullptr, const StageProgress& progress = StageProgress());
+
+// The same as the format table calls it: the metadata's comments written,
+// *findings told the colours.
+bool WriteGifFile(const WriteRequest& request, std::vector<uint8_t>* bytes, EncodeFindings* findings, std::string* why);

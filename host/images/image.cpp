@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <system_error>
 #include <thread>
 #include <vector>
+
+#include "host/images/strip_workers.h"
 
 namespace {
 
@@ -25,26 +26,20 @@ uint8_t Blend(uint8_t colour, uint8_t background, uint8_t alpha) {
 
 // Zeros into `size` bytes, in parts of at least 16 MiB on up to 8 threads
 // (the calling one included): the first touch of fresh pages is what costs,
-// and it goes faster on several processors. A part no thread could be
-// started for is done on the calling thread.
+// and it goes faster on several processors.
 void FillWithZeros(uint8_t* bytes, size_t size) {
   if (size == 0) return;
   constexpr size_t kLeastPart = size_t{16} << 20;
-  const size_t parts = std::min<size_t>({8, std::max(1u, std::thread::hardware_concurrency()), size / kLeastPart + 1});
-  const size_t part = size / parts;
-  std::vector<std::thread> helpers;
-  helpers.reserve(parts - 1);  // before any thread starts: a thread never outlives a throw
-  for (size_t k = 1; k < parts; ++k) {
-    uint8_t* const from = bytes + k * part;
-    const size_t length = k + 1 == parts ? size - k * part : part;
-    try {
-      helpers.emplace_back([from, length] { memset(from, 0, length); });
-    } catch (const std::system_error&) {
-      memset(from, 0, length);
-    }
-  }
-  memset(bytes, 0, parts == 1 ? size : part);
-  for (std::thread& helper : helpers) helper.join();
+  StripPlan plan;
+  plan.parts = std::min<size_t>({8, std::max(1u, std::thread::hardware_concurrency()), size / kLeastPart + 1});
+  plan.threads = static_cast<unsigned>(plan.parts);
+  const size_t part = size / plan.parts;
+  plan.work = [&](size_t k, unsigned, std::string*) {
+    memset(bytes + k * part, 0, k + 1 == plan.parts ? size - k * part : part);
+    return true;
+  };
+  std::string why;
+  RunStrips(plan, &why);  // a memset does not fail
 }
 
 }  // namespace
@@ -123,6 +118,11 @@ void RowFromBgra(Image* image, int32_t row, const uint8_t* bgra) {
 
 std::string SizeText(int64_t width, int64_t height) {
   return std::to_string(width) + " \xC3\x97 " + std::to_string(height);
+}
+
+std::string SideLimitText(const char* title, int64_t most, int64_t width, int64_t height) {
+  return std::string("a ") + title + " file holds at most " + std::to_string(most) +
+         " pixels across and down, and this image is " + SizeText(width, height);
 }
 
 Image GradientPicture() {

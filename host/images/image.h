@@ -90,6 +90,11 @@ void RowFromBgra(Image* image, int32_t row, const uint8_t* bgra);
 // "W × H", as every message that gives a size in pixels writes it.
 std::string SizeText(int64_t width, int64_t height);
 
+// Why a picture of width × height is too large for a file of a format that
+// holds at most `most` pixels across and down: "a WebP file holds at most
+// 16383 pixels across and down, and this image is 20000 × 100".
+std::string SideLimitText(const char* title, int64_t most, int64_t width, int64_t height);
+
 // The built-in picture of `qrlhost demo`: a 320 × 240 colour gradient on
 // which a grid of any colour is plain to see.
 Image GradientPicture();

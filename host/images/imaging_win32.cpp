@@ -1,6 +1,10 @@
 #include <cstdio>
+#include <cwctype>
+#include <string>
 
 #include "host/images/wic_win32.h"
+
+#include "host/images/format_table.h"
 
 Imaging::~Imaging() {
   factory_.Reset();
@@ -43,4 +47,46 @@ std::string ImagingErrorText(HRESULT result) {
     if (known.code == result) return std::string(known.words) + ", " + code;
   }
   return code;
+}
+
+namespace {
+
+// The file extensions of every decoder the system has, lower case, each
+// with its dot and a comma on either side: ",.bmp,.dib,.rle,.heic," (a
+// decoder lists them apart by commas or by semicolons: Wine's TIFF decoder
+// ".tif;.tiff").
+std::wstring DecoderExtensions(IWICImagingFactory* factory) {
+  std::wstring all = L",";
+  Com<IEnumUnknown> components;
+  if (!factory || FAILED(factory->CreateComponentEnumerator(WICDecoder, WICComponentEnumerateDefault, components.Out()))) {
+    return all;
+  }
+  for (;;) {
+    Com<IUnknown> component;
+    ULONG got = 0;
+    if (components->Next(1, component.Out(), &got) != S_OK || got == 0) break;
+    Com<IWICBitmapDecoderInfo> info;
+    if (FAILED(component->QueryInterface(IID_IWICBitmapDecoderInfo, reinterpret_cast<void**>(info.Out())))) continue;
+    UINT length = 0;
+    if (FAILED(info->GetFileExtensions(0, nullptr, &length)) || length == 0) continue;
+    std::wstring extensions(length, L'\0');
+    if (FAILED(info->GetFileExtensions(length, extensions.data(), &length))) continue;
+    extensions.resize(wcslen(extensions.c_str()));
+    for (wchar_t& c : extensions) c = c == L';' ? L',' : static_cast<wchar_t>(std::towlower(c));  // either separator
+    all += extensions + L",";
+  }
+  return all;
+}
+
+}  // namespace
+
+bool WicImaging::Reads(ImageFormat format) const {
+  const FormatRow* row = RowOf(format);
+  if (!row) return false;
+  const std::wstring known = DecoderExtensions(imaging_.factory());
+  for (const char* extension : row->inputExtensions) {
+    const std::string dotted = ",." + std::string(extension) + ",";
+    if (known.find(std::wstring(dotted.begin(), dotted.end())) != std::wstring::npos) return true;
+  }
+  return false;
 }

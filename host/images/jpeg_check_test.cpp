@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "host/images/container.h"
+
+#include <vector>
+
 #include "tests/support/jpeg_test_files.h"
 #include "tests/support/jpeg_test_pictures.h"
 
@@ -93,6 +97,91 @@ TEST(JpegSegmentWalk, EveryScanIsCounted) {
       {"not a JPEG", Bytes(100, 0xFF), 0},
   };
   for (const auto& c : cases) EXPECT_EQ(Account(c.jpeg).scans, c.scans) << c.name;
+}
+
+// Restart markers are part of a scan's data, every one of the eight: a file
+// of twelve intervals (RST0 to RST7, then RST0 again) is whole to the
+// container scan, and all of its data is counted.
+TEST(JpegSegmentWalk, TheDataRunsOnThroughEveryRestartMarker) {
+  const Bytes jpeg = jpeg_test::Encode(PhotographLike(64, 96), {Colours::kYCbCr, 1, 1, false, false, 1});
+  size_t restarts = 0;
+  for (size_t at = 0; at + 1 < jpeg.size(); ++at) restarts += jpeg[at] == 0xFF && jpeg[at + 1] == 0xD7;
+  ASSERT_GE(restarts, 1u) << "the file has an RST7";
+  const ContainerInfo info = ScanContainer(jpeg.data(), jpeg.size());
+  EXPECT_EQ(info.soundness, Soundness::kWhole) << info.problem;
+  const size_t data = jpeg_test::FirstScanData(jpeg);
+  EXPECT_EQ(Account(jpeg).dataBytes, jpeg.size() - 2 - data) << "every byte up to the end-of-image marker";
+}
+
+// The starts of the file's start-of-scan segments.
+std::vector<size_t> ScanStarts(const Bytes& jpeg) {
+  std::vector<size_t> starts;
+  for (size_t at = 2; at + 4 <= jpeg.size();) {
+    const uint8_t marker = jpeg[at + 1];
+    if (marker == 0xDA) starts.push_back(at);
+    at += 2 + static_cast<size_t>(jpeg[at + 2] << 8 | jpeg[at + 3]);
+    if (marker == 0xDA) {
+      while (at + 1 < jpeg.size() && !(jpeg[at] == 0xFF && jpeg[at + 1] != 0 && (jpeg[at + 1] < 0xD0 || jpeg[at + 1] > 0xD7))) ++at;
+    }
+  }
+  return starts;
+}
+
+// A file whose scans leave a coefficient undelivered: cut after any whole
+// scan before the one that delivers the last of them, and closed again
+// (spectral bands and successive approximation alike); the whole files,
+// and sequential ones, are not.
+TEST(JpegSegmentWalk, ScansThatLeaveACoefficientUndeliveredAreFound) {
+  const Image photo = PhotographLike(64, 48);
+  const struct {
+    const char* name;
+    Bytes jpeg;
+    size_t needed;  // scans that deliver every coefficient; 0: all of them
+  } files[] = {
+      {"progressive 4:2:0", jpeg_test::Encode(photo, {Colours::kYCbCr, 2, 2, true}), 0},
+      {"progressive grey", jpeg_test::Encode(photo, {Colours::kGrey, 1, 1, true}), 0},
+      {"arithmetic-coded progressive", jpeg_test::Encode(photo, {Colours::kYCbCr, 2, 2, true, true}), 0},
+      {"one DC and two AC scans of the same band", jpeg_test::ProgressiveOfEobRuns(64, 2), 2},
+  };
+  for (const auto& f : files) {
+    EXPECT_FALSE(Account(f.jpeg).scansMissing) << f.name << ", whole";
+    const std::vector<size_t> starts = ScanStarts(f.jpeg);
+    ASSERT_GE(starts.size(), 3u) << f.name;
+    const size_t needed = f.needed == 0 ? starts.size() : f.needed;
+    for (size_t i = 1; i <= starts.size() - 1; ++i) {
+      Bytes cut(f.jpeg.begin(), f.jpeg.begin() + static_cast<std::ptrdiff_t>(starts[i]));
+      cut.insert(cut.end(), {0xFF, 0xD9});
+      EXPECT_EQ(Account(cut).scansMissing, i < needed) << f.name << ", cut before scan " << i + 1 << " of " << starts.size();
+    }
+  }
+  EXPECT_FALSE(Account(jpeg_test::Encode(photo, {})).scansMissing) << "sequential";
+  EXPECT_FALSE(Account(jpeg_test::Encode(photo, {Colours::kYCbCr, 1, 1, false, true})).scansMissing) << "arithmetic";
+  EXPECT_TRUE(Account(jpeg_test::ProgressiveOfEobRuns(64, 0)).scansMissing) << "DC alone";
+}
+
+// The work of the scans: the blocks they visit, bounded by 32 times the
+// frame's blocks where that is more than 2^26 visits.
+TEST(JpegSegmentWalk, TheScansWorkIsBoundedByTheirBlocks) {
+  const Image photo = PhotographLike(640, 480);
+  const struct {
+    const char* name;
+    Bytes jpeg;
+    bool tooLarge;
+  } cases[] = {
+      {"progressive 4:4:4 as libjpeg writes it", jpeg_test::Encode(photo, {Colours::kYCbCr, 1, 1, true}), false},
+      {"progressive 4:2:0", jpeg_test::Encode(photo, {Colours::kYCbCr, 2, 2, true}), false},
+      {"64 x 64, 500 scans: few blocks in all", jpeg_test::ProgressiveOfEobRuns(64, 499), false},
+      {"4096 x 4096, 256 scans: 2^26 visits", jpeg_test::ProgressiveOfEobRuns(4096, 255), false},
+      {"4096 x 4096, 257 scans", jpeg_test::ProgressiveOfEobRuns(4096, 256), true},
+  };
+  for (const auto& c : cases) {
+    const JpegDataAccount account = Account(c.jpeg);
+    EXPECT_EQ(JpegScanWorkTooLarge(account), c.tooLarge) << c.name << ": " << account.scanBlocks << " visits of "
+                                                         << account.frameBlocks << " blocks";
+  }
+  const JpegDataAccount libjpegs = Account(jpeg_test::Encode(photo, {Colours::kYCbCr, 1, 1, true}));
+  EXPECT_EQ(libjpegs.frameBlocks, 3u * 80 * 60);
+  EXPECT_LE(libjpegs.scanBlocks, 8 * libjpegs.frameBlocks) << "libjpeg's own script reads every block a few times";
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "host/images/jpeg_check.h"
 #include "host/images/jpeg_errors.h"
-#include "host/images/stage_progress.h"
+#include "host/images/jpeg_parallel.h"
 
 #include <jerror.h>
 
@@ -30,6 +30,7 @@ struct Reading {
   const uint8_t* data = nullptr;
   size_t size = 0;
   uint64_t pixels = 0;
+  const StageProgress* told = nullptr;  // who hears how far the pass has got
   bool scansFirst = false;     // every scan is read before the first row
   bool tooManyScans = false;   // the monitor saw a scan past kMaxJpegScans
   Soundness verdict = Soundness::kWhole;  // what a warning said of the data
@@ -72,8 +73,8 @@ void MonitorProgress(j_common_ptr cinfo) {
     const uintptr_t at = reinterpret_cast<uintptr_t>(d->src->next_input_byte);
     const uintptr_t start = reinterpret_cast<uintptr_t>(reading->data);
     const uint64_t read = at >= start && at - start <= reading->size ? at - start : reading->size;
-    ReportStageProgress(reading->pixels * kScansShare / 100 * read / std::max<uint64_t>(reading->size, 1),
-                        reading->pixels);
+    (*reading->told)(reading->pixels * kScansShare / 100 * read / std::max<uint64_t>(reading->size, 1),
+                     reading->pixels);
   }
 }
 
@@ -91,6 +92,13 @@ std::string FailureText(const Reading& reading, uint32_t width, uint32_t height)
     return "there is not enough memory for its " + SizeText(width, height) + " pixels";
   }
   return "the file is corrupt or uses a variant qrlhost cannot decode (" + JpegErrorText(reading.errors) + ")";
+}
+
+// The file's frame count and resolution, once its picture is read.
+bool TakeFileStatements(DecodedImage* decoded) {
+  decoded->frames = std::max<uint32_t>(1, decoded->container.frames);
+  decoded->resolution = decoded->container.resolution;
+  return true;
 }
 
 uint8_t InkTimesBlack(uint32_t ink, uint32_t black) {
@@ -117,8 +125,34 @@ void ReadRows(jpeg_decompress_struct* cinfo, Reading* reading, bool cmyk, Image*
     for (JDIMENSION row = 0; cmyk && row < got; ++row) {
       CmykRowToBgr(band[row], width, image->Row(static_cast<int32_t>(top + row)));
     }
-    ReportStageProgress(start + (reading->pixels - start) * cinfo->output_scanline / height, reading->pixels);
+    (*reading->told)(start + (reading->pixels - start) * cinfo->output_scanline / height, reading->pixels);
   }
+}
+
+// What the segment walk finds before anything is decoded: data too short
+// for the frame, too many scans or too much work in them, or scans that
+// leave coefficients undelivered.
+bool ScansCanBeRead(const JpegDataAccount& account, std::string* why) {
+  if (JpegDataTooShort(account)) {
+    *why = "the file is truncated";
+    return false;
+  }
+  if (account.scans > kMaxJpegScans) {
+    *why = TooManyScans(std::to_string(account.scans));
+    return false;
+  }
+  if (JpegScanWorkTooLarge(account)) {
+    *why = "its " + std::to_string(account.scans) + " scans read its picture " +
+           std::to_string(account.scanBlocks / std::max<uint64_t>(account.frameBlocks, 1)) +
+           " times over, more than the " + std::to_string(kMaxJpegScanPasses) +
+           " qrlhost reads of a large picture (a progressive JPEG reads it about six times)";
+    return false;
+  }
+  if (account.scansMissing) {
+    *why = "the file is truncated (its last scans are missing)";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -131,24 +165,22 @@ void CmykRowToBgr(const uint8_t* cmyk, uint32_t width, uint8_t* bgr) {
   }
 }
 
-bool ReadJpeg(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage* decoded, std::string* why) {
+bool ReadJpeg(const ReadRequest& request, DecodedImage* decoded, std::string* why) {
+  const uint8_t* const data = request.data;
+  const size_t size = request.size;
   decoded->image = Image();
-  const JpegDataAccount account = AccountJpegData(data, size);
-  if (JpegDataTooShort(account)) {
-    *why = "the file is truncated";
-    return false;
-  }
-  if (account.scans > kMaxJpegScans) {
-    *why = TooManyScans(std::to_string(account.scans));
-    return false;
-  }
+  if (!ScansCanBeRead(AccountJpegData(data, size), why)) return false;
   if (size > ULONG_MAX) {
     *why = "the file is larger than 4 GB";
     return false;
   }
+  if (ReadJpegInPieces(data, size, request.maxPixels, JpegPieceOptions(), request.progress, &decoded->image)) {
+    return TakeFileStatements(decoded);
+  }
   Reading reading;
   reading.data = data;
   reading.size = size;
+  reading.told = &request.progress;
   reading.progress.progress_monitor = MonitorProgress;
   jpeg_decompress_struct cinfo;
   cinfo.err = UseJpegErrors(&reading.errors);
@@ -164,7 +196,7 @@ bool ReadJpeg(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
   const uint32_t width = cinfo.image_width, height = cinfo.image_height;
-  if (!CheckDecodedSize(width, height, maxPixels, why)) {
+  if (!CheckDecodedSize(width, height, request.maxPixels, why)) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
@@ -172,7 +204,7 @@ bool ReadJpeg(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
   reading.pixels = static_cast<uint64_t>(width) * height;
   reading.scansFirst = jpeg_has_multiple_scans(&cinfo);
-  ReportStageProgress(0, reading.pixels);
+  request.progress(0, reading.pixels);
   // The picture after libjpeg has set up (a colour space it cannot convert
   // is refused there) and, for a progressive file, read every scan.
   jpeg_start_decompress(&cinfo);
@@ -183,7 +215,5 @@ bool ReadJpeg(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage
   ReadRows(&cinfo, &reading, cmyk, &decoded->image);
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
-  decoded->frames = std::max<uint32_t>(1, decoded->container.frames);
-  decoded->resolution = decoded->container.resolution;
-  return true;
+  return TakeFileStatements(decoded);
 }

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "host/images/container.h"
 #include "host/images/jpeg_check.h"
 #include "tests/support/jpeg_test_files.h"
 #include "tests/support/jpeg_test_pictures.h"
@@ -70,9 +71,10 @@ Bytes DecodedBy(std::string command, const Bytes& jpeg, const std::string& name,
 const std::string kDjpeg = std::string("'") + WZ_DJPEG + "' -outfile OUT IN";
 const std::string kImageMagick = std::string("'") + WZ_IMAGEMAGICK + "' IN -depth 8 ppm:OUT";
 
-bool Read(const Bytes& jpeg, DecodedImage* decoded, std::string* why, uint64_t maxPixels = uint64_t{1} << 28) {
+bool Read(const Bytes& jpeg, DecodedImage* decoded, std::string* why, uint64_t maxPixels = uint64_t{1} << 28,
+          const StageProgress& progress = StageProgress()) {
   decoded->container = ScanContainer(jpeg.data(), jpeg.size());
-  return ReadJpeg(jpeg.data(), jpeg.size(), maxPixels, decoded, why);
+  return ReadJpeg({jpeg.data(), jpeg.size(), maxPixels, progress}, decoded, why);
 }
 
 TEST(JpegReader, EveryKindOfFrameGivesDjpegsPixelsBitForBit) {
@@ -156,20 +158,59 @@ TEST(JpegReader, ProgressRunsToTheWholePictureInOrder) {
   for (const Bytes& jpeg : {jpeg_test::Encode(photo, {}), jpeg_test::Encode(photo, {Colours::kYCbCr, 2, 2, true})}) {
     std::vector<uint64_t> heard;
     uint64_t whole = 0;
-    {
-      StageListener listener([&](uint64_t done, uint64_t total) {
-        heard.push_back(done);
-        whole = total;
-      });
-      DecodedImage decoded;
-      std::string why;
-      ASSERT_TRUE(Read(jpeg, &decoded, &why)) << why;
-    }
+    const StageProgress progress([&](uint64_t done, uint64_t total) {
+      heard.push_back(done);
+      whole = total;
+    });
+    DecodedImage decoded;
+    std::string why;
+    ASSERT_TRUE(Read(jpeg, &decoded, &why, uint64_t{1} << 28, progress)) << why;
     EXPECT_EQ(whole, 64u * 200u);
     ASSERT_GT(heard.size(), 4u);
     EXPECT_EQ(heard.front(), 0u);
     EXPECT_EQ(heard.back(), whole);
     EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+  }
+}
+
+// Where the file's `number`th scan starts (from 1).
+size_t ScanStart(const Bytes& jpeg, int number) {
+  int seen = 0;
+  for (size_t at = 2; at + 1 < jpeg.size(); ++at) {
+    if (jpeg[at] == 0xFF && jpeg[at + 1] == 0xDA && ++seen == number) return at;
+  }
+  ADD_FAILURE() << "no scan " << number;
+  return jpeg.size();
+}
+
+// The file cut before its `number`th scan, its scans before whole, and
+// closed with an end-of-image marker.
+Bytes CutBeforeScan(const Bytes& jpeg, int number) {
+  Bytes cut(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(ScanStart(jpeg, number)));
+  cut.insert(cut.end(), {0xFF, 0xD9});
+  return cut;
+}
+
+// Libjpeg reads past a comment of length 0, where the segment walk stops:
+// one before the third scan hides every scan after the second (which
+// deliver every coefficient) from the walk, and only the decoder's own guard
+// counts them.
+TEST(JpegReader, TheDecodersOwnGuardCountsScansTheWalkCannot) {
+  for (const int acScans : {499, 500}) {
+    Bytes jpeg = jpeg_test::ProgressiveOfEobRuns(64, acScans);
+    const size_t third = ScanStart(jpeg, 3);
+    jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(third), {0xFF, 0xFE, 0x00, 0x00});
+    ASSERT_EQ(AccountJpegData(jpeg.data(), jpeg.size()).scans, 2u) << "the walk stops at the comment";
+    DecodedImage decoded;
+    std::string why;
+    const bool read = Read(jpeg, &decoded, &why);
+    if (acScans == 499) {
+      EXPECT_TRUE(read) << "500 scans: " << why;
+      EXPECT_EQ(decoded.image.width, 64);
+    } else {
+      EXPECT_FALSE(read) << "501 scans";
+      EXPECT_EQ(why, "it has more than 500 scans, more than the 500 qrlhost reads (a progressive JPEG has about ten)");
+    }
   }
 }
 
@@ -204,6 +245,10 @@ TEST(JpegReader, FilesThatCannotMakeTheirWholePictureAreRefusedInWords) {
       {"one DC and 500 AC scans", jpeg_test::ProgressiveOfEobRuns(64, 500),
        "it has 501 scans, more than the 500 qrlhost reads (a progressive JPEG has about ten)"},
       {"4096 x 4096, one DC and 1800 AC scans", jpeg_test::ProgressiveOfEobRuns(4096, 1800), "it has 1801 scans"},
+      {"4096 x 4096, one DC and 256 AC scans", jpeg_test::ProgressiveOfEobRuns(4096, 256),
+       "its 257 scans read its picture 257 times over, more than the 32 qrlhost reads of a large picture"},
+      {"progressive, cut after a whole scan and closed", CutBeforeScan(progressive, 4),
+       "the file is truncated (its last scans are missing)"},
   };
   for (const auto& c : cases) {
     DecodedImage decoded;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -13,7 +12,8 @@
 #include <thread>
 
 #include "host/images/jpeg_errors.h"
-#include "host/images/stage_progress.h"
+#include "host/images/jpeg_segments.h"
+#include "host/images/strip_workers.h"
 
 #include <jerror.h>
 
@@ -143,7 +143,7 @@ void ChooseCompression(jpeg_compress_struct* c, const EncodeOptions& options, co
 }
 
 // Every row, BGR as the host holds them, reporting the progress.
-void WriteRows(jpeg_compress_struct* c, const Image& image) {
+void WriteRows(jpeg_compress_struct* c, const Image& image, const StageProgress& progress) {
   const size_t stride = static_cast<size_t>(image.width) * 3;
   uint8_t* const pixels = const_cast<uint8_t*>(image.bgr.data());  // libjpeg only reads the rows
   JSAMPROW rows[kRowsPerCall];
@@ -152,8 +152,8 @@ void WriteRows(jpeg_compress_struct* c, const Image& image) {
     const JDIMENSION count = std::min<JDIMENSION>(kRowsPerCall, c->image_height - top);
     for (JDIMENSION row = 0; row < count; ++row) rows[row] = pixels + (top + row) * stride;
     jpeg_write_scanlines(c, rows, count);
-    ReportStageProgress(static_cast<uint64_t>(c->next_scanline) * c->image_width,
-                        static_cast<uint64_t>(c->image_height) * c->image_width);
+    progress(static_cast<uint64_t>(c->next_scanline) * c->image_width,
+             static_cast<uint64_t>(c->image_height) * c->image_width);
   }
 }
 
@@ -165,7 +165,8 @@ namespace {
 // The picture in one piece, as libjpeg encodes it: optimised tables from a
 // first pass over its coefficients, progressive when asked.
 bool WriteWhole(const Image& image, const EncodeOptions& options, const JfifDensity& density,
-                const std::vector<JpegSegmentData>& segments, std::vector<uint8_t>* bytes, std::string* why) {
+                const std::vector<JpegSegmentData>& segments, const StageProgress& progress, std::vector<uint8_t>* bytes,
+                std::string* why) {
   JpegErrors errors;
   VectorDestination destination;
   UseVector(&destination, bytes);
@@ -190,7 +191,7 @@ bool WriteWhole(const Image& image, const EncodeOptions& options, const JfifDens
   for (const JpegSegmentData& segment : segments) {
     jpeg_write_marker(&cinfo, segment.marker, segment.data.data(), static_cast<unsigned int>(segment.data.size()));
   }
-  WriteRows(&cinfo, image);
+  WriteRows(&cinfo, image, progress);
   jpeg_finish_compress(&cinfo);
   jpeg_destroy_compress(&cinfo);
   return true;
@@ -496,15 +497,13 @@ bool EncodeStrip(const Image& image, const EncodeOptions& options, const Tables&
 bool FindScanData(const std::vector<uint8_t>& file, size_t* data, size_t* heightAt) {
   *heightAt = 0;
   if (file.size() < 4 || file[0] != 0xFF || file[1] != 0xD8) return false;
-  size_t at = 2;
-  while (at + 4 <= file.size() && file[at] == 0xFF) {
-    const uint8_t marker = file[at + 1];
-    const size_t length = static_cast<size_t>(file[at + 2]) << 8 | file[at + 3];
-    if (marker == 0xC0 && length >= 8) *heightAt = at + 5;
-    at += 2 + length;
-    if (marker == 0xDA) {
-      *data = at;
-      return at + 2 <= file.size() && file[file.size() - 2] == 0xFF && file[file.size() - 1] == 0xD9;
+  JpegSegments segments(file.data(), file.size(), false);
+  for (JpegSegment segment; segments.Next(&segment);) {
+    const size_t body = static_cast<size_t>(segment.body - file.data());
+    if (segment.marker == 0xC0 && segment.length >= 6) *heightAt = body + 1;  // after the sample precision
+    if (segment.marker == 0xDA) {
+      *data = body + segment.length;
+      return *data + 2 <= file.size() && file[file.size() - 2] == 0xFF && file[file.size() - 1] == 0xD9;
     }
   }
   return false;
@@ -538,71 +537,6 @@ bool AppendStrip(size_t i, uint32_t height, Strip* strip, std::vector<uint8_t>* 
   return true;
 }
 
-using StripWork = std::function<bool(size_t, std::string*)>;
-
-// Runs `work` on every strip, on up to `threads` threads (the calling
-// thread one of them, which moves the progress line); `done` counts the
-// rows of both passes. With `finish`, each strip once worked is handed to
-// it in the strips' order, one at a time, and a strip is begun only while
-// it is fewer than `window` strips past the first not yet finished. False
-// with the first failure's reason.
-bool ForEveryStrip(const std::vector<Strip>& strips, unsigned threads, const StripWork& work, const StripWork& finish,
-                   size_t window, std::atomic<uint64_t>* done, uint64_t width, uint64_t total, std::string* why) {
-  std::mutex lock;
-  std::condition_variable moved;  // a strip finished, or a failure
-  size_t next = 0, finished = 0;
-  std::vector<bool> worked(strips.size(), false);
-  bool failed = false;
-  std::string failure;
-  const auto fail = [&](const std::string& reason) {  // under the lock
-    if (!failed) failure = reason;
-    failed = true;
-    moved.notify_all();
-  };
-  const auto run = [&](bool reports) {
-    std::string reason;
-    for (;;) {
-      size_t i;
-      {
-        std::unique_lock<std::mutex> hold(lock);
-        moved.wait(hold, [&] { return failed || next == strips.size() || !finish || next < finished + window; });
-        if (failed || next == strips.size()) return;
-        i = next++;
-      }
-      bool ok = false;
-      try {
-        ok = work(i, &reason);
-      } catch (const std::bad_alloc&) {
-        reason = kNoMemory;
-      }
-      std::lock_guard<std::mutex> hold(lock);
-      if (!ok) return fail(reason);
-      worked[i] = true;
-      for (; finish && !failed && finished < strips.size() && worked[finished]; ++finished) {
-        try {
-          ok = finish(finished, &reason);
-        } catch (const std::bad_alloc&) {
-          reason = kNoMemory;
-        }
-        if (!ok) return fail(reason);
-        moved.notify_all();
-      }
-      const uint64_t rows = *done += strips[i].rows;
-      if (reports) ReportStageProgress(rows * width, total * width);
-    }
-  };
-  std::vector<std::thread> helpers;
-  try {
-    for (unsigned k = 1; k < threads; ++k) helpers.emplace_back(run, false);
-  } catch (const std::exception&) {
-    // Fewer helpers than asked: the strips are shared by those that started.
-  }
-  run(true);
-  for (std::thread& helper : helpers) helper.join();
-  if (failed) *why = failure;
-  return !failed;
-}
-
 int McuWidth(ChromaSubsampling subsampling) { return subsampling == ChromaSubsampling::k444 ? 8 : 16; }
 int McuHeight(ChromaSubsampling subsampling) { return subsampling == ChromaSubsampling::k420 ? 16 : 8; }
 
@@ -622,7 +556,8 @@ uint32_t MostMcuRows(int32_t width, ChromaSubsampling subsampling) {
 constexpr size_t kStripsAheadPerThread = 2;
 
 bool WriteInStrips(const Image& image, const EncodeOptions& options, uint32_t mcuRows, const JfifDensity& density,
-                   const std::vector<JpegSegmentData>& segments, std::vector<uint8_t>* bytes, std::string* why) {
+                   const std::vector<JpegSegmentData>& segments, const StageProgress& progress,
+                   std::vector<uint8_t>* bytes, std::string* why) {
   const uint32_t mcusAcross = static_cast<uint32_t>(McusAcross(image.width, options.jpegSubsampling));
   const uint32_t stripRows = mcuRows * static_cast<uint32_t>(McuHeight(options.jpegSubsampling));
   const uint32_t height = static_cast<uint32_t>(image.height);
@@ -637,11 +572,16 @@ bool WriteInStrips(const Image& image, const EncodeOptions& options, uint32_t mc
   const uint64_t width = static_cast<uint64_t>(image.width), total = 2 * static_cast<uint64_t>(height);
 
   const FileHeader header = {density, &segments, mcuRows * mcusAcross};
-  if (!ForEveryStrip(strips, threads,
-                     [&](size_t i, std::string* reason) { return CountStrip(image, options, &strips[i], reason); },
-                     nullptr, 0, &done, width, total, why)) {
-    return false;
-  }
+  StripPlan plan;
+  plan.parts = strips.size();
+  plan.threads = threads;
+  plan.beside = [&] { progress(done * width, total * width); };
+  plan.work = [&](size_t i, unsigned, std::string* reason) {
+    if (!CountStrip(image, options, &strips[i], reason)) return false;
+    done += strips[i].rows;
+    return true;
+  };
+  if (!RunStrips(plan, why)) return false;
   Tables tables;
   if (!MakeTables(strips, &tables, why)) return false;
   size_t expected = 2;
@@ -651,15 +591,14 @@ bool WriteInStrips(const Image& image, const EncodeOptions& options, uint32_t mc
   }
   bytes->clear();
   bytes->reserve(expected);  // its pages are touched only as the strips arrive
-  if (!ForEveryStrip(
-          strips, threads,
-          [&](size_t i, std::string* reason) {
-            return EncodeStrip(image, options, tables, i == 0 ? &header : nullptr, &strips[i], reason);
-          },
-          [&](size_t i, std::string* reason) { return AppendStrip(i, height, &strips[i], bytes, reason); },
-          kStripsAheadPerThread * threads, &done, width, total, why)) {
-    return false;
-  }
+  plan.work = [&](size_t i, unsigned, std::string* reason) {
+    if (!EncodeStrip(image, options, tables, i == 0 ? &header : nullptr, &strips[i], reason)) return false;
+    done += strips[i].rows;
+    return true;
+  };
+  plan.finish = [&](size_t i, std::string* reason) { return AppendStrip(i, height, &strips[i], bytes, reason); };
+  plan.window = kStripsAheadPerThread * threads;
+  if (!RunStrips(plan, why)) return false;
   bytes->insert(bytes->end(), {0xFF, 0xD9});  // in the room the last strip kept
   return true;
 }
@@ -673,8 +612,8 @@ uint32_t JpegStripMcuRows(int32_t width, ChromaSubsampling subsampling) {
 }
 
 bool WriteJpeg(const Image& image, const EncodeOptions& options, const Resolution& resolution,
-               const std::vector<JpegSegmentData>& segments, std::vector<uint8_t>* bytes, std::string* why,
-               uint32_t mcuRowsPerStrip) {
+               const std::vector<JpegSegmentData>& segments, const StageProgress& progress, std::vector<uint8_t>* bytes,
+               std::string* why, uint32_t mcuRowsPerStrip) {
   bytes->clear();
   if (image.width <= 0 || image.height <= 0 ||
       image.bgr.size() != 3 * image.Pixels()) {
@@ -682,20 +621,19 @@ bool WriteJpeg(const Image& image, const EncodeOptions& options, const Resolutio
     return false;
   }
   if (image.width > kJpegMaxSide || image.height > kJpegMaxSide) {
-    *why = "it is " + SizeText(image.width, image.height) + " pixels, and a JPEG file holds at most " +
-           std::to_string(kJpegMaxSide) + " across and down";
+    *why = SideLimitText("JPEG", kJpegMaxSide, image.width, image.height);
     return false;
   }
   const JfifDensity density = JfifDensityOf(resolution);
   const ChromaSubsampling subsampling = options.jpegSubsampling;
   const uint32_t asked = mcuRowsPerStrip ? mcuRowsPerStrip : JpegStripMcuRows(image.width, subsampling);
   if (options.jpegProgressive || static_cast<uint64_t>(asked) * McuHeight(subsampling) >= static_cast<uint64_t>(image.height)) {
-    return WriteWhole(image, options, density, segments, bytes, why);
+    return WriteWhole(image, options, density, segments, progress, bytes, why);
   }
   const uint32_t mcuRows = std::min(asked, MostMcuRows(image.width, subsampling));
   bool written = false;
   try {
-    written = WriteInStrips(image, options, mcuRows, density, segments, bytes, why);
+    written = WriteInStrips(image, options, mcuRows, density, segments, progress, bytes, why);
   } catch (const std::bad_alloc&) {  // the strips' list, the file's room
     *why = kNoMemory;
   }
@@ -703,4 +641,11 @@ bool WriteJpeg(const Image& image, const EncodeOptions& options, const Resolutio
   bytes->clear();
   bytes->shrink_to_fit();
   return false;
+}
+
+bool WriteJpegFile(const WriteRequest& request, std::vector<uint8_t>* bytes, EncodeFindings*, std::string* why) {
+  const Metadata* metadata = request.metadata;
+  return WriteJpeg(request.image, request.options, request.resolution,
+                   metadata ? JpegMetadataSegments(*metadata) : std::vector<JpegSegmentData>{}, request.progress, bytes,
+                   why);
 }

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "host/images/container.h"
+#include "host/images/codec_calls.h"
+#include "host/images/container_info.h"
 #include "host/images/encode_options.h"
 #include "host/images/image.h"
 #include "host/images/metadata_embed.h"
+#include "host/images/stage_progress.h"
 
 // The largest width or height a JPEG frame can hold, as libjpeg allows it.
 constexpr int32_t kJpegMaxSide = 65500;
@@ -46,11 +48,16 @@ uint32_t JpegStripMcuRows(int32_t width, ChromaSubsampling subsampling);
 // `options.threads` threads (0: the processors), each strip a restart
 // interval; it decodes to exactly the pixels of the picture encoded in one
 // piece. A progressive picture, or one of one strip, is encoded in one
-// piece. In strips it holds, besides the picture, the file and the strips
+// piece. `progress` hears of the rows (of both passes, in strips) on the
+// calling thread. In strips it holds, besides the picture, the file and the strips
 // at work or waiting to be appended to it, never the picture's
 // coefficients. `mcuRowsPerStrip` other than 0 replaces JpegStripMcuRows'
 // choice (for tests; limited to what a restart interval holds). False with
 // the reason in words when libjpeg refuses or memory runs out.
 bool WriteJpeg(const Image& image, const EncodeOptions& options, const Resolution& resolution,
-               const std::vector<JpegSegmentData>& segments, std::vector<uint8_t>* bytes, std::string* why,
-               uint32_t mcuRowsPerStrip = 0);
+               const std::vector<JpegSegmentData>& segments, const StageProgress& progress, std::vector<uint8_t>* bytes,
+               std::string* why, uint32_t mcuRowsPerStrip = 0);
+
+// The same as the format table calls it: the metadata as segments (none
+// when null).
+bool WriteJpegFile(const WriteRequest& request, std::vector<uint8_t>* bytes, EncodeFindings* findings, std::string* why);

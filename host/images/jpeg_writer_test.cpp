@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "host/images/jpeg_errors.h"
+#include "host/images/container.h"
 #include "host/images/stage_progress.h"
 #include "tests/support/jpeg_test_pictures.h"
 
@@ -93,7 +94,7 @@ Bytes Write(const Image& image, const EncodeOptions& options, const Resolution& 
             const std::vector<JpegSegmentData>& segments = {}, uint32_t mcuRowsPerStrip = 0) {
   Bytes bytes;
   std::string why;
-  EXPECT_TRUE(WriteJpeg(image, options, resolution, segments, &bytes, &why, mcuRowsPerStrip)) << why;
+  EXPECT_TRUE(WriteJpeg(image, options, resolution, segments, StageProgress(), &bytes, &why, mcuRowsPerStrip)) << why;
   return bytes;
 }
 
@@ -320,8 +321,8 @@ TEST(JpegWriter, StripsTakeTheMemoryOfTheFileAndTheStripsAtWork) {
     const size_t before = HeapInUse();
     std::atomic<size_t> most{0};
     {
-      const StageListener listener([&](uint64_t, uint64_t) { most = std::max<size_t>(most, HeapInUse()); });
-      ASSERT_TRUE(WriteJpeg(photo, options, {}, {}, &bytes, &why)) << why;
+      const StageProgress progress([&](uint64_t, uint64_t) { most = std::max<size_t>(most, HeapInUse()); });
+      ASSERT_TRUE(WriteJpeg(photo, options, {}, {}, progress, &bytes, &why)) << why;
     }
     const size_t peak = std::max(most.load(), HeapInUse());
     const size_t rise = peak > before ? peak - before : 0;
@@ -401,6 +402,7 @@ TEST(JpegWriter, EveryQualityWritesABaselineFrameWithEightBitTables) {
 TEST(JpegWriter, EveryMarkerArrivesAfterTheJfifSegmentByteForByte) {
   Metadata metadata;
   for (size_t i = 0; i < 70000; ++i) metadata.icc.push_back(static_cast<uint8_t>(i * 7 + i / 251));  // two APP2 pieces
+  metadata.icc[0] = 0, metadata.icc[1] = 1, metadata.icc[2] = 0x11, metadata.icc[3] = 0x70;  // its size, 70000
   const std::string exif("MM\0*\0\0\0\x08\0\0\0\0\0\0", 14);
   metadata.exif.assign(exif.begin(), exif.end());
   metadata.xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF/></x:xmpmeta>";
@@ -492,7 +494,7 @@ TEST(JpegWriter, WhatAJpegCannotHoldIsRefusedInWords) {
     Bytes bytes = {1, 2, 3};
     std::string why;
     EXPECT_FALSE(WriteJpeg(*c.image, EncodeOptions{}, {}, c.segments ? *c.segments : std::vector<JpegSegmentData>{},
-                           &bytes, &why, c.mcuRows))
+                           StageProgress(), &bytes, &why, c.mcuRows))
         << c.name;
     EXPECT_NE(why.find(c.says), std::string::npos) << c.name << ": " << why;
     EXPECT_TRUE(bytes.empty()) << c.name;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/images/container.h"
+#include "host/images/container_info.h"
 
 // The PNG chunks that carry `metadata`, in the order they are written
 // (after IHDR, before the image data): type ("iCCP", "eXIf", "iTXt", ...)

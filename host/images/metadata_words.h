@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host/images/container.h"
+#include "host/images/container_info.h"
 
 // "colour profile, EXIF, XMP, text, IPTC, PNG colour chunks, other PNG
 // chunks" for the kinds given.

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/images/container.h"
+#include "host/images/container_info.h"
 #include "host/images/exif.h"
 #include "host/images/image.h"
 

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "host/images/byte_order.h"
-#include "host/images/stage_progress.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -225,6 +224,23 @@ void RgbaToBgrAndAlpha(const uint8_t* rgba, uint8_t* bgr, uint8_t* alpha, size_t
   RgbaToBgrAndAlphaPlain(rgba, bgr, alpha, 0, pixels);
 }
 
+// A palette pixel's colour into `out` (blue, green, red) and its alpha.
+// False, with `why`, at an index past the palette.
+bool FromPalette(const Source& source, uint32_t index, uint32_t x, int32_t y, uint8_t* out, uint8_t* alpha,
+                 std::string* why) {
+  if (index >= source.paletteCount) {
+    *why = "the file is corrupt (pixel " + std::to_string(x) + ", " + std::to_string(y) + " has palette index " +
+           std::to_string(index) + ", past the end of its " + std::to_string(source.paletteCount) + "-entry palette)";
+    return false;
+  }
+  const uint8_t* entry = &source.palette[4 * static_cast<size_t>(index)];
+  out[0] = entry[2];
+  out[1] = entry[1];
+  out[2] = entry[0];
+  *alpha = entry[3];
+  return true;
+}
+
 // The pixels first, first + step, ... of the decoded row `row` into the
 // picture's row y. False, with `why`, at a palette index past the palette.
 bool ConvertRow(const Source& source, const uint8_t* row, uint32_t first, uint32_t step, Image* image, int32_t y,
@@ -261,21 +277,9 @@ bool ConvertRow(const Source& source, const uint8_t* row, uint32_t first, uint32
         if (source.keyed && r == source.key[0] && g == source.key[1] && b == source.key[2]) a = 0;
         break;
       }
-      case 3: {
-        const uint32_t index = Sample(row, s, depth);
-        if (index >= source.paletteCount) {
-          *why = "the file is corrupt (pixel " + std::to_string(x) + ", " + std::to_string(y) + " has palette index " +
-                 std::to_string(index) + ", past the end of its " + std::to_string(source.paletteCount) +
-                 "-entry palette)";
-          return false;
-        }
-        const uint8_t* entry = &source.palette[4 * static_cast<size_t>(index)];
-        out[0] = entry[2];
-        out[1] = entry[1];
-        out[2] = entry[0];
-        a = entry[3];
+      case 3:
+        if (!FromPalette(source, Sample(row, s, depth), x, y, out, &a, why)) return false;
         break;
-      }
       case 4:
         out[0] = out[1] = out[2] = To8(Sample(row, s, depth), depth);
         a = To8(Sample(row, s + 1, depth), depth);
@@ -356,8 +360,8 @@ struct ContextFree {
   void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
 };
 
-bool DecodeRows(spng_ctx* ctx, const spng_ihdr& header, const Source& source, const Feed& feed, Image* image,
-                std::string* why) {
+bool DecodeRows(spng_ctx* ctx, const spng_ihdr& header, const Source& source, const Feed& feed,
+                const StageProgress& progress, Image* image, std::string* why) {
   int result = spng_decode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE);
   if (result != 0) {
     *why = DecoderProblem(result, feed, &header);
@@ -375,7 +379,7 @@ bool DecodeRows(spng_ctx* ctx, const spng_ihdr& header, const Source& source, co
   const uint64_t pixels = static_cast<uint64_t>(header.width) * header.height;
   const uint64_t lines = Scanlines(header);
   const uint64_t every = std::max<uint64_t>(1, lines / 64);
-  ReportStageProgress(0, pixels);
+  progress(0, pixels);
   for (uint64_t line = 1;; ++line) {
     spng_row_info info;
     result = spng_get_row_info(ctx, &info);
@@ -399,7 +403,7 @@ bool DecodeRows(spng_ctx* ctx, const spng_ihdr& header, const Source& source, co
                     why)) {
       return false;
     }
-    if (line % every == 0) ReportStageProgress(pixels * std::min(line, lines) / lines, pixels);
+    if (line % every == 0) progress(pixels * std::min(line, lines) / lines, pixels);
     if (result == SPNG_EOI) break;
   }
   // The chunks after the image data, so that the last IDAT's CRC is checked
@@ -409,7 +413,7 @@ bool DecodeRows(spng_ctx* ctx, const spng_ihdr& header, const Source& source, co
     *why = DecoderProblem(result, feed, &header);
     return false;
   }
-  ReportStageProgress(pixels, pixels);
+  progress(pixels, pixels);
   return true;
 }
 
@@ -461,63 +465,105 @@ bool UnfilterRgb8(uint8_t filter, const uint8_t* in, const uint8_t* prior, uint8
   }
 }
 
-Whole ReadRgb8Whole(const Chunks& chunks, uint64_t maxPixels, Image* image, std::string* why) {
+// The image data of an 8-bit RGB picture that the whole-buffer path can
+// read: the chunks whole, known, their CRCs right, IHDR first, the IDAT
+// chunks in one run, IEND last, no Adam7 or tRNS. Null to leave it to
+// libspng; otherwise the last IDAT chunk, with *dataBytes the image data's
+// length in all.
+const Piece* Rgb8ImageData(const Chunks& chunks, size_t* dataBytes) {
   const std::vector<Piece>& pieces = chunks.feed.pieces;
-  if (chunks.hasTrns || pieces.size() < 4) return Whole::kLeftToLibspng;
-  // The chunks: whole, known, CRCs right, IHDR first, the IDAT chunks in
-  // one run, IEND last.
-  size_t dataBytes = 0, runs = 0;
+  if (chunks.hasTrns || pieces.size() < 4) return nullptr;
+  size_t runs = 0;
   const Piece* single = nullptr;
   bool inData = false;
+  *dataBytes = 0;
   for (size_t i = 1; i < pieces.size(); ++i) {
     const Piece& piece = pieces[i];
-    if (piece.size < 12 || piece.size != 12 + static_cast<size_t>(Be32(piece.data))) return Whole::kLeftToLibspng;
+    if (piece.size < 12 || piece.size != 12 + static_cast<size_t>(Be32(piece.data))) return nullptr;
     const uint32_t length = Be32(piece.data);
     const uint8_t* type = piece.data + 4;
     const bool idat = memcmp(type, "IDAT", 4) == 0;
-    if ((i == 1) != (memcmp(type, "IHDR", 4) == 0)) return Whole::kLeftToLibspng;
-    if ((i + 1 == pieces.size()) != (memcmp(type, "IEND", 4) == 0)) return Whole::kLeftToLibspng;
-    if (!idat && i != 1 && i + 1 != pieces.size()) return Whole::kLeftToLibspng;  // PLTE, unknown ones
-    if (!ChunkCrcRight(piece.data, length)) return Whole::kLeftToLibspng;
+    if ((i == 1) != (memcmp(type, "IHDR", 4) == 0)) return nullptr;
+    if ((i + 1 == pieces.size()) != (memcmp(type, "IEND", 4) == 0)) return nullptr;
+    if (!idat && i != 1 && i + 1 != pieces.size()) return nullptr;  // PLTE, unknown ones
+    if (!ChunkCrcRight(piece.data, length)) return nullptr;
     if (idat && !inData) ++runs;
     inData = idat;
     if (idat) {
-      dataBytes += length;
+      *dataBytes += length;
       single = &piece;
     }
   }
   const uint8_t* header = pieces[1].data + 8;
   if (Be32(pieces[1].data) != 13 || header[8] != 8 || header[9] != 2 || header[10] != 0 || header[11] != 0 ||
-      header[12] != 0 || runs != 1) {
-    return Whole::kLeftToLibspng;
+      header[12] != 0 || runs != 1 || Be32(header) == 0 || Be32(header + 4) == 0) {
+    return nullptr;
   }
-  const uint32_t width = Be32(header), height = Be32(header + 4);
-  if (width == 0 || height == 0) return Whole::kLeftToLibspng;
-  if (!CheckDecodedSize(width, height, maxPixels, why)) return Whole::kRefused;
-  const size_t rowBytes = 3 * static_cast<size_t>(width);
-  const size_t filtered = (rowBytes + 1) * height;
-  std::vector<uint8_t> joined, zeros;
+  return single;
+}
+
+// The picture's buffer made to hold the filtered rows (3 × width + 1 bytes
+// each), and the image data joined into *joined when it comes in several
+// chunks. False, the picture emptied and `why` said, when memory runs out.
+bool ReserveRgb8(const Chunks& chunks, uint32_t width, uint32_t height, size_t dataBytes, const Piece& last,
+                 Image* image, std::vector<uint8_t>* joined, std::string* why) {
+  const std::vector<Piece>& pieces = chunks.feed.pieces;
   try {
     image->width = static_cast<int32_t>(width);
     image->height = static_cast<int32_t>(height);
     image->alpha.clear();
-    image->bgr.resize(filtered);
-    zeros.resize(rowBytes);
-    if (dataBytes != Be32(single->data)) {
-      joined.reserve(dataBytes);
+    image->bgr.resize((3 * static_cast<size_t>(width) + 1) * height);
+    if (dataBytes != Be32(last.data)) {
+      joined->reserve(dataBytes);
       for (size_t i = 2; i + 1 < pieces.size(); ++i) {
-        joined.insert(joined.end(), pieces[i].data + 8, pieces[i].data + pieces[i].size - 4);
+        joined->insert(joined->end(), pieces[i].data + 8, pieces[i].data + pieces[i].size - 4);
       }
     }
   } catch (const std::bad_alloc&) {
     *image = Image();
     *why = "there is not enough memory for its " + SizeText(width, height) + " pixels";
-    return Whole::kRefused;
+    return false;
   }
+  return true;
+}
+
+// The filtered rows in the picture's buffer unfiltered in place, each moved
+// up to its place in the 3 × width rows and turned to BGR. False at a
+// filter type PNG does not have.
+bool UnfilterRgb8Rows(uint32_t width, uint32_t height, const StageProgress& progress, Image* image) {
+  const size_t rowBytes = 3 * static_cast<size_t>(width);
+  const std::vector<uint8_t> zeros(rowBytes);
   const uint64_t pixels = static_cast<uint64_t>(width) * height;
-  ReportStageProgress(0, pixels);
+  const uint32_t every = std::max<uint32_t>(1, height / 64);
+  uint8_t* base = image->bgr.data();
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* in = base + static_cast<size_t>(y) * (rowBytes + 1);
+    uint8_t* out = base + static_cast<size_t>(y) * rowBytes;
+    if (!UnfilterRgb8(in[0], in + 1, y == 0 ? zeros.data() : out - rowBytes, out, rowBytes)) return false;
+    // The row above as BGR, now that this one, which read it as RGB, is done.
+    if (y > 0) RgbToBgr(out - rowBytes, out - rowBytes, width);
+    if ((y + 1) % every == 0) progress(static_cast<uint64_t>(y + 1) * width, pixels);
+  }
+  RgbToBgr(base + (height - 1) * rowBytes, base + (height - 1) * rowBytes, width);
+  image->bgr.resize(rowBytes * height);
+  return true;
+}
+
+Whole ReadRgb8Whole(const Chunks& chunks, uint64_t maxPixels, const StageProgress& progress, Image* image,
+                    std::string* why) {
+  size_t dataBytes = 0;
+  const Piece* last = Rgb8ImageData(chunks, &dataBytes);
+  if (!last) return Whole::kLeftToLibspng;
+  const uint8_t* header = chunks.feed.pieces[1].data + 8;
+  const uint32_t width = Be32(header), height = Be32(header + 4);
+  if (!CheckDecodedSize(width, height, maxPixels, why)) return Whole::kRefused;
+  std::vector<uint8_t> joined;
+  if (!ReserveRgb8(chunks, width, height, dataBytes, *last, image, &joined, why)) return Whole::kRefused;
+  const uint64_t pixels = static_cast<uint64_t>(width) * height;
+  progress(0, pixels);
   std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(libdeflate_alloc_decompressor());
-  const uint8_t* compressed = joined.empty() ? single->data + 8 : joined.data();
+  const uint8_t* compressed = joined.empty() ? last->data + 8 : joined.data();
+  const size_t filtered = image->bgr.size();
   size_t got = 0;
   if (!decompressor || libdeflate_zlib_decompress(decompressor.get(), compressed, dataBytes, image->bgr.data(),
                                                   filtered, &got) != LIBDEFLATE_SUCCESS ||
@@ -526,28 +572,20 @@ Whole ReadRgb8Whole(const Chunks& chunks, uint64_t maxPixels, Image* image, std:
     return Whole::kLeftToLibspng;
   }
   std::vector<uint8_t>().swap(joined);
-  const uint32_t every = std::max<uint32_t>(1, height / 64);
-  uint8_t* base = image->bgr.data();
-  for (uint32_t y = 0; y < height; ++y) {
-    const uint8_t* in = base + static_cast<size_t>(y) * (rowBytes + 1);
-    uint8_t* out = base + static_cast<size_t>(y) * rowBytes;
-    if (!UnfilterRgb8(in[0], in + 1, y == 0 ? zeros.data() : out - rowBytes, out, rowBytes)) {
-      *image = Image();
-      return Whole::kLeftToLibspng;
-    }
-    // The row above as BGR, now that this one, which read it as RGB, is done.
-    if (y > 0) RgbToBgr(out - rowBytes, out - rowBytes, width);
-    if ((y + 1) % every == 0) ReportStageProgress(static_cast<uint64_t>(y + 1) * width, pixels);
+  if (!UnfilterRgb8Rows(width, height, progress, image)) {
+    *image = Image();
+    return Whole::kLeftToLibspng;
   }
-  RgbToBgr(base + (height - 1) * rowBytes, base + (height - 1) * rowBytes, width);
-  image->bgr.resize(rowBytes * height);
-  ReportStageProgress(pixels, pixels);
+  progress(pixels, pixels);
   return Whole::kRead;
 }
 
 }  // namespace
 
-bool ReadPng(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage* decoded, std::string* why) {
+bool ReadPng(const ReadRequest& request, DecodedImage* decoded, std::string* why) {
+  const uint8_t* const data = request.data;
+  const size_t size = request.size;
+  const uint64_t maxPixels = request.maxPixels;
   why->clear();
   if (size < 8 || memcmp(data, kSignature, 8) != 0) {
     *why = "the file is corrupt (no PNG signature)";
@@ -555,7 +593,7 @@ bool ReadPng(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage*
   }
   Chunks chunks;
   WalkChunks(data, size, &chunks);
-  switch (ReadRgb8Whole(chunks, maxPixels, &decoded->image, why)) {
+  switch (ReadRgb8Whole(chunks, maxPixels, request.progress, &decoded->image, why)) {
     case Whole::kRead:
       decoded->resolution = decoded->container.resolution;
       decoded->frames = std::max<uint32_t>(1, decoded->container.frames);
@@ -589,7 +627,7 @@ bool ReadPng(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage*
   if (!PrepareSource(ctx.get(), header, chunks, &source, why)) return false;
   Image& image = decoded->image;
   if (!AllocateDecoded(&image, header.width, header.height, source.alpha, why)) return false;
-  if (!DecodeRows(ctx.get(), header, source, chunks.feed, &image, why)) {
+  if (!DecodeRows(ctx.get(), header, source, chunks.feed, request.progress, &image, why)) {
     image = Image();
     return false;
   }

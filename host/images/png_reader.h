@@ -14,12 +14,12 @@
 #include <cstdint>
 #include <string>
 
-#include "host/images/decoded_image.h"
+#include "host/images/codec_calls.h"
 
-// Decodes the PNG in `data` into decoded->image (BGR rows, plus an alpha
-// plane only when a pixel is not opaque) and sets decoded->resolution and
-// decoded->frames from decoded->container, which the container scan filled.
-// False with `why` in words ("the file is corrupt (...)") when the file
-// cannot be decoded or is larger than `maxPixels`. Reports progress through
-// ReportStageProgress.
-bool ReadPng(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage* decoded, std::string* why);
+// Decodes the PNG of the request into decoded->image (BGR rows, plus an
+// alpha plane only when a pixel is not opaque) and sets decoded->resolution
+// and decoded->frames from decoded->container, which the container scan
+// filled. False with `why` in words ("the file is corrupt (...)") when the
+// file cannot be decoded or is larger than request.maxPixels. Tells
+// request.progress of the rows as they are read.
+bool ReadPng(const ReadRequest& request, DecodedImage* decoded, std::string* why);

@@ -27,7 +27,7 @@ using png_fixture::Picture;
 bool Read(const std::string& png, DecodedImage* decoded, std::string* why, uint64_t maxPixels = uint64_t{1} << 28) {
   const uint8_t* data = reinterpret_cast<const uint8_t*>(png.data());
   decoded->container = ScanContainer(data, png.size());
-  return ReadPng(data, png.size(), maxPixels, decoded, why);
+  return ReadPng({data, png.size(), maxPixels, StageProgress()}, decoded, why);
 }
 
 std::vector<uint8_t> RgbaOf(const Image& image) {

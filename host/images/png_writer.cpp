@@ -6,14 +6,12 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <exception>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <thread>
 
 #include "host/images/byte_order.h"
-#include "host/images/stage_progress.h"
+#include "host/images/strip_workers.h"
 
 namespace {
 
@@ -257,38 +255,26 @@ void CompressStrip(const PngWriteOptions& options, bool last, Strip* strip, Stri
   strip->deflated.shrink_to_fit();
 }
 
-// Every strip compressed, on up to `threads` threads. The calling thread,
-// one of them, moves the progress line as the strips get done.
+// Every strip compressed, on up to `threads` threads, each with its own
+// compressors. The calling thread, one of them, moves the progress line as
+// the strips get done. Throws std::bad_alloc when memory runs out.
 void CompressStrips(const Image& image, int channels, const PngWriteOptions& options, int level,
                     std::vector<Strip>* strips, unsigned threads) {
-  std::atomic<size_t> next{0};
   std::atomic<uint64_t> rowsDone{0};
-  std::exception_ptr failure;
-  std::mutex failureLock;
   const uint64_t width = static_cast<uint64_t>(image.width), height = static_cast<uint64_t>(image.height);
-  const auto work = [&](bool reports) {
-    try {
-      StripWorker worker(image, channels, options, level);
-      for (size_t i; (i = next.fetch_add(1)) < strips->size();) {
-        CompressStrip(options, i + 1 == strips->size(), &(*strips)[i], &worker);
-        const uint64_t rows = rowsDone += (*strips)[i].rows;
-        if (reports) ReportStageProgress(rows * width, height * width);
-      }
-    } catch (...) {
-      std::lock_guard<std::mutex> hold(failureLock);
-      if (!failure) failure = std::current_exception();
-      next = strips->size();
-    }
+  std::vector<std::unique_ptr<StripWorker>> workers(threads);
+  StripPlan plan;
+  plan.parts = strips->size();
+  plan.threads = threads;
+  plan.work = [&](size_t i, unsigned thread, std::string*) {
+    if (!workers[thread]) workers[thread] = std::make_unique<StripWorker>(image, channels, options, level);
+    CompressStrip(options, i + 1 == strips->size(), &(*strips)[i], workers[thread].get());
+    rowsDone += (*strips)[i].rows;
+    return true;
   };
-  std::vector<std::thread> helpers;
-  try {
-    for (unsigned k = 1; k < threads; ++k) helpers.emplace_back(work, false);
-  } catch (const std::exception&) {
-    // Fewer helpers than asked: the strips are shared by those that started.
-  }
-  work(true);
-  for (std::thread& helper : helpers) helper.join();
-  if (failure) std::rethrow_exception(failure);
+  if (options.progress) plan.beside = [&] { (*options.progress)(rowsDone * width, height * width); };
+  std::string why;
+  RunStrips(plan, &why);  // its parts fail only by throwing
 }
 
 }  // namespace
@@ -406,7 +392,8 @@ std::vector<uint8_t> WritePng(const Image& image, const Resolution& resolution,
   const uint32_t stripRows = options.rowsPerStrip ? options.rowsPerStrip : PngStripRows(image.width, channels);
   std::vector<Strip> strips = CutIntoStrips(height, stripRows);
   unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
-  threads = static_cast<unsigned>(std::min<size_t>(threads, strips.size()));
+  const size_t perThread = (7 + 2 * size_t{stripRows}) * (static_cast<size_t>(channels) * std::max(image.width, 0) + 1);
+  threads = static_cast<unsigned>(std::min({size_t{threads}, strips.size(), std::max<size_t>(1, kPngThreadsMemory / perThread)}));
   CompressStrips(image, channels, options, level, &strips, threads);
 
   size_t streamSize = 2 + 4;
@@ -419,4 +406,15 @@ std::vector<uint8_t> WritePng(const Image& image, const Resolution& resolution,
   AppendImageData(level, &strips, &out);
   AppendChunk(&out, "IEND", nullptr, 0);
   return out;
+}
+
+bool WritePngFile(const WriteRequest& request, std::vector<uint8_t>* bytes, EncodeFindings*, std::string*) {
+  PngWriteOptions png;
+  png.level = request.options.pngLevel;
+  png.threads = request.options.threads;
+  png.progress = &request.progress;
+  const Metadata* metadata = request.metadata;
+  *bytes = WritePng(request.image, request.resolution,
+                    metadata ? PngMetadataChunks(*metadata) : std::vector<PngChunkData>{}, png);
+  return true;
 }

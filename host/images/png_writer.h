@@ -14,10 +14,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/images/container.h"
+#include "host/images/codec_calls.h"
+#include "host/images/container_info.h"
 #include "host/images/encode_options.h"
 #include "host/images/image.h"
 #include "host/images/metadata_embed.h"
+#include "host/images/stage_progress.h"
 
 // How each strip is deflated. kAdaptive: a probe of the strip's start,
 // run-length coded, tells grain (photographs) from the rest; grain gets
@@ -36,12 +38,20 @@ struct PngWriteOptions {
   // parallel deflate may be; measured: no smaller on photographs (within
   // 0.01 %), 0.1 % on a screenshot, about 10 % more time. Off unless asked.
   bool primeStrips = false;
+  // Hears of the strips as they are compressed, on the calling thread.
+  const StageProgress* progress = nullptr;
 };
 
 // Rows in each strip of a picture `width` pixels wide with `channels` (3 or
 // 4) bytes a pixel: about kPngStripBytes of filtered data, at least one row.
 constexpr size_t kPngStripBytes = 512 * 1024;
 uint32_t PngStripRows(int32_t width, int channels);
+
+// What the threads' own rows may take in all: each holds seven rows of
+// the filter's and a strip (at least one row) with its deflated bytes, so a
+// picture of very wide rows (16777216 pixels across: 50 MB a row) is
+// written on as many threads as this holds, at least one.
+constexpr size_t kPngThreadsMemory = size_t{256} << 20;
 
 // Largest IDAT chunk the writer makes.
 constexpr size_t kPngIdatMax = 1 << 20;
@@ -52,6 +62,10 @@ constexpr size_t kPngIdatMax = 1 << 20;
 // out (on any thread).
 std::vector<uint8_t> WritePng(const Image& image, const Resolution& resolution,
                               const std::vector<PngChunkData>& chunks, const PngWriteOptions& options);
+
+// The same as the format table calls it: the metadata as chunks (none when
+// null), the level and threads of the request's options.
+bool WritePngFile(const WriteRequest& request, std::vector<uint8_t>* bytes, EncodeFindings* findings, std::string* why);
 
 // Pixels per metre for pHYs from a resolution (unit 1), or the aspect's two
 // numbers (unit 0); false for kNone or values that do not fit.

@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "host/images/container.h"
 #include "tests/support/png_read_for_tests.h"
+#include "tests/support/test_bytes.h"
 #include "tests/support/image_bgra.h"
 
 namespace {
@@ -152,7 +154,10 @@ TEST(PngWriter, ALargeImageHasSeveralBoundedIdatChunks) {
 TEST(PngWriter, MetadataChunksThenPhysBeforeTheImageData) {
   const Image image = Picture(40, 30, false);
   const std::vector<PngChunkData> chunks = {
-      {"iCCP", {'p', 0, 0, 0x78, 0x01}}, {"eXIf", {'M', 'M', 0, 42}}, {"tEXt", {'k', 0, 'v'}}, {"gAMA", {0, 0, 0xB1, 0x8F}}};
+      {"iCCP", test_bytes::AsBytes(std::string("p\0\0", 3) + test_bytes::StoredZlib(test_bytes::IccProfile(128, 'p')))},
+      {"eXIf", {'M', 'M', 0, 42, 0, 0, 0, 8}},
+      {"tEXt", {'k', 0, 'v'}},
+      {"gAMA", {0, 0, 0xB1, 0x8F}}};
   Resolution resolution;
   resolution.unit = Resolution::Unit::kPerMetre;
   resolution.x = 2835, resolution.y = 3780;

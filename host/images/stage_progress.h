@@ -1,24 +1,26 @@
-// How far the long stages of one image have gone, for its progress line.
-// Decoding and encoding call ReportStageProgress as they get through the
-// pixels (for an image of `total` pixels, `done` of them so far); whoever
-// wants to hear of it on that thread holds a StageListener meanwhile.
+// How far a reader or a writer has got with one image, for its progress
+// line: handed to the codec with the call, and told `done` of `total` as it
+// gets through the pixels (or through its own steps; the caller looks only
+// at the ratio). Called on the thread that made the call, never on a
+// helper thread of the codec's.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
-void ReportStageProgress(uint64_t done, uint64_t total);
-
-class StageListener {
+class StageProgress {
  public:
   using Heard = std::function<void(uint64_t done, uint64_t total)>;
-  explicit StageListener(Heard heard);
-  StageListener(const StageListener&) = delete;
-  StageListener& operator=(const StageListener&) = delete;
-  ~StageListener();
+
+  // Nobody listens.
+  StageProgress() = default;
+  explicit StageProgress(Heard heard) : heard_(std::move(heard)) {}
+
+  void operator()(uint64_t done, uint64_t total) const {
+    if (heard_) heard_(done, total);
+  }
 
  private:
   Heard heard_;
-  StageListener* previous_;
-  friend void ReportStageProgress(uint64_t done, uint64_t total);
 };

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/images/byte_order.h"
-#include "host/images/container.h"
+#include "host/images/container_info.h"
 
 // A TIFF structure's header, in either byte order.
 inline bool IsTiff(const uint8_t* data, size_t size) {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "host/images/container.h"
+#include "host/images/container_info.h"
 #include "host/images/image.h"
 
 // Clips each block to the picture. Throws std::bad_alloc (the alpha plane).

@@ -8,7 +8,6 @@
 #include <new>
 #include <vector>
 
-#include "host/images/stage_progress.h"
 
 namespace {
 
@@ -27,8 +26,8 @@ std::string StatusText(VP8StatusCode status, uint32_t width, uint32_t height) {
 struct DemuxDeleter {
   void operator()(WebPDemuxer* demux) const { WebPDemuxDelete(demux); }
 };
-struct AnimDecoderDeleter {
-  void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
+struct IteratorReleaser {
+  void operator()(WebPIterator* iterator) const { WebPDemuxReleaseIterator(iterator); }
 };
 struct IdecDeleter {
   void operator()(WebPIDecoder* decoder) const { WebPIDelete(decoder); }
@@ -40,7 +39,7 @@ void TakeChunks(const WebPDemuxer* demux, DecodedImage* decoded) {
   Metadata& metadata = decoded->container.metadata;
   const auto chunk = [&](const char* name, MetadataKind kind, auto* out) {
     WebPChunkIterator iterator;
-    if (!WebPDemuxGetChunk(demux, name, 1, &iterator)) return;
+    if ((metadata.broken & kind) || !WebPDemuxGetChunk(demux, name, 1, &iterator)) return;
     const uint8_t* bytes = iterator.chunk.bytes;
     size_t size = iterator.chunk.size;
     if (kind == kExif && size >= 6 && std::equal(bytes, bytes + 6, "Exif\0\0")) {
@@ -55,43 +54,6 @@ void TakeChunks(const WebPDemuxer* demux, DecodedImage* decoded) {
   chunk("EXIF", kExif, &metadata.exif);
   chunk("XMP ", kXmp, &metadata.xmp);
   decoded->frames = std::max<uint32_t>(decoded->frames, WebPDemuxGetI(demux, WEBP_FF_FRAME_COUNT));
-}
-
-// An animation's first frame as a viewer shows it: on the canvas, which is
-// transparent where the frame does not cover it.
-bool ReadFirstFrame(const WebPData& file, DecodedImage* decoded, std::string* why) {
-  WebPAnimDecoderOptions options;
-  if (!WebPAnimDecoderOptionsInit(&options)) {
-    *why = "libwebp cannot be used (its version differs)";
-    return false;
-  }
-  options.color_mode = MODE_BGRA;
-  const std::unique_ptr<WebPAnimDecoder, AnimDecoderDeleter> decoder(WebPAnimDecoderNew(&file, &options));
-  WebPAnimInfo info;
-  if (!decoder || !WebPAnimDecoderGetInfo(decoder.get(), &info)) {
-    *why = "the file is corrupt (its animation cannot be read)";
-    return false;
-  }
-  uint8_t* canvas = nullptr;
-  int timestamp = 0;
-  const uint64_t pixels = static_cast<uint64_t>(info.canvas_width) * info.canvas_height;
-  ReportStageProgress(0, pixels);
-  if (!WebPAnimDecoderGetNext(decoder.get(), &canvas, &timestamp)) {
-    *why = "the file is corrupt (its first frame cannot be decoded)";
-    return false;
-  }
-  if (!AllocateDecoded(&decoded->image, info.canvas_width, info.canvas_height, false, why)) return false;
-  try {
-    for (uint32_t row = 0; row < info.canvas_height; ++row) {
-      RowFromBgra(&decoded->image, static_cast<int32_t>(row), canvas + 4 * static_cast<size_t>(info.canvas_width) * row);
-    }
-  } catch (const std::bad_alloc&) {
-    decoded->image = Image();
-    *why = "there is not enough memory for its " + SizeText(info.canvas_width, info.canvas_height) + " pixels";
-    return false;
-  }
-  ReportStageProgress(pixels, pixels);
-  return true;
 }
 
 // BGRA pixels decoded into the picture's own rows, four bytes apart, split
@@ -118,8 +80,11 @@ void SplitAlpha(Image* image) {
 // A still picture, decoded by libwebp straight into the rows (3-byte BGR;
 // with alpha, 4-byte BGRA split afterwards), fed to its incremental decoder
 // a part at a time so that the progress line moves.
-bool ReadStill(const uint8_t* data, size_t size, const WebPBitstreamFeatures& features, DecodedImage* decoded,
+bool ReadStill(const ReadRequest& request, const WebPBitstreamFeatures& features, DecodedImage* decoded,
                std::string* why) {
+  const uint8_t* const data = request.data;
+  const size_t size = request.size;
+  const StageProgress& progress = request.progress;
   const uint32_t width = static_cast<uint32_t>(features.width), height = static_cast<uint32_t>(features.height);
   const bool alpha = features.has_alpha != 0;
   Image& image = decoded->image;
@@ -148,7 +113,7 @@ bool ReadStill(const uint8_t* data, size_t size, const WebPBitstreamFeatures& fe
     *why = StatusText(VP8_STATUS_OUT_OF_MEMORY, width, height);
     return false;
   }
-  ReportStageProgress(0, pixels);
+  progress(0, pixels);
   // In at least 32 parts, so that a progress line moves.
   const size_t part = std::max<size_t>(size / 32, 64 << 10);
   VP8StatusCode status = VP8_STATUS_SUSPENDED;
@@ -156,7 +121,7 @@ bool ReadStill(const uint8_t* data, size_t size, const WebPBitstreamFeatures& fe
     status = WebPIUpdate(decoder.get(), data, fed);
     int rows = 0;
     if (WebPIDecGetRGB(decoder.get(), &rows, nullptr, nullptr, nullptr)) {
-      ReportStageProgress(static_cast<uint64_t>(rows) * width, pixels);
+      progress(static_cast<uint64_t>(rows) * width, pixels);
     }
     if (fed == size && status == VP8_STATUS_SUSPENDED) break;
   }
@@ -166,13 +131,66 @@ bool ReadStill(const uint8_t* data, size_t size, const WebPBitstreamFeatures& fe
     return false;
   }
   if (alpha) SplitAlpha(&image);
-  ReportStageProgress(pixels, pixels);
+  progress(pixels, pixels);
   return true;
+}
+
+// The frame `piece` on a canvas of `width` × `height` at (x, y), the rest
+// transparent black.
+bool PlaceOnCanvas(const Image& piece, uint32_t x, uint32_t y, uint32_t width, uint32_t height, Image* canvas,
+                   std::string* why) {
+  if (!AllocateDecoded(canvas, width, height, true, why)) return false;
+  std::fill(canvas->alpha.begin(), canvas->alpha.end(), uint8_t{0});
+  for (int32_t row = 0; row < piece.height; ++row) {
+    const size_t at = static_cast<size_t>(y + static_cast<uint32_t>(row)) * width + x;
+    std::copy_n(piece.Row(row), 3 * static_cast<size_t>(piece.width), canvas->bgr.data() + 3 * at);
+    for (int32_t column = 0; column < piece.width; ++column) {
+      canvas->alpha[at + static_cast<size_t>(column)] = piece.AlphaAt(static_cast<size_t>(row) * piece.width + column);
+    }
+  }
+  return true;
+}
+
+// An animation's first frame as a viewer shows it: on the canvas, which is
+// transparent black where the frame does not cover it (the first frame is
+// drawn as it is, never blended). The frame is decoded alone, straight into
+// the picture where it covers the canvas: no canvas of libwebp's own is
+// made, so a canvas of 16777216 × 16 with a 1 × 1 frame costs the picture
+// and nothing more.
+bool ReadFirstFrame(const WebPDemuxer* demux, const ReadRequest& request, DecodedImage* decoded, std::string* why) {
+  WebPIterator frame;
+  if (!WebPDemuxGetFrame(demux, 1, &frame)) {
+    *why = "the file is corrupt (its animation cannot be read)";
+    return false;
+  }
+  const std::unique_ptr<WebPIterator, IteratorReleaser> release(&frame);
+  const uint32_t width = WebPDemuxGetI(demux, WEBP_FF_CANVAS_WIDTH), height = WebPDemuxGetI(demux, WEBP_FF_CANVAS_HEIGHT);
+  const uint32_t x = static_cast<uint32_t>(frame.x_offset), y = static_cast<uint32_t>(frame.y_offset);
+  WebPBitstreamFeatures features;
+  const VP8StatusCode status = WebPGetFeatures(frame.fragment.bytes, frame.fragment.size, &features);
+  if (status != VP8_STATUS_OK) {
+    *why = StatusText(status, width, height);
+    return false;
+  }
+  if (features.width != frame.width || features.height != frame.height ||
+      x + static_cast<uint64_t>(frame.width) > width || y + static_cast<uint64_t>(frame.height) > height) {
+    *why = "the file is corrupt (its first frame does not fit its canvas)";
+    return false;
+  }
+  const ReadRequest fragment = {frame.fragment.bytes, frame.fragment.size, request.maxPixels, request.progress};
+  if (x == 0 && y == 0 && static_cast<uint32_t>(frame.width) == width && static_cast<uint32_t>(frame.height) == height) {
+    return ReadStill(fragment, features, decoded, why);
+  }
+  DecodedImage piece;
+  if (!ReadStill(fragment, features, &piece, why)) return false;
+  return PlaceOnCanvas(piece.image, x, y, width, height, &decoded->image, why);
 }
 
 }  // namespace
 
-bool ReadWebp(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage* decoded, std::string* why) {
+bool ReadWebp(const ReadRequest& request, DecodedImage* decoded, std::string* why) {
+  const uint8_t* const data = request.data;
+  const size_t size = request.size;
   WebPBitstreamFeatures features;
   const VP8StatusCode status = WebPGetFeatures(data, size, &features);
   if (status != VP8_STATUS_OK) {
@@ -183,7 +201,8 @@ bool ReadWebp(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage
     *why = "the image has no pixels";
     return false;
   }
-  if (!CheckDecodedSize(static_cast<uint64_t>(features.width), static_cast<uint64_t>(features.height), maxPixels, why)) {
+  if (!CheckDecodedSize(static_cast<uint64_t>(features.width), static_cast<uint64_t>(features.height), request.maxPixels,
+                        why)) {
     return false;
   }
   decoded->frames = decoded->container.frames;
@@ -196,7 +215,7 @@ bool ReadWebp(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage
       *why = "the file is corrupt (its animation cannot be read)";
       return false;
     }
-    return ReadFirstFrame(file, decoded, why);
+    return ReadFirstFrame(demux.get(), request, decoded, why);
   }
-  return ReadStill(data, size, features, decoded, why);
+  return ReadStill(request, features, decoded, why);
 }

@@ -7,12 +7,13 @@
 #include <cstdint>
 #include <string>
 
-#include "host/images/decoded_image.h"
+#include "host/images/codec_calls.h"
 
-// Decodes `data` into `decoded->image`, straight into its rows (an alpha
-// plane only where a pixel is not opaque), with the frame count, the
-// resolution the scan found (`decoded->container` holds the scan's account)
-// and the colour profile, EXIF and XMP where the scan left them out. False
-// with the reason in words when the file is larger than `maxPixels`, broken,
-// cut short, or memory runs out.
-bool ReadWebp(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage* decoded, std::string* why);
+// Decodes the request's bytes into `decoded->image`, straight into its
+// rows (an alpha plane only where a pixel is not opaque), with the frame
+// count, the resolution the scan found (`decoded->container` holds the
+// scan's account) and the colour profile, EXIF and XMP where the scan left
+// them out, telling request.progress of the rows. False with the reason in
+// words when the file is larger than request.maxPixels, broken, cut short,
+// or memory runs out.
+bool ReadWebp(const ReadRequest& request, DecodedImage* decoded, std::string* why);

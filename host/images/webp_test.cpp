@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 #include <webp/encode.h>
+#include <webp/demux.h>
 #include <webp/mux.h>
 
 #include <csetjmp>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "host/images/container.h"
 #include "host/images/jpeg_errors.h"
 #include "host/images/jpeg_writer.h"
 #include "host/images/webp_reader.h"
@@ -65,7 +67,7 @@ bool Decode(const Bytes& file, DecodedImage* decoded, std::string* why, uint64_t
     return false;
   }
   EXPECT_EQ(decoded->container.container, Container::kWebp);
-  return ReadWebp(file.data(), file.size(), maxPixels, decoded, why);
+  return ReadWebp({file.data(), file.size(), maxPixels, StageProgress()}, decoded, why);
 }
 
 std::string TempPath(const std::string& name) { return testing::TempDir() + "wzq-webp-" + name; }
@@ -172,6 +174,73 @@ TEST(WebpReader, AnAnimationGivesItsFirstFrameAndItsFrameCount) {
   EXPECT_EQ(BgraOf(decoded.image), BgraOf(first));
 }
 
+// An animation assembled from `frames` (each a still WebP and where it lies)
+// on a canvas of `width` × `height`.
+Bytes Animation(uint32_t width, uint32_t height, const std::vector<std::pair<Bytes, std::pair<int, int>>>& frames) {
+  WebPMux* mux = WebPMuxNew();
+  for (const auto& frame : frames) {
+    WebPMuxFrameInfo info = {};
+    info.bitstream = {frame.first.data(), frame.first.size()};
+    info.x_offset = frame.second.first, info.y_offset = frame.second.second;
+    info.duration = 100;
+    info.id = WEBP_CHUNK_ANMF;
+    info.dispose_method = WEBP_MUX_DISPOSE_NONE;
+    info.blend_method = WEBP_MUX_BLEND;
+    EXPECT_EQ(WebPMuxPushFrame(mux, &info, 1), WEBP_MUX_OK);
+  }
+  const WebPMuxAnimParams params = {0, 0};
+  EXPECT_EQ(WebPMuxSetAnimationParams(mux, &params), WEBP_MUX_OK);
+  EXPECT_EQ(WebPMuxSetCanvasSize(mux, static_cast<int>(width), static_cast<int>(height)), WEBP_MUX_OK);
+  WebPData assembled;
+  WebPDataInit(&assembled);
+  EXPECT_EQ(WebPMuxAssemble(mux, &assembled), WEBP_MUX_OK);
+  Bytes file(assembled.bytes, assembled.bytes + assembled.size);
+  WebPDataClear(&assembled);
+  WebPMuxDelete(mux);
+  return file;
+}
+
+// libwebp's animation decoder's first canvas, as blue, green, red, alpha.
+Bytes FirstCanvasOfLibwebp(const Bytes& file) {
+  WebPAnimDecoderOptions options;
+  WebPAnimDecoderOptionsInit(&options);
+  options.color_mode = MODE_BGRA;
+  const WebPData data = {file.data(), file.size()};
+  WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+  WebPAnimInfo info;
+  uint8_t* canvas = nullptr;
+  int timestamp = 0;
+  Bytes pixels;
+  if (decoder && WebPAnimDecoderGetInfo(decoder, &info) && WebPAnimDecoderGetNext(decoder, &canvas, &timestamp)) {
+    pixels.assign(canvas, canvas + 4 * size_t{info.canvas_width} * info.canvas_height);
+  }
+  WebPAnimDecoderDelete(decoder);
+  return pixels;
+}
+
+// A first frame smaller than the canvas lies where its offset says on a
+// transparent black canvas, as libwebp's own animation decoder composes it.
+TEST(WebpReader, AFirstFrameSmallerThanItsCanvasIsPlacedOnIt) {
+  const Bytes lossless = EncodeWithLibwebp(TestPicture(20, 10, true), true);
+  const Bytes lossy = EncodeWithLibwebp(TestPicture(22, 12, false), false);
+  const struct {
+    const char* name;
+    Bytes file;
+  } cases[] = {
+      {"lossless with alpha at (6, 4)", Animation(64, 32, {{lossless, {6, 4}}, {lossy, {0, 0}}})},
+      {"lossy at the far corner", Animation(64, 32, {{lossy, {42, 20}}, {lossless, {0, 0}}})},
+  };
+  for (const auto& c : cases) {
+    DecodedImage decoded;
+    std::string why;
+    ASSERT_TRUE(Decode(c.file, &decoded, &why)) << c.name << ": " << why;
+    EXPECT_EQ(decoded.frames, 2u) << c.name;
+    ASSERT_EQ(decoded.image.width, 64) << c.name;
+    ASSERT_EQ(decoded.image.height, 32) << c.name;
+    EXPECT_EQ(BgraOf(decoded.image), FirstCanvasOfLibwebp(c.file)) << c.name;
+  }
+}
+
 TEST(WebpReader, WhatCannotBeDecodedIsSaidInWords) {
   const Bytes lossy = EncodeWithLibwebp(TestPicture(64, 64, false), false);
   const Bytes lossless = EncodeWithLibwebp(TestPicture(64, 64, false), true);
@@ -207,10 +276,29 @@ TEST(WebpReader, WhatCannotBeDecodedIsSaidInWords) {
   }
 }
 
+// The scan weighs a lossy frame's first partition against its macroblocks:
+// the smallest frames libwebp's encoder makes, of one colour at its lowest
+// quality with and without alpha, still pass it and decode.
+TEST(WebpReader, TheSmallestLossyFramesPassTheScanAndDecode) {
+  for (const uint8_t alpha : {uint8_t{255}, uint8_t{128}}) {
+    const int side = 2048;
+    Bytes bgra(4 * size_t{side} * side, 200);
+    for (size_t i = 3; i < bgra.size(); i += 4) bgra[i] = alpha;
+    uint8_t* out = nullptr;
+    const size_t size = WebPEncodeBGRA(bgra.data(), side, side, 4 * side, 0, &out);
+    const Bytes file(out, out + size);
+    WebPFree(out);
+    DecodedImage decoded;
+    std::string why;
+    EXPECT_TRUE(Decode(file, &decoded, &why)) << why << " (" << size << " bytes)";
+    EXPECT_EQ(decoded.image.width, side) << size << " bytes";
+  }
+}
+
 Bytes Write(const Image& image, const EncodeOptions& options, const Metadata* metadata = nullptr) {
   Bytes bytes;
   std::string why;
-  EXPECT_TRUE(WriteWebp(image, options, metadata, &bytes, &why)) << why;
+  EXPECT_TRUE(WriteWebpFile({image, options, Resolution{}, metadata, StageProgress()}, &bytes, nullptr, &why)) << why;
   return bytes;
 }
 
@@ -293,7 +381,7 @@ void JpegLineError(const Image& picture, ChromaSubsampling subsampling, int* wor
   jpeg.jpegSubsampling = subsampling;
   Bytes bytes;
   std::string why;
-  ASSERT_TRUE(WriteJpeg(picture, jpeg, Resolution{}, {}, &bytes, &why)) << why;
+  ASSERT_TRUE(WriteJpeg(picture, jpeg, Resolution{}, {}, StageProgress(), &bytes, &why)) << why;
   LineError(ReadJpeg(bytes), 16, worst, mean);
 }
 
@@ -362,7 +450,7 @@ TEST(WebpWriter, HalfTheColourResolutionIsVp8WithTheSharpConversion) {
 TEST(WebpWriter, ProfileExifAndXmpGoIntoTheirChunks) {
   Metadata metadata;
   metadata.kinds = kColourProfile | kExif | kXmp | kText;
-  metadata.icc.assign(300, 0x42);
+  metadata.icc = test_bytes::AsBytes(test_bytes::IccProfile(300, 0x42));
   const std::string exif = std::string("II*\0", 4) + std::string("\x08\0\0\0\0\0\0\0\0\0", 10);
   metadata.exif.assign(exif.begin(), exif.end());
   metadata.xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
@@ -381,7 +469,7 @@ TEST(WebpWriter, ProfileExifAndXmpGoIntoTheirChunks) {
     // What libwebp's demux finds, through the reader alone.
     DecodedImage decoded;
     std::string why;
-    ASSERT_TRUE(ReadWebp(file.data(), file.size(), uint64_t{1} << 28, &decoded, &why)) << why;
+    ASSERT_TRUE(ReadWebp({file.data(), file.size(), uint64_t{1} << 28, StageProgress()}, &decoded, &why)) << why;
     EXPECT_EQ(decoded.container.metadata.icc, metadata.icc);
     EXPECT_EQ(decoded.container.metadata.exif, metadata.exif);
     EXPECT_EQ(decoded.container.metadata.xmp, metadata.xmp);
@@ -396,7 +484,7 @@ TEST(WebpWriter, WhatWebpCannotHoldIsRefusedInWords) {
   ResizeImage(&wide, 16384, 2);
   Bytes bytes;
   std::string why;
-  EXPECT_FALSE(WriteWebp(wide, EncodeOptions{}, nullptr, &bytes, &why));
+  EXPECT_FALSE(WriteWebpFile({wide, EncodeOptions{}, Resolution{}, nullptr, StageProgress()}, &bytes, nullptr, &why));
   EXPECT_EQ(why, "a WebP file holds at most 16383 pixels across and down, and this image is 16384 \xC3\x97 2");
 }
 

@@ -6,7 +6,6 @@
 #include <memory>
 #include <new>
 
-#include "host/images/stage_progress.h"
 
 namespace {
 
@@ -28,8 +27,10 @@ int AppendBytes(const uint8_t* data, size_t size, const WebPPicture* picture) {
   }
 }
 
-int Progress(int percent, const WebPPicture*) {
-  ReportStageProgress(static_cast<uint64_t>(percent), 100);
+// libwebp's percentage, to whoever the call's progress tells; libwebp calls
+// it on the encoding thread only.
+int Progress(int percent, const WebPPicture* picture) {
+  (*static_cast<const StageProgress*>(picture->user_data))(static_cast<uint64_t>(percent), 100);
   return 1;
 }
 
@@ -118,11 +119,12 @@ bool AddMetadata(const Metadata& metadata, std::vector<uint8_t>* bytes, std::str
 
 }  // namespace
 
-bool WriteWebp(const Image& image, const EncodeOptions& options, const Metadata* metadata, std::vector<uint8_t>* bytes,
-               std::string* why) {
+bool WriteWebpFile(const WriteRequest& request, std::vector<uint8_t>* bytes, EncodeFindings*, std::string* why) {
+  const Image& image = request.image;
+  const EncodeOptions& options = request.options;
+  const Metadata* metadata = request.metadata;
   if (image.width > kMaxWebpSide || image.height > kMaxWebpSide) {
-    *why = "a WebP file holds at most " + std::to_string(kMaxWebpSide) + " pixels across and down, and this image is " +
-           SizeText(static_cast<uint64_t>(image.width), static_cast<uint64_t>(image.height));
+    *why = SideLimitText("WebP", kMaxWebpSide, image.width, image.height);
     return false;
   }
   WebPConfig config;
@@ -140,7 +142,8 @@ bool WriteWebp(const Image& image, const EncodeOptions& options, const Metadata*
   picture.writer = AppendBytes;
   picture.custom_ptr = bytes;
   picture.progress_hook = Progress;
-  ReportStageProgress(0, 100);
+  picture.user_data = const_cast<StageProgress*>(&request.progress);
+  request.progress(0, 100);
   if (!WebPEncode(&config, &picture)) {
     *why = EncodeErrorText(picture.error_code);
     return false;

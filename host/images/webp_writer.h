@@ -12,18 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "host/images/container.h"
-#include "host/images/encode_options.h"
-#include "host/images/image.h"
+#include "host/images/codec_calls.h"
 
 // WebP stores each side in 14 bits.
 constexpr int32_t kMaxWebpSide = 16383;
 
-// Encodes `image` (with its alpha plane, when it has one) into `bytes`:
-// lossless by default; near-lossless at `options.jpegQuality` when
-// `options.qualityGiven`; VP8 at `options.jpegQuality` when
-// `options.jpegSubsampling` is 4:2:2 or 4:2:0. `metadata` may be null.
-// False with the reason in words when the image is too large for WebP or
-// memory runs out.
-bool WriteWebp(const Image& image, const EncodeOptions& options, const Metadata* metadata, std::vector<uint8_t>* bytes,
-               std::string* why);
+// Encodes the request's image (with its alpha plane, when it has one) into
+// `bytes`: lossless by default; near-lossless at options.jpegQuality when
+// options.qualityGiven; VP8 at options.jpegQuality when
+// options.jpegSubsampling is 4:2:2 or 4:2:0. The metadata may be null.
+// Tells the request's progress libwebp's percentage. False with the reason
+// in words when the image is too large for WebP or memory runs out.
+bool WriteWebpFile(const WriteRequest& request, std::vector<uint8_t>* bytes, EncodeFindings* findings, std::string* why);

@@ -1,6 +1,6 @@
-// Windows' imaging component (WIC): decoding any format the system knows
-// into the host's Image, and encoding an Image into PNG, JPEG, BMP, TIFF or
-// GIF bytes.
+// Windows' imaging component (WIC): decoding the formats the system knows
+// and the host has no reader of its own for into the host's Image, and
+// encoding an Image into BMP or TIFF bytes.
 #pragma once
 
 #include <windows.h>
@@ -10,11 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/images/container.h"
-#include "host/images/decoded_image.h"
-#include "host/images/encode_options.h"
-#include "host/images/image.h"
-#include "host/images/output_format.h"
+#include "host/images/system_imaging.h"
 
 // Owns one COM reference and releases it.
 template <typename T>
@@ -56,23 +52,19 @@ class Imaging {
   Com<IWICImagingFactory> factory_;
 };
 
-// Reads the first frame of an image file. The header is read first: an
-// image of more than `maxPixels` pixels is refused, and a truncated or
-// broken file is an error, before the decoder sees either. Errors say why
-// in words, without the file's name.
-bool DecodeImageFile(const Imaging& imaging, const std::wstring& path, uint64_t maxPixels, DecodedImage* decoded,
-                     std::string* why);
-// The same for a file's bytes already in memory (standard input, say).
-bool DecodeImageBytes(const Imaging& imaging, const uint8_t* data, size_t size, uint64_t maxPixels,
-                      DecodedImage* decoded, std::string* why);
+// The imaging component as the system's imaging of the format table: the
+// formats the host has no reader or writer of its own for. One per thread
+// that decodes or encodes; Start before use.
+class WicImaging : public SystemImaging {
+ public:
+  bool Start(std::string* why) { return imaging_.Start(why); }
+  bool Read(const ReadRequest& request, DecodedImage* decoded, std::string* why) override;
+  bool Write(const WriteRequest& request, std::vector<uint8_t>* bytes, std::string* why) override;
+  bool Reads(ImageFormat format) const override;
 
-// Encodes `image` (with its alpha where the format keeps it and the image
-// has any). `metadata`, when given, is carried over as far as the system's
-// encoder and the format allow. *findings, when given, hears what the
-// encoder found.
-bool EncodeImage(const Imaging& imaging, const Image& image, const EncodeOptions& options,
-                 const Resolution& resolution, const Metadata* metadata, std::vector<uint8_t>* bytes,
-                 EncodeFindings* findings, std::string* why);
+ private:
+  Imaging imaging_;
+};
 
 // "0x88982F07" and what the imaging component's code means, for messages.
 std::string ImagingErrorText(HRESULT result);

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/cli/command_line.h"
 #include "host/run/codec.h"
@@ -26,6 +27,16 @@ class Preparation {
   // The plug-in, loaded and handed `settings`; null with the whole message.
   virtual std::unique_ptr<Filter> StartFilter(const FilterSettings& settings, std::string* message) = 0;
 };
+
+// The inputs the plan refused before any work, as the reporter counts
+// them: its failures, and the inputs of a format this build does not read,
+// each named with its format.
+std::vector<StepResult> RefusalsOf(const Plan& plan);
+
+// A warning for each encoder's choice given (--quality, --subsampling,
+// --progressive, --png-level) that none of `formats`' writers takes, naming
+// the formats that do, as the format table lists them.
+std::vector<std::string> ChoicesNoOutputTakes(const EncodeOptions& asked, const std::vector<OutputFormat>& formats);
 
 // Runs `plan` and returns the exit status: 0 when every image was
 // written, 1 when one failed (or was skipped) or the run could not start.

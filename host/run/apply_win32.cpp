@@ -7,6 +7,8 @@
 #include "host/run/interrupt_win32.h"
 #include "host/run/plan.h"
 #include "host/run/platform_win32.h"
+#include "host/run/report_file_win32.h"
+#include "host/run/shard.h"
 #include "host/run/survey_win32.h"
 #include "host/system/files_win32.h"
 #include "host/system/text_win32.h"
@@ -95,9 +97,39 @@ Plan PlanFor(const FilterRequest& request) {
   wanted.suffix = request.suffix;
   wanted.recursive = request.recursive;
   wanted.outputIsFolder = request.output != kStandardStream && NamesFolder(request.output);
+  std::string why;
+  const std::shared_ptr<Codec> codec = WindowsCodecs().ForThisThread(&why);  // which codecs the system has
+  if (codec) wanted.reads = [codec](ImageFormat format) { return codec->Reads(format); };
   std::vector<InputListing> listings;
   for (const std::string& input : request.inputs) listings.push_back(Survey(input, request.recursive, request.outDir));
-  return MakePlan(wanted, listings, FileSystemAnswersHere());
+  Plan plan = MakePlan(wanted, listings, FileSystemAnswersHere());
+  if (plan.usageError.empty()) TakeShard(&plan, request.shardIndex, request.shardCount);
+  return plan;
+}
+
+// The report's lines of the inputs that end before any work: refused, or
+// left out as earlier outputs.
+std::vector<RecordEntry> EntriesBeforeWork(const Plan& plan) {
+  std::vector<RecordEntry> entries;
+  const auto now = std::chrono::system_clock::now();
+  const std::vector<StepResult> refusals = RefusalsOf(plan);  // the failures, then the inputs not read
+  for (size_t i = 0; i < refusals.size(); ++i) {
+    RecordEntry entry;
+    if (i >= plan.failures.size()) entry.input = plan.unread[i - plan.failures.size()].input;
+    entry.status = "failed";
+    entry.reason = refusals[i].message;
+    entry.ended = now;
+    entries.push_back(entry);
+  }
+  for (const EarlierOutput& e : plan.earlierOutputs) {
+    RecordEntry entry;
+    entry.input = e.input;
+    entry.status = "skipped";
+    entry.reason = "an earlier output, made from " + e.madeFrom;
+    entry.ended = now;
+    entries.push_back(entry);
+  }
+  return entries;
 }
 
 // The plan run on this system, with an interruption told through
@@ -126,11 +158,20 @@ int RunApply(const Command& given) {
   for (const EarlierOutput& e : plan.earlierOutputs) {
     earlier.push_back(e.input + " is left out: an earlier output, made from " + e.madeFrom);
   }
+  ReportFile record;
+  std::string why;
+  if (!command.filter.report.empty() && !record.Open(command.filter.report, &why)) {
+    return Fail("cannot write the report " + command.filter.report + ": " + why);
+  }
   StderrConsole console;
   ListingConsole listing;
   Console* const said = command.filter.besideInputs ? &listing : static_cast<Console*>(&console);
   const bool many = !command.filter.outDir.empty() || command.filter.besideInputs;
-  Reporter reporter(said, command.filter, many, plan.jobs.size(), plan.failures, earlier);
+  Reporter reporter(said, command.filter, many, plan.jobs.size(), RefusalsOf(plan), earlier);
+  if (!command.filter.report.empty()) {
+    const std::string shown = command.filter.report == kStandardStream ? "standard output" : command.filter.report;
+    reporter.RecordTo(&record, shown, EntriesBeforeWork(plan));
+  }
   return Run(command, plan, &reporter);
 }
 

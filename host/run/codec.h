@@ -1,5 +1,6 @@
 // Decoding an input file into a picture and encoding a picture into an
-// output's bytes: what the run asks of the platform's image codecs.
+// output's bytes: what the run asks of the image codecs (FormatCodec,
+// host/run/format_codec.h, serves it by the format table).
 #pragma once
 
 #include <cstdint>
@@ -7,10 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/images/container.h"
-#include "host/images/decoded_image.h"
-#include "host/images/encode_options.h"
-#include "host/images/image.h"
+#include "host/images/codec_calls.h"
+#include "host/images/format_table.h"
 
 // One worker's codec, used on the thread that opened it.
 class Codec {
@@ -18,20 +17,25 @@ class Codec {
   virtual ~Codec() = default;
 
   // Reads the first frame of the file at `path` (a full path, UTF-8): a
-  // picture of more than `maxPixels` pixels is refused, and a broken file is
-  // an error. `why` says what went wrong in words, without the file's name.
-  virtual bool Decode(const std::string& path, uint64_t maxPixels, DecodedImage* decoded, std::string* why) = 0;
+  // picture beyond `limits` is refused from its header, and a broken file is
+  // an error. `why` says what went wrong in words, without the file's name;
+  // decoded->notRead says that this build does not read the file's format.
+  // `progress` hears how far the reading has got.
+  virtual bool Decode(const std::string& path, const DecodeLimits& limits, const StageProgress& progress,
+                      DecodedImage* decoded, std::string* why) = 0;
 
   // The same for a file's bytes already in memory (standard input, say).
-  virtual bool DecodeBytes(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage* decoded,
-                           std::string* why) = 0;
+  virtual bool DecodeBytes(const uint8_t* data, size_t size, const DecodeLimits& limits, const StageProgress& progress,
+                           DecodedImage* decoded, std::string* why) = 0;
 
-  // Encodes `image` (with its alpha where the format keeps it); `metadata`,
-  // when given, is carried over as far as the format allows. *findings
+  // Encodes the request's picture in request.options.format; *findings
   // hears what the encoder found on the way.
-  virtual bool Encode(const Image& image, const EncodeOptions& options, const Resolution& resolution,
-                      const Metadata* metadata, std::vector<uint8_t>* bytes, EncodeFindings* findings,
+  virtual bool Encode(const WriteRequest& request, std::vector<uint8_t>* bytes, EncodeFindings* findings,
                       std::string* why) = 0;
+
+  // Whether this codec reads files of the format at all (the host's own
+  // reader, or the system's codec for it).
+  virtual bool Reads(ImageFormat format) const = 0;
 };
 
 // Gives each worker its own codec.

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 
-#include "host/images/stage_progress.h"
 #include "host/run/plugin_desk.h"
 
 namespace {
@@ -37,16 +38,19 @@ struct Shared {
   }
 };
 
-// For as long as it lives, the progress of one stage of a long single
-// image on its line, redrawn when the percentage changes and erased at the
-// end.
+// For as long as it lives, the progress of one stage of an image on its
+// line, when the reporter wants it for an image of that many pixels (asked
+// at the codec's first word: when reading, the size the file claims is
+// known by then): redrawn when the percentage the codec tells changes,
+// erased at the end.
 class StageLine {
  public:
-  StageLine(Reporter* reporter, const std::string& name, Stage stage)
-      : reporter_(reporter), listener_([this, name, stage](uint64_t done, uint64_t total) {
-          if (!reporter_->WantsStageProgress(total)) return;
-          const int percent = total ? static_cast<int>(done * 100 / total) : 100;
-          if (percent == shown_) return;
+  using Pixels = std::function<uint64_t()>;
+  StageLine(Reporter* reporter, const std::string& name, Stage stage, Pixels pixels)
+      : reporter_(reporter), progress_([this, name, stage, pixels](uint64_t done, uint64_t total) {
+          if (wanted_ < 0) wanted_ = reporter_->WantsStageProgress(pixels()) ? 1 : 0;
+          const int percent = total ? static_cast<int>(std::min(done, total) * 100 / total) : 100;
+          if (!wanted_ || percent == shown_) return;
           shown_ = percent;
           reporter_->StageProgress(name, stage, percent);
         }) {}
@@ -55,11 +59,13 @@ class StageLine {
   ~StageLine() {
     if (shown_ >= 0) reporter_->EndStage();
   }
+  const StageProgress& progress() const { return progress_; }
 
  private:
   Reporter* reporter_;
+  int wanted_ = -1;  // not yet asked
   int shown_ = -1;
-  StageListener listener_;
+  StageProgress progress_;
 };
 
 // The plug-in's stage of one image, with its progress line when wanted.
@@ -68,9 +74,10 @@ StepResult FilterOne(Shared* shared, const std::string& name, Image* image) {
   const bool show = reporter.WantsStageProgress(static_cast<uint64_t>(image->width) * image->height);
   const int32_t height = image->height;
   const Filter::RowsDone rows = [&](int32_t done) { reporter.GridRows(name, done, height); };
-  const bool ok = shared->desk.Filter(image, name, show ? rows : Filter::RowsDone());
+  std::string failure;
+  const bool ok = shared->desk.Filter(image, name, show ? rows : Filter::RowsDone(), &failure);
   if (show) reporter.EndStage();
-  if (!ok) return Failed("the plug-in found no memory for a row of " + name);
+  if (!ok) return Failed(failure);
   return {};
 }
 
@@ -88,8 +95,10 @@ void Process(Codec* codec, Shared* shared, const Job& job, JobReport* report) {
     if (job.input.empty() && !job.standardInput) {
       decoded = DemoPicture();
     } else {
-      StageLine line(&shared->reporter, job.inputName, Stage::kReading);
-      if (!(report->result = Decode(codec, files, request, job, &decoded, &report->notes)).ok()) return;
+      const ContainerInfo& claimed = decoded.container;  // filled by the scan before the reader starts
+      StageLine line(&shared->reporter, job.inputName, Stage::kReading,
+                     [&claimed] { return static_cast<uint64_t>(claimed.width) * claimed.height; });
+      if (!(report->result = Decode(codec, files, request, job, line.progress(), &decoded, &report->notes)).ok()) return;
     }
     seconds.decode = SecondsSince(start);
     report->width = decoded.image.width;
@@ -99,14 +108,16 @@ void Process(Codec* codec, Shared* shared, const Job& job, JobReport* report) {
     seconds.filter = SecondsSince(start);
     start = Clock::now();
     {
-      StageLine line(&shared->reporter, name, Stage::kWriting);
-      if (!(report->result = Encode(codec, request, job, decoded, &bytes, &report->notes)).ok()) return;
+      const uint64_t pixels = decoded.image.Pixels();
+      StageLine line(&shared->reporter, name, Stage::kWriting, [pixels] { return pixels; });
+      if (!(report->result = Encode(codec, request, job, decoded, line.progress(), &bytes, &report->notes)).ok()) return;
     }
     seconds.encode = SecondsSince(start);
   }  // the pixels go before the bytes are written
   const Clock::time_point start = Clock::now();
   report->result = Write(files, request, job, bytes);
   seconds.write = SecondsSince(start);
+  report->bytes = bytes.size();
 }
 
 void Work(Shared* shared) {
@@ -132,6 +143,33 @@ void Work(Shared* shared) {
   shared->desk.Leave();
 }
 
+// The workers, as many as the system starts: a thread it refuses is one
+// worker fewer, whose leaving the desk is told of. *why says why the first
+// was refused.
+void StartWorkers(Shared* shared, size_t count, std::vector<std::thread>* threads, std::string* why) {
+  const RunTools::StartThread& start = shared->tools.startThread;
+  threads->reserve(count);
+  for (size_t k = 0; k < count; ++k) {
+    try {
+      threads->push_back(start ? start([shared] { Work(shared); }) : std::thread(Work, shared));
+    } catch (const std::system_error& error) {
+      *why = error.what();
+      for (; k < count; ++k) shared->desk.Leave();
+      return;
+    }
+  }
+}
+
+// Every job failed in words, when not one worker could be started.
+void FailEveryJob(Shared* shared, const std::string& why) {
+  for (const Job& job : shared->jobs) {
+    shared->reporter.Begin();
+    JobReport report;
+    report.result = Failed("cannot read " + job.inputName + ": no thread could be started to work on it (" + why + ")");
+    shared->reporter.Finished(job, report);
+  }
+}
+
 size_t WorkerCount(int asked, size_t jobs) {
   const size_t count = asked > 0 ? static_cast<size_t>(asked) : std::thread::hardware_concurrency();
   return std::max<size_t>(1, std::min(count, jobs));
@@ -147,7 +185,9 @@ void RunJobs(const FilterRequest& request, const RunTools& tools, const std::vec
   Shared shared(workerRequest, tools, jobs, desk, *reporter);
   const Clock::time_point start = Clock::now();
   std::vector<std::thread> threads;
-  for (size_t k = 0; k < workers; ++k) threads.emplace_back(Work, &shared);
+  std::string refused;
+  StartWorkers(&shared, workers, &threads, &refused);
+  if (threads.empty()) return FailEveryJob(&shared, refused);
   double pluginSeconds = 0;
   desk.Serve(tools.filter, [&](const std::string& name) { reporter->Filtering(name); }, &pluginSeconds);
   for (std::thread& thread : threads) thread.join();

@@ -3,7 +3,9 @@
 // the thread that loaded the plug-in (the caller's).
 #pragma once
 
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/cli/command_line.h"
@@ -14,11 +16,14 @@
 #include "host/run/steps.h"
 
 // What a run works with: the platform's codecs, the plug-in (called on the
-// caller's thread only) and the file system.
+// caller's thread only) and the file system; how a worker thread is started
+// (unset: as a std::thread; a test may refuse some, as the system may).
 struct RunTools {
+  using StartThread = std::function<std::thread(std::function<void()> body)>;
   Codecs* codecs;
   Filter* filter;
   FileSystem* files;
+  StartThread startThread = nullptr;
 };
 
 // Runs every job and tells `reporter` how each ended.

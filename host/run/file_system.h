@@ -28,6 +28,9 @@ class FileSystem {
 
   // Makes `folder` with every missing level above it; false with why.
   virtual bool MakeFolderTree(const std::string& folder, std::string* why) = 0;
+  // Whether a new file can be made in `folder`; false with why in words
+  // (read-only, access denied, the disk full).
+  virtual bool TakesNewFiles(const std::string& folder, std::string* why) = 0;
 
   // What runs stopped without a chance to clean up left behind: their
   // temporary files beside `outputs`, and their other leftovers. Called

@@ -36,6 +36,7 @@ StepResult ChooseGrid(const Command& command, GridChoice* choice) {
                                    haveStored ? &stored : nullptr);
   const std::string storedShown = haveStored ? std::string(kSettingsFileName) + " in " + folderName : "";
   choice->source = DescribeGridSource(request.grid, request.settingsFile, chosen.size(), storedShown, stored.size());
+  choice->saved = UsesSavedSettings(request.grid, !request.settingsFile.empty(), chosen.size(), haveStored);
   const SettingsFileRead settingsRead{"--settings " + request.settingsFile, SizeOf(Widen(request.settingsFile)), chosen};
   const SettingsFileRead storedRead{storedShown, SizeOf(Widen(storedName)), stored};
   choice->warnings = SettingsFileWarnings(request.grid, request.settingsFile.empty() ? nullptr : &settingsRead,

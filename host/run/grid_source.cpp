@@ -41,6 +41,11 @@ std::string DescribeGrid(const FilterSettings& settings) {
          ", " + (settings.dotted ? "dotted" : "solid");
 }
 
+bool UsesSavedSettings(const GridFlags& flags, bool haveSettingsFile, size_t settingsFileSize, bool haveFolderFile) {
+  const bool flagsCover = flags.cell && flags.colour && flags.dotted;
+  return haveFolderFile && !flagsCover && !(haveSettingsFile && settingsFileSize >= kSettingsFileSize);
+}
+
 std::string DescribeGridSource(const GridFlags& flags, const std::string& settingsFile, size_t settingsFileSize,
                                const std::string& folderFile, size_t folderFileSize) {
   std::vector<std::string> parts;

@@ -23,7 +23,12 @@ struct GridChoice {
   FilterSettings settings = kDefaultSettings;
   std::string source;  // for -v: "--cell, then wz_qrl.dat in C:\editor\"
   std::vector<std::string> warnings;  // what the settings files hold that the dialog would not have written
+  bool saved = false;  // the settings folder's file, as the dialog saved it, gives some of the grid
 };
+
+// Whether the settings folder's file gives any part of the grid: it exists,
+// and neither the flags nor a whole --settings file cover it all.
+bool UsesSavedSettings(const GridFlags& flags, bool haveSettingsFile, size_t settingsFileSize, bool haveFolderFile);
 
 // "16 × 16, black, solid" / "8 × 20, #FF8000, dotted".
 std::string DescribeGrid(const FilterSettings& settings);

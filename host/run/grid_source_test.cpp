@@ -24,16 +24,20 @@ TEST(GridSource, NamesTheGridAndEverySourceThatGaveSomething) {
     std::string folder;
     size_t folderSize;
     const char* says;
+    bool saved;  // the saved settings give some of the grid
   } cases[] = {
-      {&none, "", 0, "", 0, "the defaults"},
-      {&none, "", 0, folderFile, 24, "wz_qrl.dat in C:\\editor\\"},
-      {&none, "", 0, folderFile, 8, "wz_qrl.dat in C:\\editor\\, then the defaults"},
-      {&cell, "my.dat", 24, folderFile, 24, "--cell, then --settings my.dat"},
-      {&cell, "short.dat", 4, folderFile, 24, "--cell, then --settings short.dat, then wz_qrl.dat in C:\\editor\\"},
-      {&all, "my.dat", 24, folderFile, 24, "--cell --colour --solid"},
+      {&none, "", 0, "", 0, "the defaults", false},
+      {&none, "", 0, folderFile, 24, "wz_qrl.dat in C:\\editor\\", true},
+      {&none, "", 0, folderFile, 8, "wz_qrl.dat in C:\\editor\\, then the defaults", true},
+      {&cell, "my.dat", 24, folderFile, 24, "--cell, then --settings my.dat", false},
+      {&cell, "short.dat", 4, folderFile, 24, "--cell, then --settings short.dat, then wz_qrl.dat in C:\\editor\\", true},
+      {&cell, "", 0, folderFile, 24, "--cell, then wz_qrl.dat in C:\\editor\\", true},
+      {&all, "my.dat", 24, folderFile, 24, "--cell --colour --solid", false},
+      {&all, "", 0, folderFile, 24, "--cell --colour --solid", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DescribeGridSource(*c.flags, c.settingsFile, c.settingsSize, c.folder, c.folderSize), c.says);
+    EXPECT_EQ(UsesSavedSettings(*c.flags, *c.settingsFile != 0, c.settingsSize, !c.folder.empty()), c.saved) << c.says;
   }
 }
 
@@ -58,6 +62,8 @@ TEST(GridSource, WarnsOfWhatTheDialogWouldNotHaveWritten) {
   const SettingsFileRead zero = File("--settings zero.dat", {0, 0, 0, 0, 300, 0});
   const SettingsFileRead shortWidth = File("--settings short.dat", {0, 0, 0, 1}, 13);  // one byte of the width
   const SettingsFileRead folderOnes = File("wz_qrl.dat in D\\", {0, 0, 0, 1, 1, 0});
+  const SettingsFileRead bounds = File("--settings bounds.dat", {0, 0, 0, 256, 2, 0});
+  const SettingsFileRead pastBounds = File("--settings past.dat", {0, 0, 0, 257, -256, 0});
   const struct {
     const char* name;
     const GridFlags* flags;
@@ -67,6 +73,12 @@ TEST(GridSource, WarnsOfWhatTheDialogWouldNotHaveWritten) {
   } cases[] = {
       {"a file the dialog wrote", &none, &good, &folderOnes, {}},
       {"nothing read", &none, nullptr, nullptr, {}},
+      {"the dialog's own bounds", &none, &bounds, nullptr, {}},
+      {"one past them, and a negative bound",
+       &none,
+       &pastBounds,
+       nullptr,
+       {"--settings past.dat: cell width 257 is beyond the dialog's 2 to 256; cell height -256 is drawn as 256"}},
       {"random bytes", &none, &random, nullptr,
        {"--settings random.dat: 30 bytes, 24 expected (the plug-in reads the first 24); red 1234 is taken as 210 (its "
         "low byte); green -7 is taken as 249 (its low byte); cell width -848307640 is drawn as 848307640, beyond the "

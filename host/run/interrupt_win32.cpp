@@ -13,18 +13,30 @@ namespace {
 
 std::atomic<Reporter*> g_reporter{nullptr};
 
+std::atomic<bool> g_stopping{false};
+
+// Runs on a thread of its own for each event; a second Ctrl+C, or the
+// signal ./run passes on beside the terminal's, waits for the first to end
+// the process.
 BOOL WINAPI OnConsoleControl(DWORD) {
+  if (g_stopping.exchange(true)) {
+    Sleep(INFINITE);
+    return TRUE;
+  }
   // First what must not stay on disk, then the words: the files go even if
   // the console is gone.
   RemovePartialOutputs();
   RemovePrivateSettingsFolders();
   if (Reporter* reporter = g_reporter.load()) {
-    reporter->Interrupted();
+    reporter->Interrupted(OutputsPlaced());
   } else {
     StderrConsole console;
     TellUser(&console, "interrupted");
   }
-  ExitProcess(kInterruptedStatus);
+  // Not ExitProcess: that waits for the loader's lock and runs every DLL's
+  // detach while the workers, stopped anywhere, may hold the locks those
+  // need. Everything of the run's own is done; the process ends at once.
+  TerminateProcess(GetCurrentProcess(), kInterruptedStatus);
   return TRUE;
 }
 

@@ -18,7 +18,13 @@ size_t CharacterLength(const std::string& text, size_t at) {
 
 }  // namespace
 
-const char* const kImageExtensions[11] = {"png", "jpg", "jpeg", "jpe", "jfif", "bmp", "dib", "gif", "tif", "tiff", "webp"};
+std::vector<const char*> ImageExtensions() {
+  std::vector<const char*> extensions;
+  for (const FormatRow& row : FormatRows()) {
+    extensions.insert(extensions.end(), row.inputExtensions.begin(), row.inputExtensions.end());
+  }
+  return extensions;
+}
 
 bool HasWildcard(const std::string& path) {
   return path.find_first_of("*?", LastPartAt(path)) != std::string::npos;
@@ -50,17 +56,9 @@ bool MatchesPattern(const std::string& name, const std::string& pattern) {
   return p == pattern.size();
 }
 
-bool IsImageFileName(const std::string& name) {
-  const std::string extension = ExtensionOf(name);
-  return std::any_of(std::begin(kImageExtensions), std::end(kImageExtensions),
-                     [&](const char* known) { return extension == known; });
-}
+bool IsImageFileName(const std::string& name) { return InputFormatFromFileName(name).has_value(); }
 
-std::string ImageExtensionsText() {
-  std::string text;
-  for (const char* extension : kImageExtensions) text += (text.empty() ? "." : " .") + std::string(extension);
-  return text;
-}
+std::string ImageExtensionsText() { return InputExtensionsText(); }
 
 std::optional<std::string> BatchOutputName(const std::string& inputFileName, std::optional<OutputFormat> format,
                                            const std::string& suffix) {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/images/output_format.h"
+#include "host/images/format_table.h"
 
 // Whether the last part of a path holds a * or a ?.
 bool HasWildcard(const std::string& path);
@@ -20,12 +20,13 @@ bool HasWildcard(const std::string& path);
 bool MatchesPattern(const std::string& name, const std::string& pattern);
 
 // The extensions of the files a folder given as an input yields, without
-// their dots: those the host reads.
-extern const char* const kImageExtensions[11];
+// their dots: every image format's of the format table, read here or not
+// (a file this build does not read is named, never passed over).
+std::vector<const char*> ImageExtensions();
 
 // Whether a file found in a folder given as an input is taken as an image:
-// by its extension, any case (those the host reads: .png .jpg .jpeg .jpe
-// .jfif .bmp .dib .gif .tif .tiff .webp).
+// by its extension, any case (.png .jpg .jpeg .jpe .jfif .bmp .dib .tif
+// .tiff .gif .webp .avif .heic .heif .hif).
 bool IsImageFileName(const std::string& name);
 
 // ".png .jpg .jpeg ...", for messages.

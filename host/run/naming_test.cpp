@@ -28,7 +28,10 @@ TEST(BatchInputs, PatternsMatchAsTheWindowsShellsDo) {
 }
 
 TEST(BatchInputs, FoldersGiveTheirImageFilesByExtension) {
-  for (const char* name : {"a.png", "b.JPG", "c.jpeg", "d.Tiff", "e.tif", "f.gif", "g.bmp", "h.jfif"}) {
+  // Those of formats this build may not read too (HEIC, AVIF), which are
+  // then named, never passed over.
+  for (const char* name : {"a.png", "b.JPG", "c.jpeg", "d.Tiff", "e.tif", "f.gif", "g.bmp", "h.jfif", "i.HEIC", "j.heif",
+                           "k.avif", "l.webp"}) {
     EXPECT_TRUE(IsImageFileName(name)) << name;
   }
   for (const char* name : {"notes.txt", "png", "a.png.bak", "archive.zip", "Thumbs.db"}) {
@@ -70,12 +73,21 @@ TEST(BatchProgress, CountsNamesTheCurrentImageAndEstimatesWhatRemains) {
   // 16 done in 5 s: 48 more at that pace take 15 s.
   EXPECT_EQ(BatchProgressText(16, 64, "photo017.png", 5.0), "16 / 64  photo017.png  0:05, about 0:15 left");
   EXPECT_EQ(BatchProgressText(64, 64, "", 20.2), "64 / 64  0:20");
-  EXPECT_EQ(BatchSummary({28, 1, 1}), "28 written, 1 failed, 1 skipped (exists)");
-  EXPECT_EQ(BatchSummary({64, 0, 0}), "64 written");
-  EXPECT_EQ(BatchSummary({0, 2, 0}), "0 written, 2 failed");
-  EXPECT_EQ(BatchSummary({3, 0, 1, 2}), "3 written, 1 skipped (exists), 2 skipped (an earlier output)");
-  EXPECT_EQ(BatchSummary({0, 0, 0, 1}), "0 written, 1 skipped (an earlier output)");
-  EXPECT_EQ(BatchSummary({14, 0, 0, 0, 2, 48}), "14 written, 2 stopped, 48 not started");
+  const struct {
+    BatchCounts counts;
+    const char* says;
+  } summaries[] = {
+      {{28, 1, 1, 0, 0, 0, {}}, "28 written, 1 failed, 1 skipped (exists)"},
+      {{64, 0, 0, 0, 0, 0, {}}, "64 written"},
+      {{0, 2, 0, 0, 0, 0, {}}, "0 written, 2 failed"},
+      {{3, 0, 1, 2, 0, 0, {}}, "3 written, 1 skipped (exists), 2 skipped (an earlier output)"},
+      {{0, 0, 0, 1, 0, 0, {}}, "0 written, 1 skipped (an earlier output)"},
+      {{14, 0, 0, 0, 2, 48, {}}, "14 written, 2 stopped, 48 not started"},
+      // Formats this build does not read, apart from the failures.
+      {{5, 1, 0, 0, 0, 0, {{"HEIC", 2}}}, "5 written, 1 failed, 2 not read (HEIC)"},
+      {{0, 0, 0, 0, 0, 0, {{"HEIC", 2}, {"AVIF", 1}}}, "0 written, 3 not read (1 AVIF, 2 HEIC)"},
+  };
+  for (const auto& c : summaries) EXPECT_EQ(BatchSummary(c.counts), c.says);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ namespace {
 std::mutex g_partialLock;
 std::set<std::wstring> g_partial;  // temporary outputs not yet moved into place
 bool g_closed = false;             // after an interruption: no new ones
+size_t g_placed = 0;               // outputs moved onto their names
 
 // A temporary output moved into place or removed: no longer partial.
 void Untrack(const std::wstring& path) {
@@ -79,6 +80,26 @@ HANDLE CreateTemporaryBeside(const std::wstring& path, std::wstring* name, DWORD
   return INVALID_HANDLE_VALUE;
 }
 
+// Moves the complete temporary file onto its name, unless the run was
+// interrupted: under the lock, so that once RemovePartialOutputs has
+// returned, the outputs in place are known and counted. Without
+// MOVEFILE_REPLACE_EXISTING the move fails if a file of that name appeared
+// meanwhile: nothing is ever replaced that -y did not allow.
+bool MoveTracked(const std::wstring& temporary, const std::wstring& path, bool overwrite, DWORD* error) {
+  std::lock_guard<std::mutex> lock(g_partialLock);
+  if (g_closed) {
+    *error = ERROR_OPERATION_ABORTED;
+    return false;
+  }
+  if (!MoveFileExW(temporary.c_str(), path.c_str(), overwrite ? MOVEFILE_REPLACE_EXISTING : 0)) {
+    *error = GetLastError();
+    return false;
+  }
+  g_partial.erase(temporary);
+  ++g_placed;
+  return true;
+}
+
 void Discard(const std::wstring& name) {
   DeleteFileW(name.c_str());
   Untrack(name);
@@ -112,20 +133,19 @@ WriteOutcome WriteOutputFile(const std::wstring& path, const std::vector<uint8_t
 #ifdef WZ_TEST_HOOKS
   if (ok && output_file_hooks::beforeMove) output_file_hooks::beforeMove();
 #endif
-  // Without MOVEFILE_REPLACE_EXISTING the move fails if a file of that name
-  // appeared meanwhile: nothing is ever replaced that -y did not allow.
-  if (ok && !MoveFileExW(temporary.c_str(), path.c_str(), overwrite ? MOVEFILE_REPLACE_EXISTING : 0)) {
-    ok = false;
-    error = GetLastError();
-  }
+  if (ok) ok = MoveTracked(temporary, path, overwrite, &error);
   if (!ok) {
     Discard(temporary);
     if (!overwrite && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) return WriteOutcome::kExists;
     *why = ErrorText(error);
     return WriteOutcome::kFailed;
   }
-  Untrack(temporary);
   return WriteOutcome::kWritten;
+}
+
+size_t OutputsPlaced() {
+  std::lock_guard<std::mutex> lock(g_partialLock);
+  return g_placed;
 }
 
 #ifdef WZ_TEST_HOOKS

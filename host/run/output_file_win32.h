@@ -16,9 +16,12 @@
 WriteOutcome WriteOutputFile(const std::wstring& path, const std::vector<uint8_t>& bytes, bool overwrite,
                              std::string* why);
 
-// Removes the temporary files still being written, and makes no more; for
-// Ctrl+C.
+// Removes the temporary files still being written, and makes no more (nor
+// moves one onto its name); for Ctrl+C.
 void RemovePartialOutputs();
+// The outputs moved onto their names so far: after RemovePartialOutputs,
+// exactly those on disk.
+size_t OutputsPlaced();
 
 // Makes `folder` with every missing level above it; false with why.
 bool MakeFolderTree(const std::string& folder, std::string* why);

@@ -60,16 +60,40 @@ std::optional<std::string> MadeFrom(const std::string& shown, const std::string&
   const std::string stem = StemOf(NamePart(shown));
   if (stem.size() <= suffix.size() || !EndsInAnyCase(stem, suffix)) return std::nullopt;
   const std::string base = FolderPart(shown) + stem.substr(0, stem.size() - suffix.size()) + ".";
-  for (const char* extension : kImageExtensions) {
+  const std::vector<const char*> extensions = ImageExtensions();
+  for (const char* extension : extensions) {
     if (inputKeys.count(answers.keyOf(base + extension))) return base + extension;
   }
-  for (const char* extension : kImageExtensions) {
+  for (const char* extension : extensions) {
     if (answers.exists(base + extension)) return base + extension;
   }
   return std::nullopt;
 }
 
 bool IsStandardStream(const std::string& name) { return name == "-"; }
+
+// Why an input without --format has no output format: its extension names
+// a format read but not written, or is none of an output's (.jfif).
+std::string CannotTellFormat(const std::string& shown, std::optional<ImageFormat> kind) {
+  const std::string why = kind && !FormatIsWritten(*kind)
+                              ? std::string("qrlhost reads ") + FormatTitle(*kind) + " but does not write it"
+                              : "its extension is none of " + kFormatExtensions;
+  return "cannot tell which format to write for " + shown + ": " + why + "; choose one with --format " + kFormatNames;
+}
+
+// The name of the output of the file `shown` in the output folder; nothing
+// for a file of a format this build does not read, or one whose output's
+// format cannot be told, which the plan then names.
+std::optional<std::string> OutputNameOf(const PlanRequest& request, const std::string& shown, Plan* plan) {
+  const std::optional<ImageFormat> kind = InputFormatFromFileName(shown);
+  if (kind && request.reads && !request.reads(*kind)) {
+    plan->unread.push_back({shown, *kind});
+    return std::nullopt;
+  }
+  const std::optional<std::string> name = BatchOutputName(NamePart(shown), request.format, request.suffix);
+  if (!name) plan->failures.push_back(CannotTellFormat(shown, kind));
+  return name;
+}
 
 void PlanOne(const PlanRequest& request, const std::vector<InputListing>& listings, Plan* plan) {
   if (listings.size() > 1) {
@@ -149,12 +173,8 @@ void PlanMany(const PlanRequest& request, const std::vector<InputListing>& listi
           continue;
         }
       }
-      const std::optional<std::string> name = BatchOutputName(NamePart(shown), request.format, request.suffix);
-      if (!name) {
-        plan->failures.push_back("cannot tell which format to write for " + shown + ": its extension is none of " +
-                                 kFormatExtensions + "; choose one with --format " + kFormatNames);
-        continue;
-      }
+      const std::optional<std::string> name = OutputNameOf(request, shown, plan);
+      if (!name) continue;
       // Sub-folders of a folder input are mirrored under the output folder.
       const std::string below = listing.kind == InputListing::Kind::kFolder ? FolderPart(file.relative) : "";
       const std::string folder = request.besideInputs ? FolderPart(shown) : JoinPath(request.outDir, below);
@@ -194,6 +214,7 @@ Plan MakePlan(const PlanRequest& request, const std::vector<InputListing>& listi
     plan.failures.clear();
     plan.folders.clear();
     plan.earlierOutputs.clear();
+    plan.unread.clear();
   }
   return plan;
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/images/output_format.h"
+#include "host/images/format_table.h"
 
 // A file an INPUT yields: its path from the folder the INPUT names
 // ("2024\a.jpg" from a folder searched with -r; "a.jpg" from a pattern),
@@ -41,6 +41,9 @@ struct PlanRequest {
   std::string suffix;  // --suffix: between an output's base name and its extension
   bool recursive = false;     // -r: folder inputs were searched with their sub-folders
   bool outputIsFolder = false;  // -o names a folder that exists
+  // Whether this build reads files of a format (its own reader, or the
+  // system's codec); unset: every format of the table.
+  std::function<bool(ImageFormat)> reads;
 };
 
 struct PlannedJob {
@@ -56,6 +59,13 @@ struct EarlierOutput {
   std::string madeFrom;
 };
 
+// An input a folder or a pattern yields, by its extension of a format this
+// build does not read: refused before any work, named with its format.
+struct UnreadInput {
+  std::string input;
+  ImageFormat format;
+};
+
 struct Plan {
   std::vector<PlannedJob> jobs;
   std::vector<std::string> failures;  // inputs refused before any work, one message each (exit 1)
@@ -64,6 +74,7 @@ struct Plan {
   std::vector<std::string> folders;  // -d: each folder the jobs write into, once (made with its missing parents);
                                      // none beside the inputs, whose folders exist
   std::vector<EarlierOutput> earlierOutputs;  // -d with --suffix: inputs left out, said once in the summary
+  std::vector<UnreadInput> unread;  // -d: inputs of a format not read here (exit 1, counted apart)
 };
 
 // What the plan asks of the file system: the survey (survey_win32.h)

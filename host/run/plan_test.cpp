@@ -113,7 +113,7 @@ TEST(Plan, NamesEveryJobOrRefusesBeforeAnyWork) {
        {}, ""},
       {"one file in two spellings is done once", many, {sameFileTwice}, "p\\a.png > out\\a.png png", {}, ""},
       {"an extension the host does not write", many, {Listing("a.jfif", Kind::kFile), Listing("b.png", Kind::kFile)},
-       "b.png > out\\b.png png", {"which format to write for a.jfif", }, ""},
+       "b.png > out\\b.png png", {"which format to write for a.jfif: its extension is none of .png .jpg", }, ""},
       {"a missing input fails alone", many, {Missing("gone.png"), Listing("b.png", Kind::kFile)},
        "b.png > out\\b.png png", {"cannot read gone.png: there is no such file"}, ""},
       {"an empty folder and an empty pattern", many, {Listing("e", Kind::kFolder), Listing("*.bmp", Kind::kPattern)}, "",
@@ -161,6 +161,37 @@ TEST(Plan, NamesEveryJobOrRefusesBeforeAnyWork) {
       EXPECT_TRUE(plan.jobs.empty() && plan.failures.empty()) << c.name << ": nothing is done";
     }
   }
+}
+
+// A file of a format this build does not read (HEIC without the system's
+// codec) is named with its format, in a folder as in a pattern, and never
+// becomes a job; one it reads but does not write needs --format.
+TEST(Plan, NamesTheInputsOfAFormatThisBuildDoesNotRead) {
+  PlanRequest withoutHeic;
+  withoutHeic.outDir = "out";
+  withoutHeic.reads = [](ImageFormat format) { return format != ImageFormat::kHeif; };
+  const Plan unread = MakePlan(withoutHeic,
+                               {Listing("photos", Kind::kFolder, {"a.png", "b.HEIC"}),
+                                Listing("more/*", Kind::kPattern, {"c.heif", "d.avif"})},
+                               Answers());
+  EXPECT_EQ(Jobs(unread), "photos\\a.png > out\\a.png png");
+  ASSERT_EQ(unread.unread.size(), 2u);
+  EXPECT_EQ(unread.unread[0].input, "photos\\b.HEIC");
+  EXPECT_EQ(unread.unread[1].input, "more/c.heif");
+  EXPECT_EQ(unread.unread[1].format, ImageFormat::kHeif);
+  ASSERT_EQ(unread.failures.size(), 1u) << "AVIF is read here, but not written";
+  EXPECT_NE(unread.failures[0].find("for more/d.avif: qrlhost reads AVIF but does not write it"), std::string::npos)
+      << unread.failures[0];
+
+  PlanRequest everything;
+  everything.outDir = "out";
+  const Plan readOnly = MakePlan(everything, {Listing("b.heic", Kind::kFile)}, Answers());
+  ASSERT_EQ(readOnly.failures.size(), 1u);
+  EXPECT_EQ(readOnly.failures[0],
+            "cannot tell which format to write for b.heic: qrlhost reads HEIC but does not write it; choose one with "
+            "--format " + kFormatNames);
+  everything.format = OutputFormat::kPng;
+  EXPECT_EQ(Jobs(MakePlan(everything, {Listing("b.heic", Kind::kFile)}, Answers())), "b.heic > out\\b.png png");
 }
 
 TEST(Plan, WarnsOfEachLinkBackToAFolderAbove) {

@@ -1,37 +1,32 @@
 #include "host/run/platform_win32.h"
 
+#include "host/images/input_file_win32.h"
 #include "host/images/wic_win32.h"
 #include "host/plugin_link/plugin_folder_win32.h"
 #include "host/plugin_link/plugin_loader_win32.h"
 #include "host/plugin_link/plugin_paths_win32.h"
+#include "host/run/format_codec.h"
 #include "host/run/grid_settings_win32.h"
 #include "host/run/leftovers_win32.h"
 #include "host/run/output_file_win32.h"
+#include "host/run/output_folder_win32.h"
 #include "host/system/files_win32.h"
 #include "host/system/text_win32.h"
 
 namespace {
 
-class WindowsCodec : public Codec {
+// The format table's codec over the imaging component, reading a file
+// whole into memory (host/images/input_file_win32.h).
+class WindowsCodec : public FormatCodec {
  public:
-  bool Start(std::string* why) { return imaging_.Start(why); }
+  explicit WindowsCodec(std::unique_ptr<WicImaging> imaging) : FormatCodec(std::move(imaging)) {}
 
-  bool Decode(const std::string& path, uint64_t maxPixels, DecodedImage* decoded, std::string* why) override {
-    return DecodeImageFile(imaging_, Widen(path), maxPixels, decoded, why);
+  bool Decode(const std::string& path, const DecodeLimits& limits, const StageProgress& progress, DecodedImage* decoded,
+              std::string* why) override {
+    PixelBytes file;
+    if (!ReadInputFile(Widen(path), &file, why)) return false;
+    return DecodeBytes(file.data(), file.size(), limits, progress, decoded, why);
   }
-
-  bool DecodeBytes(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedImage* decoded,
-                   std::string* why) override {
-    return DecodeImageBytes(imaging_, data, size, maxPixels, decoded, why);
-  }
-
-  bool Encode(const Image& image, const EncodeOptions& options, const Resolution& resolution, const Metadata* metadata,
-              std::vector<uint8_t>* bytes, EncodeFindings* findings, std::string* why) override {
-    return EncodeImage(imaging_, image, options, resolution, metadata, bytes, findings, why);
-  }
-
- private:
-  Imaging imaging_;
 };
 
 // FilterProc with the settings in a private folder of its own.
@@ -47,9 +42,9 @@ class LoadedPlugin : public Filter {
 }  // namespace
 
 std::unique_ptr<Codec> WindowsCodecs::ForThisThread(std::string* why) {
-  auto codec = std::make_unique<WindowsCodec>();
-  if (!codec->Start(why)) return nullptr;
-  return codec;
+  auto imaging = std::make_unique<WicImaging>();
+  if (!imaging->Start(why)) return nullptr;
+  return std::make_unique<WindowsCodec>(std::move(imaging));
 }
 
 StepResult WindowsPreparation::ChooseGrid(GridChoice* choice) { return ::ChooseGrid(command_, choice); }
@@ -80,6 +75,8 @@ WriteOutcome WindowsFiles::WriteOutput(const std::string& path, const std::vecto
 }
 
 bool WindowsFiles::MakeFolderTree(const std::string& folder, std::string* why) { return ::MakeFolderTree(folder, why); }
+
+bool WindowsFiles::TakesNewFiles(const std::string& folder, std::string* why) { return FolderTakesNewFiles(folder, why); }
 
 void WindowsFiles::RemoveLeftovers(const std::vector<std::string>& outputs) { ::RemoveLeftovers(outputs); }
 

@@ -52,6 +52,7 @@ class WindowsFiles : public FileSystem {
   WriteOutcome WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes, bool overwrite,
                            std::string* why) override;
   bool MakeFolderTree(const std::string& folder, std::string* why) override;
+  bool TakesNewFiles(const std::string& folder, std::string* why) override;
   void RemoveLeftovers(const std::vector<std::string>& outputs) override;
   bool ReadStandardInput(std::vector<uint8_t>* bytes, std::string* why) override;
   bool WriteStandardOutput(const std::vector<uint8_t>& bytes, std::string* why) override;

@@ -1,13 +1,30 @@
 #include "host/run/plugin_desk.h"
 
 #include <chrono>
+#include <exception>
+#include <new>
 
-bool PluginDesk::Filter(Image* image, const std::string& name, const ::Filter::RowsDone& rowsDone) {
+void PluginDesk::FilterOne(::Filter* filter, Handoff* handoff) {
+  const std::string& name = *handoff->name;
+  try {
+    handoff->ok = filter->Apply(handoff->image, *handoff->rowsDone);
+    if (!handoff->ok) handoff->failure = "the plug-in found no memory for a row of " + name;
+  } catch (const std::bad_alloc&) {
+    handoff->failure =
+        "cannot filter " + name + ": not enough memory for it beside the other images in work (try a smaller -j)";
+  } catch (const std::exception& error) {
+    handoff->failure = "cannot filter " + name + ": " + error.what();
+  }
+}
+
+bool PluginDesk::Filter(Image* image, const std::string& name, const ::Filter::RowsDone& rowsDone,
+                        std::string* failure) {
   Handoff handoff{image, &name, &rowsDone};
   std::unique_lock<std::mutex> lock(lock_);
   tray_.push_back(&handoff);
   arrived_.notify_one();
   returned_.wait(lock, [&] { return handoff.done; });
+  *failure = handoff.failure;
   return handoff.ok;
 }
 
@@ -27,10 +44,9 @@ void PluginDesk::Serve(::Filter* filter, const std::function<void(const std::str
     lock.unlock();
     starting(*handoff->name);
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = filter->Apply(handoff->image, *handoff->rowsDone);
+    FilterOne(filter, handoff);
     *seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     lock.lock();
-    handoff->ok = ok;
     handoff->done = true;
     returned_.notify_all();
   }

@@ -17,10 +17,12 @@ class PluginDesk {
  public:
   explicit PluginDesk(size_t workers) : workers_(workers) {}
 
-  // Worker side: false when the plug-in found no memory for its row.
+  // Worker side: false, with the whole line in *failure, when the plug-in
+  // found no memory for its row or its stage threw (memory running out
+  // around it, say): the plug-in's thread goes on with the next image.
   // `rowsDone`, when set, hears the plug-in's progress on the plug-in's
   // thread.
-  bool Filter(Image* image, const std::string& name, const ::Filter::RowsDone& rowsDone);
+  bool Filter(Image* image, const std::string& name, const ::Filter::RowsDone& rowsDone, std::string* failure);
 
   // Worker side, once it has taken its last image.
   void Leave();
@@ -37,7 +39,11 @@ class PluginDesk {
     const ::Filter::RowsDone* rowsDone;
     bool done = false;
     bool ok = false;
+    std::string failure = std::string();
   };
+
+  // The plug-in's stage for one image; never throws.
+  static void FilterOne(::Filter* filter, Handoff* handoff);
   std::mutex lock_;
   std::condition_variable arrived_, returned_;
   std::deque<Handoff*> tray_;

@@ -1,5 +1,6 @@
 #include "host/run/report.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "host/run/paths.h"
@@ -15,7 +16,7 @@ std::string SecondsText(double seconds) {
 }
 
 Reporter::Reporter(Console* console, const FilterRequest& request, bool many, size_t jobs,
-                   const std::vector<std::string>& refused, const std::vector<std::string>& earlier)
+                   const std::vector<StepResult>& refused, const std::vector<std::string>& earlier)
     : console_(console),
       quiet_(request.quiet),
       verbose_(request.verbose && !request.quiet),
@@ -25,10 +26,12 @@ Reporter::Reporter(Console* console, const FilterRequest& request, bool many, si
       redrawn_(many && !request.quiet && (request.progress || terminal_)),
       total_(jobs + refused.size()),
       refused_(refused.size()),
-      failed_(refused.size()),
       earlier_(earlier.size()),
       start_(Clock::now()) {
-  for (const std::string& message : refused) Print(message);
+  for (const StepResult& refusal : refused) {
+    CountFailure(refusal);
+    Print(refusal.message);
+  }
   if (verbose_) {
     for (const std::string& message : earlier) Print("note: " + message);
   }
@@ -52,13 +55,57 @@ int Reporter::Fail(const std::string& message) {
   return 1;
 }
 
+int Reporter::FailBeforeWork(const std::vector<Job>& jobs, const std::string& message) {
+  std::lock_guard<std::mutex> guard(lock_);
+  Print(message);
+  JobReport report;
+  report.result = Failed(message);
+  for (const Job& job : jobs) Record(EntryOf(job, report));
+  return 1;
+}
+
 void Reporter::Warn(const std::string& message) {
   if (!quiet_) Print("warning: " + message);
 }
 
 void Reporter::Say(const std::string& message) { Print(message); }
 
+void Reporter::Tell(const std::string& message) {
+  if (!quiet_) Print(message);
+}
+
 void Reporter::SetGrid(const std::string& grid, const std::string& source) { grid_ = grid + " (from " + source + ")"; }
+
+void Reporter::RecordTo(RecordSink* sink, const std::string& name, const std::vector<RecordEntry>& before) {
+  std::lock_guard<std::mutex> guard(lock_);
+  sink_ = sink;
+  sinkName_ = name;
+  for (const RecordEntry& entry : before) Record(entry);
+}
+
+void Reporter::Record(const RecordEntry& entry) {
+  std::string why;
+  if (!sink_ || recordFailed_ || interrupted_ || sink_->Append(RecordLine(entry), &why)) return;
+  recordFailed_ = true;
+  Print("cannot write the report " + sinkName_ + ": " + why);
+}
+
+RecordEntry Reporter::EntryOf(const Job& job, const JobReport& report) const {
+  RecordEntry entry;
+  entry.input = job.inputName;
+  entry.output = job.outputName;
+  const Outcome outcome = report.result.outcome;
+  entry.status = outcome == Outcome::kWritten ? "written" : outcome == Outcome::kFailed ? "failed" : "skipped";
+  entry.reason = report.result.message;
+  entry.bytes = outcome == Outcome::kWritten ? report.bytes : 0;
+  entry.width = report.width;
+  entry.height = report.height;
+  entry.grid = grid_;
+  const StageSeconds& s = report.seconds;
+  entry.seconds = s.decode + s.filter + s.encode + s.write;
+  entry.ended = std::chrono::system_clock::now();
+  return entry;
+}
 
 void Reporter::Begin() {
   std::lock_guard<std::mutex> guard(lock_);
@@ -95,20 +142,48 @@ void Reporter::EndStage() {
   if (!interrupted_) console_->ClearProgress();
 }
 
+void Reporter::Count(const StepResult& result) {
+  switch (result.outcome) {
+    case Outcome::kWritten: ++written_; break;
+    case Outcome::kFailed: CountFailure(result); break;
+    case Outcome::kSkipped: ++skipped_; break;
+    case Outcome::kAlreadyThere: ++present_; break;
+  }
+}
+
+// A failure is always said; an output left as it was is said once at the
+// end under -q; one already there (-n) only under -v.
+void Reporter::SayNotWritten(const Job& job, const StepResult& result) {
+  switch (result.outcome) {
+    case Outcome::kWritten: break;
+    case Outcome::kFailed: Print(result.message); break;
+    case Outcome::kSkipped:
+      if (!quiet_) Print(result.message);
+      if (firstSkipped_.empty()) firstSkipped_ = job.outputName;
+      break;
+    case Outcome::kAlreadyThere:
+      if (verbose_) Print("note: " + result.message);
+      break;
+  }
+}
+
+BatchCounts Reporter::Counts() const {
+  BatchCounts counts{written_, failed_, skipped_, earlier_, 0, 0, notRead_};
+  counts.present = present_;
+  return counts;
+}
+
 void Reporter::Finished(const Job& job, const JobReport& report) {
   std::lock_guard<std::mutex> guard(lock_);
   ++done_;
   const Outcome outcome = report.result.outcome;
-  switch (outcome) {
-    case Outcome::kWritten: ++written_; break;
-    case Outcome::kFailed: ++failed_; break;
-    case Outcome::kSkipped: ++skipped_; break;
-  }
+  Count(report.result);
+  Record(EntryOf(job, report));
   for (const Note& note : report.notes) {
     if (!quiet_) Print((note.kind == Note::Kind::kWarning ? "warning: " : "note: ") + note.text);
   }
   if (outcome != Outcome::kWritten) {
-    Print(report.result.message);
+    SayNotWritten(job, report.result);
   } else if (!quiet_ && !redrawn_) {
     const std::string count = many_ ? std::to_string(done_) + " / " + std::to_string(total_) + " " : "";
     Print(count + WrittenText(job, report.width, report.height));
@@ -122,6 +197,14 @@ void Reporter::Finished(const Job& job, const JobReport& report) {
   Redraw();
 }
 
+void Reporter::CountFailure(const StepResult& result) {
+  if (result.notRead.empty()) {
+    ++failed_;
+  } else {
+    ++notRead_[result.notRead];
+  }
+}
+
 void Reporter::Redraw() {
   if (redrawn_ && !interrupted_) {
     console_->ShowProgress(BatchProgressText(done_, total_, done_ < total_ ? current_ : "", SecondsSince(start_)));
@@ -132,19 +215,30 @@ int Reporter::End() {
   std::lock_guard<std::mutex> guard(lock_);
   ended_ = true;
   if (!interrupted_) console_->ClearProgress();
-  if (many_ && !quiet_) Print(BatchSummary({written_, failed_, skipped_, earlier_}));
+  if (many_ && !quiet_) Print(BatchSummary(Counts()));
+  if (quiet_ && skipped_) {  // the status is 1: one line says why
+    Print("will not overwrite " + firstSkipped_ +
+          (skipped_ > 1 ? " and " + std::to_string(skipped_ - 1) + " more existing outputs" : "") +
+          " (use -y, or -n to take " + (skipped_ > 1 ? "them" : "it") + " as done)");
+  }
   if (interrupted_) return kInterruptedStatus;
-  return failed_ || skipped_ ? 1 : 0;
+  return failed_ || !notRead_.empty() || skipped_ || recordFailed_ ? 1 : 0;
 }
 
-int Reporter::Interrupted() {
+int Reporter::Interrupted(std::optional<size_t> placed) {
   std::lock_guard<std::mutex> guard(lock_);
   if (interrupted_) return kInterruptedStatus;
   console_->ClearProgress();
   Print("interrupted");
   if (many_ && !quiet_ && !ended_) {
-    const size_t finished = done_ - refused_, jobs = total_ - refused_;
-    Print(BatchSummary({written_, failed_, skipped_, earlier_, begun_ - finished, jobs - begun_}));
+    BatchCounts counts = Counts();
+    if (placed) counts.written = std::max(*placed, written_);
+    // The jobs that ended: the outputs on disk, and those that ended
+    // otherwise (the refused inputs are among the failures, not the jobs).
+    const size_t ended = counts.written + (done_ - refused_ - written_);
+    counts.stopped = begun_ > ended ? begun_ - ended : 0;
+    counts.notStarted = total_ - refused_ - begun_;
+    Print(BatchSummary(counts));
   }
   interrupted_ = true;
   return kInterruptedStatus;

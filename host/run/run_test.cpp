@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "host/run/executor.h"
@@ -60,8 +61,8 @@ class MemoryFiles : public FileSystem {
       files_[partial] = bytes;
     }
     const bool refused = whileWriting && whileWriting(bytes);
-    std::lock_guard<std::mutex> guard(lock_);
-    if (!files_.count(partial)) {  // removed by the interruption
+    std::unique_lock<std::mutex> guard(lock_);
+    if (closed_ || !files_.count(partial)) {  // removed by the interruption
       *why = "the operation was aborted";
       return WriteOutcome::kFailed;
     }
@@ -70,9 +71,15 @@ class MemoryFiles : public FileSystem {
       *why = "there is no room on the disk";
       return WriteOutcome::kFailed;
     }
+    if (!overwrite && files_.count(path)) return WriteOutcome::kExists;  // one that appeared meanwhile is kept
     files_[path] = bytes;
+    const size_t placed = ++placed_;
+    guard.unlock();
+    if (afterMove) afterMove(placed);
     return WriteOutcome::kWritten;
   }
+  // Called with the outputs placed so far, the one just moved among them.
+  std::function<void(size_t placed)> afterMove;
 
   bool ReadStandardInput(std::vector<uint8_t>* bytes, std::string*) override {
     *bytes = standardInput;
@@ -94,20 +101,27 @@ class MemoryFiles : public FileSystem {
     return true;
   }
   std::vector<std::string> folders;  // made
+  bool TakesNewFiles(const std::string& folder, std::string* why) override {
+    if (folder != readOnly) return true;
+    *why = "it is on a read-only disk";
+    return false;
+  }
+  std::string readOnly;  // the folder that takes no new files
 
   void RemoveLeftovers(const std::vector<std::string>& outputs) override {
     leftoversBeside.insert(leftoversBeside.end(), outputs.begin(), outputs.end());
   }
   std::vector<std::string> leftoversBeside;  // outputs beside which leftovers were looked for
 
-  // What Ctrl+C does first.
-  void RemovePartials() {
+  // What Ctrl+C does first; returns the outputs then in place.
+  size_t RemovePartials() {
     std::lock_guard<std::mutex> guard(lock_);
     closed_ = true;
     for (auto it = files_.begin(); it != files_.end();) {
       it = it->first.size() > 8 && it->first.compare(it->first.size() - 8, 8, ".partial") == 0 ? files_.erase(it)
                                                                                                  : std::next(it);
     }
+    return placed_;
   }
 
   void Put(const std::string& path, std::vector<uint8_t> bytes) { files_[FullPath(path)] = std::move(bytes); }
@@ -125,10 +139,13 @@ class MemoryFiles : public FileSystem {
   mutable std::mutex lock_;
   std::map<std::string, std::vector<uint8_t>> files_;
   bool closed_ = false;
+  size_t placed_ = 0;  // outputs moved onto their names
 };
 
 // An input file is three bytes: its picture's width, height and first
-// byte, the input's number, by which every stage knows it.
+// byte, the input's number, by which every stage knows it. A width of 0
+// stands for a picture of 4096 × 4096 pixels, large enough for a progress
+// line unasked, whose reading and writing say how far they have got.
 std::vector<uint8_t> InputFile(uint8_t number) { return {5, 3, number}; }
 
 // What the test breaks, and where.
@@ -160,17 +177,19 @@ class MemoryCodec : public Codec {
  public:
   MemoryCodec(MemoryFiles* files, const Breakage* breakage) : files_(files), breakage_(breakage) {}
 
-  bool Decode(const std::string& path, uint64_t, DecodedImage* decoded, std::string* why) override {
+  bool Decode(const std::string& path, const DecodeLimits&, const StageProgress& progress, DecodedImage* decoded,
+              std::string* why) override {
     EXPECT_EQ(thread_, std::this_thread::get_id());
     std::vector<uint8_t> bytes;
     if (!files_->Read(path, &bytes)) {
       *why = "there is no such file";
       return false;
     }
-    return DecodeBytes(bytes.data(), bytes.size(), 0, decoded, why);
+    return DecodeBytes(bytes.data(), bytes.size(), {}, progress, decoded, why);
   }
 
-  bool DecodeBytes(const uint8_t* bytes, size_t size, uint64_t, DecodedImage* decoded, std::string* why) override {
+  bool DecodeBytes(const uint8_t* bytes, size_t size, const DecodeLimits&, const StageProgress& progress, DecodedImage* decoded,
+                   std::string* why) override {
     EXPECT_EQ(thread_, std::this_thread::get_id());
     if (size != 3) {
       *why = "it is no picture";
@@ -180,22 +199,30 @@ class MemoryCodec : public Codec {
       *why = "it is cut short";
       return false;
     }
-    ResizeImage(&decoded->image, bytes[0], bytes[1]);
+    const bool large = bytes[0] == 0;
+    decoded->container.width = large ? 4096 : bytes[0];  // as a scan reads the header, before the pixels
+    decoded->container.height = large ? 4096 : bytes[1];
+    if (large) progress(1, 4);  // in the reader's own count
+    ResizeImage(&decoded->image, static_cast<int32_t>(decoded->container.width),
+                static_cast<int32_t>(decoded->container.height));
     for (size_t i = 0; i < decoded->image.bgr.size(); ++i) decoded->image.bgr[i] = static_cast<uint8_t>(bytes[2] + i);
     return true;
   }
 
-  bool Encode(const Image& image, const EncodeOptions&, const Resolution&, const Metadata*, std::vector<uint8_t>* bytes,
-              EncodeFindings*, std::string* why) override {
+  bool Encode(const WriteRequest& request, std::vector<uint8_t>* bytes, EncodeFindings*, std::string* why) override {
     EXPECT_EQ(thread_, std::this_thread::get_id());
+    const Image& image = request.image;
     if (breakage_->Strikes(At::kEncode, image.bgr[0])) {
       *why = "the encoder gave up";
       return false;
     }
+    if (image.width == 4096) request.progress(40, 100);  // in percent, as libwebp tells it
     *bytes = {static_cast<uint8_t>(image.width), static_cast<uint8_t>(image.height)};
     bytes->insert(bytes->end(), image.bgr.begin(), image.bgr.end());
     return true;
   }
+
+  bool Reads(ImageFormat) const override { return true; }
 
  private:
   MemoryFiles* files_;
@@ -224,8 +251,8 @@ class InvertingFilter : public Filter {
 
   bool Apply(Image* image, const RowsDone& rowsDone) override {
     EXPECT_EQ(thread_, std::this_thread::get_id()) << "the plug-in called off the thread that loaded it";
+    bool ok = !breakage_->Strikes(At::kFilter, image->bgr[0]);  // may throw, as the stage around the plug-in may
     EXPECT_EQ(busy_.fetch_add(1), 0) << "the plug-in called for two images at once";
-    bool ok = !breakage_->Strikes(At::kFilter, image->bgr[0]);
     for (int32_t y = 0; ok && y < image->height; ++y) {
       uint8_t* row = image->Row(y);
       for (int32_t x = y == 0 ? 1 : 0; x < 3 * image->width; ++x) row[x] = static_cast<uint8_t>(~row[x]);
@@ -286,14 +313,11 @@ struct TestRun {
     for (int i = 0; i < count; ++i) jobs.push_back(JobFor(files, Name("in", i), Name("out", i), OutputFormat::kPng));
     Reporter reporter(&console, request, many, jobs.size(), {});
     int interruptedWith = 0;
-    breakage.interrupt = [&] {
-      files.RemovePartials();
-      interruptedWith = reporter.Interrupted();
-    };
+    breakage.interrupt = [&] { interruptedWith = reporter.Interrupted(files.RemovePartials()); };
     files.whileWriting = [&](const std::vector<uint8_t>& bytes) { return breakage.Strikes(At::kWrite, bytes[2]); };
     MemoryCodecs codecs(&files, &breakage);
     InvertingFilter filter(&breakage);
-    RunJobs(request, {&codecs, &filter, &files}, jobs, &reporter);
+    RunJobs(request, {&codecs, &filter, &files, startThread}, jobs, &reporter);
     const int ended = reporter.End();
     if (interruptedWith) EXPECT_EQ(ended, interruptedWith) << "the status after an interruption";
     return ended;
@@ -305,6 +329,7 @@ struct TestRun {
   FilterRequest request;
   MemoryFiles files;
   RecordingConsole console;
+  RunTools::StartThread startThread;  // unset: std::thread
 };
 
 // The output pictures, each as its bytes.
@@ -342,6 +367,7 @@ TEST(Run, OneAndSevenWorkersWriteTheSameFilesAndSayTheSame) {
       {"write fails", At::kWrite, Fault::kFails},
       {"no memory in decode", At::kDecode, Fault::kNoMemory},
       {"no memory in encode", At::kEncode, Fault::kNoMemory},
+      {"no memory in the plug-in's stage", At::kFilter, Fault::kNoMemory},
   };
   for (const auto& c : cases) {
     TestRun one(12, true, {c.at, c.fault, 5}), seven(12, true, {c.at, c.fault, 5});
@@ -366,6 +392,8 @@ TEST(Run, OneImageFailingLeavesTheOthersWritten) {
        "qrlhost: cannot filter in/a3.png: not enough memory for it beside the other images in work (try a smaller -j)"},
       {At::kEncode, Fault::kNoMemory,
        "qrlhost: cannot filter in/a3.png: not enough memory for it beside the other images in work (try a smaller -j)"},
+      {At::kFilter, Fault::kNoMemory,
+       "qrlhost: cannot filter in/a3.png: not enough memory for it beside the other images in work (try a smaller -j)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(AtName(c.at));
@@ -381,6 +409,28 @@ TEST(Run, OneImageFailingLeavesTheOthersWritten) {
     EXPECT_EQ(outputs.size(), 5u);
     EXPECT_EQ(outputs.count("/work/out/a3.png"), 0u);
     EXPECT_EQ(run.files.all().size(), 6u + 5u) << "the inputs and five outputs, no partial file";
+  }
+}
+
+// The system refusing threads: the workers it starts share the images; when
+// it starts none, each image fails in words and the run ends.
+TEST(Run, AWorkerThreadTheSystemRefusesIsOneWorkerFewer) {
+  for (const int started : {0, 1, 3}) {
+    SCOPED_TRACE(std::to_string(started) + " of 4 workers started");
+    TestRun run(6, true, {});
+    int asked = 0;
+    run.startThread = [&](std::function<void()> body) {
+      if (asked++ >= started) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      return std::thread(std::move(body));
+    };
+    EXPECT_EQ(run.Go(4), started ? 0 : 1);
+    EXPECT_EQ(Outputs(run.files).size(), started ? 6u : 0u);
+    const auto& lines = run.console.lines;
+    EXPECT_EQ(lines.back(), started ? "qrlhost: 6 written" : "qrlhost: 0 written, 6 failed");
+    if (!started) {
+      EXPECT_NE(lines.front().find("cannot read in/a0.png: no thread could be started to work on it ("), std::string::npos)
+          << lines.front();
+    }
   }
 }
 
@@ -412,6 +462,143 @@ TEST(Run, AnExistingOutputIsSkippedWithoutYAndReplacedWithIt) {
   }
 }
 
+// -n takes an existing output as done: counted once, status 0, named only
+// with -v; without it the skip fails the run, and -q says so in one line.
+TEST(Run, ExistingOutputsUnderNAndUnderQ) {
+  const std::string w = "qrlhost: ";
+  const struct {
+    const char* name;
+    bool skipExisting, quiet, verbose, many;
+    int status;
+    std::vector<std::string> lines;  // the -v lines of each image left out
+  } cases[] = {
+      {"-n", true, false, false, true, 0, {w + "2 / 4 wrote out/a1.png (5 \xC3\x97 3, png)",
+                                           w + "4 / 4 wrote out/a3.png (5 \xC3\x97 3, png)",
+                                           w + "2 written, 2 already there"}},
+      {"-n -q", true, true, false, true, 0, {}},
+      {"-n -v", true, false, true, true, 0, {w + "note: out/a0.png is already there (-n)",
+                                             w + "note: out/a2.png is already there (-n)",
+                                             w + "2 written, 2 already there"}},
+      {"-q without -n", false, true, false, true, 1,
+       {w + "will not overwrite out/a0.png and 1 more existing outputs (use -y, or -n to take them as done)"}},
+      {"one image, -n", true, false, false, false, 0, {}},
+      {"one image, -q without -n", false, true, false, false, 1,
+       {w + "will not overwrite out/a0.png (use -y, or -n to take it as done)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestRun run(c.many ? 4 : 1, c.many, {});
+    run.request.skipExisting = c.skipExisting;
+    run.request.quiet = c.quiet;
+    run.request.verbose = c.verbose;
+    run.files.Put("out/a0.png", {'o', 'l', 'd'});
+    if (c.many) run.files.Put("out/a2.png", {'o', 'l', 'd'});
+    EXPECT_EQ(run.Go(1), c.status);
+    std::vector<std::string> lines = run.console.lines;
+    if (c.verbose) {  // the grid and times of each image written
+      lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                 [](const std::string& l) { return l.find(": grid ") != std::string::npos; }),
+                  lines.end());
+      lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                 [](const std::string& l) { return l.find(" wrote ") != std::string::npos; }),
+                  lines.end());
+    }
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(run.files.all().at("/work/out/a0.png"), std::vector<uint8_t>({'o', 'l', 'd'}));
+    EXPECT_EQ(Outputs(run.files).size(), c.many ? 4u : 1u);
+  }
+}
+
+// An output that appears while its image is written (another program's,
+// or another machine's run of the same share) is done under -n as well.
+TEST(Run, AnOutputThatAppearsWhileWrittenIsAlreadyThereUnderN) {
+  TestRun run(3, true, {});
+  run.request.skipExisting = true;
+  Breakage none;
+  run.files.whileWriting = [&](const std::vector<uint8_t>& bytes) {
+    if (bytes[2] == 1) run.files.Put("out/a1.png", {'t', 'h', 'e', 'i', 'r', 's'});
+    return false;
+  };
+  std::vector<Job> jobs;
+  for (int i = 0; i < 3; ++i) jobs.push_back(JobFor(run.files, Name("in", i), Name("out", i), OutputFormat::kPng));
+  Reporter reporter(&run.console, run.request, true, jobs.size(), {});
+  MemoryCodecs codecs(&run.files, &none);
+  InvertingFilter filter(&none);
+  RunJobs(run.request, {&codecs, &filter, &run.files}, jobs, &reporter);
+  EXPECT_EQ(reporter.End(), 0);
+  EXPECT_EQ(run.console.lines.back(), "qrlhost: 2 written, 1 already there");
+  EXPECT_EQ(run.files.all().at("/work/out/a1.png"), std::vector<uint8_t>({'t', 'h', 'e', 'i', 'r', 's'}));
+}
+
+// The report's lines as a sink in memory keeps them; it refuses every line
+// from `failFrom` on.
+class MemorySink : public RecordSink {
+ public:
+  bool Append(const std::string& line, std::string* why) override {
+    if (lines.size() >= failFrom) {
+      *why = "the disk is full";
+      return false;
+    }
+    lines.push_back(line);
+    return true;
+  }
+  std::vector<std::string> lines;
+  size_t failFrom = SIZE_MAX;
+};
+
+TEST(Run, AReportLineForEachInputAsItEnds) {
+  TestRun run(4, true, {At::kDecode, Fault::kFails, 1});
+  run.request.skipExisting = true;
+  run.request.jobs = 1;
+  run.files.Put("out/a2.png", {'o', 'l', 'd'});
+  MemorySink sink;
+  std::vector<Job> jobs;
+  for (int i = 0; i < 4; ++i) jobs.push_back(JobFor(run.files, Name("in", i), Name("out", i), OutputFormat::kPng));
+  Reporter reporter(&run.console, run.request, true, jobs.size(), {Failed("cannot read gone.png: there is no such file")});
+  RecordEntry refused;
+  refused.status = "failed";
+  refused.reason = "cannot read gone.png: there is no such file";
+  reporter.RecordTo(&sink, "r.jsonl", {refused});
+  reporter.SetGrid("16 \xC3\x97 16, black, solid", "the defaults");
+  MemoryCodecs codecs(&run.files, &run.breakage);
+  InvertingFilter filter(&run.breakage);
+  RunJobs(run.request, {&codecs, &filter, &run.files}, jobs, &reporter);
+  EXPECT_EQ(reporter.End(), 1);
+  ASSERT_EQ(sink.lines.size(), 5u);
+  const struct {
+    const char* has;
+  } expected[] = {
+      {"{\"input\":\"\",\"output\":\"\",\"status\":\"failed\",\"reason\":\"cannot read gone.png: there is no such file\""},
+      {"{\"input\":\"in/a0.png\",\"output\":\"out/a0.png\",\"status\":\"written\",\"reason\":\"\",\"bytes\":47,"
+       "\"width\":5,\"height\":3,\"grid\":\"16 \xC3\x97 16, black, solid (from the defaults)\""},
+      {"{\"input\":\"in/a1.png\",\"output\":\"out/a1.png\",\"status\":\"failed\",\"reason\":\"cannot read in/a1.png: it "
+       "is cut short\",\"bytes\":0,"},
+      {"{\"input\":\"in/a2.png\",\"output\":\"out/a2.png\",\"status\":\"skipped\",\"reason\":\"out/a2.png is already "
+       "there (-n)\",\"bytes\":0,"},
+      {"{\"input\":\"in/a3.png\",\"output\":\"out/a3.png\",\"status\":\"written\""},
+  };
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(sink.lines[i].rfind(expected[i].has, 0), 0u) << sink.lines[i];
+}
+
+TEST(Run, AReportThatCannotBeWrittenIsSaidOnceAndFailsTheRun) {
+  TestRun run(3, true, {});
+  MemorySink sink;
+  sink.failFrom = 1;
+  std::vector<Job> jobs;
+  for (int i = 0; i < 3; ++i) jobs.push_back(JobFor(run.files, Name("in", i), Name("out", i), OutputFormat::kPng));
+  Reporter reporter(&run.console, run.request, true, jobs.size(), {});
+  reporter.RecordTo(&sink, "r.jsonl", {});
+  Breakage none;
+  MemoryCodecs codecs(&run.files, &none);
+  InvertingFilter filter(&none);
+  run.request.jobs = 1;
+  RunJobs(run.request, {&codecs, &filter, &run.files}, jobs, &reporter);
+  EXPECT_EQ(reporter.End(), 1);
+  const auto& lines = run.console.lines;
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "qrlhost: cannot write the report r.jsonl: the disk is full"), 1);
+  EXPECT_EQ(Outputs(run.files).size(), 3u);
+}
+
 TEST(Run, AnOutputThatIsTheInputIsNeverWritten) {
   TestRun run(1, false, {});
   run.request.output = "in/a0.png";
@@ -440,6 +627,58 @@ TEST(Run, AnInterruptionAtEachStageSaysWhatWasDoneAndLeavesNoPartialFile) {
     const auto outputs = Outputs(run.files);
     EXPECT_EQ(outputs.size(), 2u);
     for (const auto& [path, bytes] : run.files.all()) EXPECT_EQ(path.find(".partial"), std::string::npos) << path;
+  }
+}
+
+// Ctrl+C comes on a thread of its own at any moment, while workers move
+// outputs onto their names: the summary counts as written exactly what is
+// then on disk, and every image once.
+TEST(Run, AnInterruptionAtAnyMomentCountsWhatIsOnDisk) {
+  for (int moment = 0; moment < 60; ++moment) {
+    SCOPED_TRACE("moment " + std::to_string(moment));
+    TestRun run(24, true, {});
+    std::vector<Job> jobs;
+    for (int i = 0; i < 24; ++i) jobs.push_back(JobFor(run.files, Name("in", i), Name("out", i), OutputFormat::kPng));
+    Reporter reporter(&run.console, run.request, true, jobs.size(), {});
+    Breakage none;
+    MemoryCodecs codecs(&run.files, &none);
+    InvertingFilter filter(&none);
+    run.request.jobs = 4;
+    // From the moment the (moment % 20 + 1)-th output is in place, before its
+    // worker has said so, until Ctrl+C has had its say; the other moments
+    // fall where the threads take them.
+    const size_t held = static_cast<size_t>(moment % 20 + 1);
+    std::atomic<bool> told{false}, placed{false};
+    run.files.afterMove = [&](size_t count) {
+      if (count != held) return;
+      placed = true;
+      if (moment % 2 == 0) return;
+      while (!told) std::this_thread::yield();
+    };
+    std::thread control([&] {
+      if (moment % 2 == 1) {
+        while (!placed) std::this_thread::yield();
+      } else {
+        for (int spin = 0; spin < moment * 50; ++spin) std::this_thread::yield();
+      }
+      reporter.Interrupted(run.files.RemovePartials());
+      told = true;
+    });
+    RunJobs(run.request, {&codecs, &filter, &run.files}, jobs, &reporter);
+    control.join();
+    EXPECT_EQ(reporter.End(), kInterruptedStatus);
+    const auto& lines = run.console.lines;
+    const auto said = std::find(lines.begin(), lines.end(), "qrlhost: interrupted");
+    ASSERT_TRUE(said != lines.end() && said + 1 != lines.end());
+    const std::string summary = *(said + 1);
+    const size_t onDisk = Outputs(run.files).size();
+    EXPECT_EQ(summary.rfind("qrlhost: " + std::to_string(onDisk) + " written", 0), 0u) << summary;
+    size_t counted = 0;
+    for (size_t at = summary.find_first_of("0123456789"); at != std::string::npos;
+         at = summary.find_first_of("0123456789", summary.find_first_not_of("0123456789", at))) {
+      counted += std::stoul(summary.substr(at));
+    }
+    EXPECT_EQ(counted, 24u) << summary;
   }
 }
 
@@ -495,6 +734,26 @@ TEST(Run, StandardInputToStandardOutput) {
   EXPECT_TRUE(Outputs(run.files).empty());
 }
 
+// An encoder's choice that none of the run's outputs takes is said once;
+// one that some output takes, or that was not given, is not.
+TEST(Run, AChoiceNoOutputsWriterTakesIsSaid) {
+  EncodeOptions asked;
+  asked.qualityGiven = true;
+  asked.pngLevel = 9;
+  asked.jpegProgressive = true;
+  const std::vector<std::string> forPngs = {
+      "--quality is for JPEG and WebP output; no output of this run is one, and it is not used",
+      "--progressive is for JPEG output; no output of this run is one, and it is not used"};
+  EXPECT_EQ(ChoicesNoOutputTakes(asked, {OutputFormat::kPng, OutputFormat::kPng}), forPngs);
+  EXPECT_EQ(ChoicesNoOutputTakes(asked, {OutputFormat::kWebp}),
+            (std::vector<std::string>{
+                "--progressive is for JPEG output; no output of this run is one, and it is not used",
+                "--png-level is for PNG output; no output of this run is one, and it is not used"}));
+  EXPECT_TRUE(ChoicesNoOutputTakes(asked, {OutputFormat::kJpeg, OutputFormat::kPng}).empty());
+  EXPECT_TRUE(ChoicesNoOutputTakes(EncodeOptions(), {OutputFormat::kGif}).empty());
+  EXPECT_TRUE(ChoicesNoOutputTakes(asked, {}).empty()) << "no output at all: nothing to say of their writers";
+}
+
 // The grid and the plug-in as the test gives them, with what was asked.
 class TestPreparation : public Preparation {
  public:
@@ -503,6 +762,12 @@ class TestPreparation : public Preparation {
     asked += "grid; ";
     if (!gridFailure.empty()) return Failed(gridFailure);
     choice->warnings = {"--settings odd.dat is 30 bytes long; the dialog writes 24"};
+    if (saved) {
+      choice->warnings.clear();
+      choice->settings = {255, 0, 0, 24, 12, 1};
+      choice->source = "wz_qrl.dat in C:\\editor\\";
+      choice->saved = true;
+    }
     return {};
   }
   std::unique_ptr<Filter> StartFilter(const FilterSettings&, std::string* message) override {
@@ -515,13 +780,14 @@ class TestPreparation : public Preparation {
   }
   std::string gridFailure, filterFailure;
   std::string asked;
+  bool saved = false;  // the grid comes from the saved settings
 
  private:
   const Breakage* breakage_;
 };
 
 TEST(Run, WhatIsReadiedBeforeTheFirstImageAndWhatEndsTheRunThere) {
-  enum class Ends { kWritten, kNoJobs, kFolderIsAFile, kGridUnread, kNoPlugin };
+  enum class Ends { kWritten, kNoJobs, kFolderIsAFile, kFolderReadOnly, kGridUnread, kNoPlugin };
   const std::string planWarning = "qrlhost: warning: a.png and A.PNG are the same file";
   const std::string gridWarning = "qrlhost: warning: --settings odd.dat is 30 bytes long; the dialog writes 24";
   const struct {
@@ -535,6 +801,8 @@ TEST(Run, WhatIsReadiedBeforeTheFirstImageAndWhatEndsTheRunThere) {
         "qrlhost: 2 / 2 wrote out/sub/a1.png (5 \xC3\x97 3, png)", "qrlhost: 2 written"}},
       {Ends::kNoJobs, 0, "", {planWarning, "qrlhost: 0 written"}},
       {Ends::kFolderIsAFile, 1, "", {planWarning, "qrlhost: cannot make the output folder out/sub: it is not a folder"}},
+      {Ends::kFolderReadOnly, 1, "",
+       {planWarning, "qrlhost: cannot write into the output folder out/sub: it is on a read-only disk"}},
       {Ends::kGridUnread, 1, "grid; ",
        {planWarning, "qrlhost: cannot read the settings file odd.dat: there is no such file"}},
       {Ends::kNoPlugin, 1, "grid; plug-in; ",
@@ -552,6 +820,7 @@ TEST(Run, WhatIsReadiedBeforeTheFirstImageAndWhatEndsTheRunThere) {
                    {"in/a1.png", "out/sub/a1.png", OutputFormat::kPng}};
     }
     if (c.ends == Ends::kFolderIsAFile) run.files.Put("out/sub", {});
+    if (c.ends == Ends::kFolderReadOnly) run.files.readOnly = "out/sub";
     TestPreparation preparation(&run.breakage);
     if (c.ends == Ends::kGridUnread) {
       preparation.gridFailure = "cannot read the settings file odd.dat: there is no such file";
@@ -568,7 +837,94 @@ TEST(Run, WhatIsReadiedBeforeTheFirstImageAndWhatEndsTheRunThere) {
     const bool madeFolder = c.ends != Ends::kNoJobs && c.ends != Ends::kFolderIsAFile;
     EXPECT_EQ(run.files.folders, madeFolder ? std::vector<std::string>{"out/sub"} : std::vector<std::string>{});
     const std::vector<std::string> outputs = {"out/sub/a0.png", "out/sub/a1.png"};
-    EXPECT_EQ(run.files.leftoversBeside, madeFolder ? outputs : std::vector<std::string>{});
+    const bool swept = madeFolder && c.ends != Ends::kFolderReadOnly;
+    EXPECT_EQ(run.files.leftoversBeside, swept ? outputs : std::vector<std::string>{});
+  }
+}
+
+// A folder that takes no new files stops the run before any image, unless
+// -n finds every output there already and nothing is to be written.
+TEST(Run, AReadOnlyOutputFolderIsOneStopUnlessNothingIsToBeWritten) {
+  for (const bool allThere : {false, true}) {
+    SCOPED_TRACE(allThere ? "every output there" : "one missing");
+    TestRun run(2, true, {});
+    run.request.skipExisting = true;
+    run.files.readOnly = "out";
+    run.files.Put("out/a0.png", {'o', 'l', 'd'});
+    if (allThere) run.files.Put("out/a1.png", {'o', 'l', 'd'});
+    Plan plan;
+    plan.folders = {"out"};
+    plan.jobs = {{"in/a0.png", "out/a0.png", OutputFormat::kPng}, {"in/a1.png", "out/a1.png", OutputFormat::kPng}};
+    TestPreparation preparation(&run.breakage);
+    Reporter reporter(&run.console, run.request, true, plan.jobs.size(), {});
+    MemoryCodecs codecs(&run.files, &run.breakage);
+    EXPECT_EQ(ExecutePlan(run.request, plan, &preparation, &codecs, &run.files, &reporter), allThere ? 0 : 1);
+    EXPECT_EQ(run.console.lines.back(), allThere ? "qrlhost: 0 written, 2 already there"
+                                                 : "qrlhost: cannot write into the output folder out: it is on a "
+                                                   "read-only disk");
+  }
+}
+
+TEST(Run, ASavedGridIsSaidInOneLineUnlessQuiet) {
+  for (const bool quiet : {false, true}) {
+    TestRun run(1, true, {});
+    run.request.quiet = quiet;
+    Plan plan;
+    plan.jobs = {{"in/a0.png", "out/a0.png", OutputFormat::kPng}};
+    TestPreparation preparation(&run.breakage);
+    preparation.saved = true;
+    Reporter reporter(&run.console, run.request, true, plan.jobs.size(), {});
+    MemoryCodecs codecs(&run.files, &run.breakage);
+    EXPECT_EQ(ExecutePlan(run.request, plan, &preparation, &codecs, &run.files, &reporter), 0);
+    const std::vector<std::string> said = {
+        "qrlhost: grid 24 \xC3\x97 12, #FF0000, dotted: saved settings (wz_qrl.dat in C:\\editor\\)",
+        "qrlhost: 1 / 1 wrote out/a0.png (5 \xC3\x97 3, png)", "qrlhost: 1 written"};
+    EXPECT_EQ(run.console.lines, quiet ? std::vector<std::string>{} : said);
+  }
+}
+
+// A run that stops before its first image still gives the report a line
+// for each input, with the reason.
+TEST(Run, ARunStoppedBeforeAnyImageReportsEveryInputFailed) {
+  TestRun run(2, true, {});
+  Plan plan;
+  plan.jobs = {{"in/a0.png", "out/a0.png", OutputFormat::kPng}, {"in/a1.png", "out/a1.png", OutputFormat::kPng}};
+  TestPreparation preparation(&run.breakage);
+  preparation.gridFailure = "cannot read the settings file odd.dat: there is no such file";
+  Reporter reporter(&run.console, run.request, true, plan.jobs.size(), {});
+  MemorySink sink;
+  reporter.RecordTo(&sink, "r.jsonl", {});
+  MemoryCodecs codecs(&run.files, &run.breakage);
+  EXPECT_EQ(ExecutePlan(run.request, plan, &preparation, &codecs, &run.files, &reporter), 1);
+  EXPECT_EQ(run.console.lines,
+            std::vector<std::string>{"qrlhost: cannot read the settings file odd.dat: there is no such file"});
+  ASSERT_EQ(sink.lines.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(sink.lines[i].rfind("{\"input\":\"in/a" + std::to_string(i) + ".png\",\"output\":\"out/a" +
+                                      std::to_string(i) +
+                                      ".png\",\"status\":\"failed\",\"reason\":\"cannot read the settings file "
+                                      "odd.dat: there is no such file\"",
+                                  0),
+              0u)
+        << sink.lines[i];
+  }
+}
+
+// A large image on a terminal shows how far reading and writing have got,
+// unasked, whatever the codec counts in (a writer's percent, as a WebP
+// write tells it, as well as pixels); a small one shows nothing.
+TEST(Run, ALargeImageShowsItsStagesAsTheCodecTellsThem) {
+  for (const bool large : {true, false}) {
+    SCOPED_TRACE(large ? "4096 x 4096" : "5 x 3");
+    TestRun run(1, false, {}, true);
+    run.files.Put(Name("in", 0), {static_cast<uint8_t>(large ? 0 : 5), 3, 0});
+    EXPECT_EQ(run.Go(1), 0);
+    const auto shown = [&](const std::string& start) {
+      return std::any_of(run.console.all.begin(), run.console.all.end(),
+                         [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+    };
+    EXPECT_EQ(shown("progress: in/a0.png: reading 25 %"), large);
+    EXPECT_EQ(shown("progress: in/a0.png: writing 40 %"), large);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/cli/command_line.h"
@@ -14,11 +15,18 @@
 #include "host/run/file_system.h"
 
 // How a step, or a whole image, ended.
-enum class Outcome { kWritten, kFailed, kSkipped };
+// kSkipped: an existing output left as it was (no -y), which fails the run;
+// kAlreadyThere: the same under -n, where it counts as done.
+enum class Outcome { kWritten, kFailed, kSkipped, kAlreadyThere };
 
 struct StepResult {
+  StepResult() = default;
+  StepResult(Outcome ended, std::string words) : outcome(ended), message(std::move(words)) {}
   Outcome outcome = Outcome::kWritten;  // kWritten for a step: go on
-  std::string message;                  // kFailed, kSkipped: the whole line, naming the file
+  std::string message;                  // otherwise: the whole line, naming the file
+  // kFailed because this build does not read the input's format: the
+  // format's title ("HEIC"), which the summary counts.
+  std::string notRead;
   bool ok() const { return outcome == Outcome::kWritten; }
 };
 
@@ -47,21 +55,24 @@ struct Job {
 Job JobFor(const FileSystem& files, const std::string& inputName, const std::string& outputName, OutputFormat format);
 
 // The output that is the input itself (failed), or that exists without -y
-// (skipped).
+// (skipped, or already there under -n).
 StepResult CheckOutput(const FileSystem& files, const FilterRequest& request, const Job& job);
 
 // Decodes the input and readies it for the plug-in: the words about frames
 // and depth, the picture turned upright by its EXIF orientation (unless
-// --keep-orientation), and the alpha that the output's format cannot keep.
-StepResult Decode(Codec* codec, FileSystem* files, const FilterRequest& request, const Job& job, DecodedImage* decoded,
-                  std::vector<Note>* notes);
+// --keep-orientation), a picture larger than the output's format holds
+// refused, and the alpha that the output's format cannot keep. `progress`
+// hears how far the reading has got.
+StepResult Decode(Codec* codec, FileSystem* files, const FilterRequest& request, const Job& job,
+                  const StageProgress& progress, DecodedImage* decoded, std::vector<Note>* notes);
 
 // The built-in picture of `demo`, as a decoded image.
 DecodedImage DemoPicture();
 
 // Encodes the output; says what of the metadata will not arrive.
+// `progress` hears how far the writing has got.
 StepResult Encode(Codec* codec, const FilterRequest& request, const Job& job, const DecodedImage& decoded,
-                  std::vector<uint8_t>* bytes, std::vector<Note>* notes);
+                  const StageProgress& progress, std::vector<uint8_t>* bytes, std::vector<Note>* notes);
 
 // Puts the encoded bytes under the output's name, never over a file that -y
 // did not allow.

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <exception>
 #include <string>
 
@@ -28,14 +27,6 @@ bool IsModifierKey(WORD key) {
   }
 }
 
-LONG WINAPI OnCrash(EXCEPTION_POINTERS* exception) {
-  char code[16];
-  std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(exception->ExceptionRecord->ExceptionCode));
-  PrintErr(std::string("qrlhost: stopped by an internal fault (exception ") + code + "); nothing more was done\n");
-  WaitForAKeyIfOwnConsole();
-  return EXCEPTION_EXECUTE_HANDLER;
-}
-
 void OnTerminate() {
   PrintErr("qrlhost: stopped by an internal fault (an error nothing handled); nothing more was done\n");
   WaitForAKeyIfOwnConsole();
@@ -55,7 +46,6 @@ bool ConsoleIsOwn() {
 void KeepLastWordsReadable(bool own) {
   ownConsole = own;
   if (!own) return;
-  SetUnhandledExceptionFilter(OnCrash);
   std::set_terminate(OnTerminate);
 }
 

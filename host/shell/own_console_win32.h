@@ -10,8 +10,10 @@
 // not its own.
 bool ConsoleIsOwn();
 
-// Asked once at the start: from then on, a crash, like the end, waits for a
-// key in a console of qrlhost's own before its window closes.
+// Asked once at the start: from then on, an error that nothing handled
+// (std::terminate), like the end, waits for a key in a console of
+// qrlhost's own before its window closes; main's fault handler waits
+// through WaitForAKeyIfOwnConsole.
 void KeepLastWordsReadable(bool ownConsole);
 
 // In a console of its own: the closing prompt, also as the window's title

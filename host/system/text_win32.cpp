@@ -8,6 +8,7 @@ namespace {
 
 std::mutex g_outputLock;
 size_t g_progressWidth = 0;  // characters of the progress line on screen
+bool g_errorLines = false;   // a line was written to standard error
 
 bool IsConsole(HANDLE handle) {
   DWORD mode = 0;
@@ -22,8 +23,16 @@ void Write(DWORD which, const std::string& utf8) {
     DWORD written = 0;
     WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
   } else {
-    DWORD written = 0;
-    WriteFile(handle, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
+    // A pipe may take part of the text at a time: the rest follows, so that
+    // no line is lost or cut.
+    for (size_t done = 0; done < utf8.size();) {
+      DWORD written = 0;
+      if (!WriteFile(handle, utf8.data() + done, static_cast<DWORD>(utf8.size() - done), &written, nullptr) ||
+          written == 0) {
+        return;
+      }
+      done += written;
+    }
   }
 }
 
@@ -61,6 +70,12 @@ void PrintErr(const std::string& utf8) {
   std::lock_guard<std::mutex> lock(g_outputLock);
   ClearProgressLocked();
   Write(STD_ERROR_HANDLE, utf8);
+  g_errorLines = true;
+}
+
+bool SaidOnStderr() {
+  std::lock_guard<std::mutex> lock(g_outputLock);
+  return g_errorLines;
 }
 
 bool StderrIsConsole() { return IsConsole(GetStdHandle(STD_ERROR_HANDLE)); }

@@ -13,6 +13,8 @@ std::string Narrow(const std::wstring& wide);
 // of different threads apart.
 void PrintOut(const std::string& utf8);
 void PrintErr(const std::string& utf8);
+// Whether a line (not the progress line) was written to standard error.
+bool SaidOnStderr();
 
 bool StderrIsConsole();
 bool StdinIsConsole();

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
+#include "host/images/container.h"
 #include "host/images/jpeg_reader.h"
 
 namespace {
@@ -30,7 +31,7 @@ void ReadAndCheck(const uint8_t* data, size_t size) {
   DecodedImage decoded;
   decoded.container = ScanContainer(data, size);
   std::string why;
-  if (!ReadJpeg(data, size, kMaxPixels, &decoded, &why)) {
+  if (!ReadJpeg({data, size, kMaxPixels, StageProgress()}, &decoded, &why)) {
     FUZZ_CHECK(!why.empty());
     FUZZ_CHECK(decoded.image.bgr.empty() && decoded.image.width == 0 && decoded.image.height == 0);
     return;

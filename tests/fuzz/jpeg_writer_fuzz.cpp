@@ -86,11 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::vector<uint8_t> whole, strips, again;
   std::string why;
-  FUZZ_CHECK(WriteJpeg(image, options, {}, {}, &whole, &why, UINT32_MAX));
+  FUZZ_CHECK(WriteJpeg(image, options, {}, {}, StageProgress(), &whole, &why, UINT32_MAX));
   options.threads = 1;
-  FUZZ_CHECK(WriteJpeg(image, options, {}, {}, &strips, &why, mcuRows));
+  FUZZ_CHECK(WriteJpeg(image, options, {}, {}, StageProgress(), &strips, &why, mcuRows));
   options.threads = 1 + ((flags >> 2) & 3);
-  FUZZ_CHECK(WriteJpeg(image, options, {}, {}, &again, &why, mcuRows));
+  FUZZ_CHECK(WriteJpeg(image, options, {}, {}, StageProgress(), &again, &why, mcuRows));
   FUZZ_CHECK(again == strips);
 
   std::vector<uint8_t> fromWhole, fromStrips;

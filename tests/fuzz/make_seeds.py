@@ -252,12 +252,13 @@ def container_scan():
     exif = le_tiff([(282, 5, 1, struct.pack("<II", 72, 1)), (283, 5, 1, struct.pack("<II", 72, 1)),
                     (274, 3, 1, b"\x06\0")])
     xmp = b"<x:xmpmeta xmlns:x='adobe:ns:meta/'/>"
+    profile = struct.pack(">I", 140) + b"profile" * 19 + b"p"  # a profile's header gives its size
     trailer = b"\x01" + bytes(range(255, -1, -1)) + b"\0"
     gif_image = b"\x2c\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0"
     gif_head = b"GIF89a\x01\0\x01\0\x80\0\0" + bytes(3) + b"\xff\xff\xff"
     return {
         "png_metadata": png([(b"gAMA", struct.pack(">I", 45455)), (b"sRGB", b"\0"), (b"cHRM", bytes(32)),
-                             (b"iCCP", b"icc\0\0" + zlib.compress(b"profile" * 20)),
+                             (b"iCCP", b"icc\0\0" + zlib.compress(profile)),
                              (b"pHYs", struct.pack(">IIB", 2835, 2835, 1)), (b"bKGD", b"\0\1\0\2\0\3"),
                              (b"tEXt", b"Title\0grid"), (b"zTXt", b"Comment\0\0" + zlib.compress(b"made here")),
                              (b"iTXt", b"XML:com.adobe.xmp\0\1\0\0\0" + zlib.compress(xmp)),
@@ -269,9 +270,22 @@ def container_scan():
                                  colour_type=0, depth=16),
         "jpeg_metadata": jpeg([(0xE0, b"JFIF\0\1\2\0\0\x48\0\x48\0\0"), (0xE1, b"Exif\0\0" + exif),
                                (0xE1, b"http://ns.adobe.com/xap/1.0/\0" + xmp),
-                               (0xE2, b"ICC_PROFILE\0\2\2" + b"second"), (0xE2, b"ICC_PROFILE\0\1\2" + b"first"),
+                               (0xE2, b"ICC_PROFILE\0\2\2" + profile[70:]), (0xE2, b"ICC_PROFILE\0\1\2" + profile[:70]),
                                (0xED, b"Photoshop 3.0\0" + resources), (0xFE, b"a comment"), (0xFE, b"")]),
         "jpeg_exif_resolution": jpeg([(0xE1, b"Exif\0\0" + exif)]),
+        # Metadata that is not what it claims: a 1-byte EXIF, a profile of
+        # pieces 1 and 3 of 3, a PNG profile that is no profile.
+        "jpeg_broken_metadata": jpeg([(0xE1, b"Exif\0\0M"), (0xE2, b"ICC_PROFILE\0\1\3" + profile[:50]),
+                                      (0xE2, b"ICC_PROFILE\0\3\3" + profile[100:])]),
+        "png_broken_metadata": png([(b"eXIf", b"M"), (b"iCCP", b"icc\0\0" + zlib.compress(b"ab"))]),
+        # Image data too short for the rows its header claims.
+        "png_short_data": (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 16384, 16384, 8, 2, 0, 0, 1))
+                           + chunk(b"IDAT", zlib.compress(bytes(64))) + chunk(b"IEND", b"")),
+        # A lossy WebP whose first partition is far too short for its
+        # macroblocks.
+        "webp_short_partition": b"RIFF" + struct.pack("<I", 4 + 8 + 40) + b"WEBPVP8 " + struct.pack("<I", 40)
+                                + bytes([0x10 | (30 << 5) & 0xFF, (30 << 5) >> 8, 0, 0x9D, 0x01, 0x2A])
+                                + struct.pack("<HH", 16383, 16383) + bytes(30),
         "gif_comment_xmp": gif_head + b"\x21\xfe\x05hello\0\x21\xfe\0" + b"\x21\xff\x0bXMP DataXMP" + xmp
                            + trailer + b"\x21\xf9\x04\0\x0a\0\0\0" + gif_image + gif_image + b"\x3b",
         "bmp_24": bmp(3, 2, 24, 0, bytes(24)),
@@ -285,7 +299,7 @@ def container_scan():
         "tiff_metadata": le_tiff([(271, 2, 4, b"Cam\0"), (282, 5, 1, struct.pack("<II", 300, 1)),
                                   (283, 5, 1, struct.pack("<II", 300, 1)), (296, 3, 1, b"\x02\0"),
                                   (700, 1, len(xmp), xmp), (33723, 7, len(iptc), iptc),
-                                  (34675, 7, 9, b"a profile")],
+                                  (34675, 7, len(profile), profile)],
                                  exif=[(33434, 5, 1, struct.pack("<II", 1, 125)), (34855, 3, 1, b"\x90\x01")]),
     }
 
@@ -430,6 +444,27 @@ def jpeg_read():
     }
 
 
+def jpeg_pieces():
+    """Small JPEGs with restart markers that cjpeg (libjpeg-turbo-progs) writes, after a byte of threads and a
+    byte of places to cut per piece."""
+    import subprocess
+    width, height = 37, 70
+    pixels = bytes((x * 5 + y * 4 + c * 60 + (x * y) % 11 * 7) % 256 for y in range(height) for x in range(width)
+                   for c in range(3))
+    ppm = b"P6\n%d %d\n255\n" % (width, height) + pixels
+
+    def cjpeg(*flags):
+        return subprocess.run(["cjpeg", *flags], input=ppm, stdout=subprocess.PIPE, check=True).stdout
+
+    return {
+        "420_every_row": bytes([2, 0]) + cjpeg("-quality", "80", "-restart", "1"),
+        "420_part_of_a_row": bytes([3, 1]) + cjpeg("-quality", "80", "-restart", "1B"),
+        "422_five_mcus": bytes([1, 2]) + cjpeg("-sample", "2x1", "-restart", "5B"),
+        "444_two_rows": bytes([0, 0]) + cjpeg("-sample", "1x1", "-restart", "2"),
+        "grey_three_mcus": bytes([2, 0]) + cjpeg("-grayscale", "-restart", "3B"),
+    }
+
+
 def png_reader():
     """PNG files of every colour type and depth, interlaced or not, with a
     palette and tRNS, in one IDAT or several."""
@@ -485,6 +520,7 @@ def main():
                           ("pixel_pack", pixel_pack()), ("picker_math", picker_math()),
                           ("container_scan", container_scan()), ("png_writer", png_writer()),
                           ("gif_writer", gif_writer()), ("exif_upright", exif_upright()), ("jpeg_read", jpeg_read()),
+                          ("jpeg_pieces", jpeg_pieces()),
                           ("webp_reader", webp_reader()), ("png_reader", png_reader()),
                           ("jpeg_writer", jpeg_writer())):
         folder = os.path.join(HERE, "corpus", target)

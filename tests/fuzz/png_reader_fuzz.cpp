@@ -28,7 +28,7 @@ void Check(bool ok, const char* what) {
 
 bool Decode(const uint8_t* data, size_t size, DecodedImage* decoded, std::string* why) {
   decoded->container = ScanContainer(data, size);
-  return ReadPng(data, size, kMaxPixels, decoded, why);
+  return ReadPng({data, size, kMaxPixels, StageProgress()}, decoded, why);
 }
 
 }  // namespace

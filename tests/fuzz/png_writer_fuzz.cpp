@@ -86,8 +86,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::vector<uint8_t>> parts;
   for (size_t k = 0; k < 5; ++k) parts.emplace_back(tail + k * part, tail + (k + 1) * part);
   Metadata metadata;
-  if (pieces & 1 && !parts[0].empty()) metadata.icc = parts[0], metadata.kinds |= kColourProfile;
-  if (pieces & 2 && !parts[1].empty()) metadata.exif = parts[1], metadata.kinds |= kExif;
+  // A profile's header gives its size, an EXIF begins as a TIFF structure:
+  // the scan leaves out what does not.
+  if (pieces & 1 && !parts[0].empty()) {
+    metadata.icc = parts[0];
+    metadata.icc.resize(std::max<size_t>(128, metadata.icc.size()));
+    for (int k = 0; k < 4; ++k) metadata.icc[k] = static_cast<uint8_t>(metadata.icc.size() >> (24 - 8 * k));
+    metadata.kinds |= kColourProfile;
+  }
+  if (pieces & 2 && !parts[1].empty()) {
+    metadata.exif = {'I', 'I', '*', 0, 8, 0, 0, 0};
+    metadata.exif.insert(metadata.exif.end(), parts[1].begin(), parts[1].end());
+    metadata.kinds |= kExif;
+  }
   if (pieces & 4 && !parts[2].empty()) metadata.xmp.assign(parts[2].begin(), parts[2].end()), metadata.kinds |= kXmp;
   if (pieces & 8) {
     std::vector<uint8_t> text = {'t', 'E', 'X', 't', 'K', 'e', 'y', 0};

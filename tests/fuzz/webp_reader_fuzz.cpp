@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (scan.container != Container::kWebp || scan.soundness != Soundness::kWhole) return 0;
   FUZZ_CHECK(scan.sizeKnown);
   std::string why;
-  if (!ReadWebp(data, size, kMaxPixels, &decoded, &why)) {
+  if (!ReadWebp({data, size, kMaxPixels, StageProgress()}, &decoded, &why)) {
     FUZZ_CHECK(!why.empty());
     return 0;
   }

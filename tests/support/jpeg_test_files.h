@@ -31,6 +31,7 @@ struct Kind {
   bool arithmetic = false;
   int restartRows = 0;  // a restart marker after every this many rows of blocks
   int quality = 90;
+  int restartMcus = 0;  // otherwise, a restart marker after every this many MCUs
 };
 
 // `image` encoded as `kind` says. Grey takes the green channel; CMYK and
@@ -71,6 +72,7 @@ inline Bytes Encode(const Image& image, const Kind& kind) {
     cinfo.comp_info[3].v_samp_factor = kind.lumaDown;
   }
   cinfo.restart_in_rows = kind.restartRows;
+  if (kind.restartMcus) cinfo.restart_interval = static_cast<unsigned int>(kind.restartMcus);
   cinfo.arith_code = kind.arithmetic;
   if (kind.progressive) jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);

@@ -71,6 +71,12 @@ inline std::string PngChunk(const std::string& type, const std::string& data) {
   return Be32(static_cast<uint32_t>(data.size())) + type + data + Be32(Crc32(type + data));
 }
 
+// A colour profile as far as its header goes: `size` bytes (at least the
+// header's 128), the first four giving that size, the rest `fill`.
+inline std::string IccProfile(size_t size, char fill) {
+  return Be32(static_cast<uint32_t>(size)) + std::string(size - 4, fill);
+}
+
 inline std::vector<uint8_t> AsBytes(const std::string& bytes) { return std::vector<uint8_t>(bytes.begin(), bytes.end()); }
 
 // The names of a RIFF's chunks, in order, read back from a file.

@@ -135,6 +135,36 @@ TEST(HostBatch, AFailingInputStopsOnlyItselfAndTheSummaryCountsIt) {
   for (int i = 1; i <= 3; ++i) ExpectGridOver(out + L"\\good" + std::to_wstring(i) + L".png", InputPicture(i));
 }
 
+// HEIC, which this system's imaging component has no codec for (under
+// Wine; on Windows without its HEIF extension): a .heic in a folder, in a
+// pattern, and HEIC bytes under a .jpg name are each one line naming the
+// format, counted apart; the other images are written, and a text file named
+// .png is a failure in words.
+TEST(HostBatch, WhatThisSystemDoesNotReadIsNamedInAFolderAsInAPattern) {
+  HostTestFolder folder;
+  const std::wstring in = folder / L"in";
+  ASSERT_TRUE(CreateDirectoryW(in.c_str(), nullptr));
+  const std::vector<uint8_t> heic = {0, 0, 0, 24, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c',
+                                     0, 0, 0, 0,  'm', 'i', 'f', '1', 'h', 'e', 'i', 'c'};
+  ASSERT_TRUE(WriteBytes(in + L"\\IMG_0001.HEIC", heic));
+  ASSERT_TRUE(WriteBytes(in + L"\\IMG_0002.jpg", heic));
+  const std::string text = "not a picture";
+  ASSERT_TRUE(WriteBytes(in + L"\\notes.png", std::vector<uint8_t>(text.begin(), text.end())));
+  ASSERT_TRUE(WriteBytes(in + L"\\good.png", InputPng(1)));
+  const std::string said = "it is HEIC, which this build reads only through Windows' HEIF extension";
+  for (const std::wstring& input : {in, in + L"\\*"}) {
+    SCOPED_TRACE(Utf8(input));
+    const std::wstring out = folder / (input == in ? L"out-folder" : L"out-pattern");
+    const HostRun run = RunHost({L"apply", input, L"-d", out, L"--dir", folder.path()});
+    EXPECT_EQ(run.exitCode, 1u) << run.err;
+    EXPECT_EQ(CountOf(run.err, "qrlhost: cannot read " + Utf8(in) + "\\IMG_0001.HEIC: " + said + "\n"), 1) << run.err;
+    EXPECT_EQ(CountOf(run.err, "qrlhost: cannot read " + Utf8(in) + "\\IMG_0002.jpg: " + said + "\n"), 1) << run.err;
+    EXPECT_NE(run.err.find("cannot read " + Utf8(in) + "\\notes.png: it is not an image"), std::string::npos) << run.err;
+    EXPECT_EQ(LastLine(run.err), "qrlhost: 1 written, 1 failed, 2 not read (HEIC)") << run.err;
+    EXPECT_EQ(EntriesOf(out), std::vector<std::wstring>{L"good.png"});
+  }
+}
+
 // Which files the inputs name and what their outputs are called: a folder
 // gives its image files (not its sub-folders, nor other files), a pattern
 // what matches it in any case, and each output keeps its input's format
@@ -297,8 +327,9 @@ TEST(HostBatch, OneWorkerAndFourWriteTheSameBytes) {
   ExpectGridOver(four + L"\\image5.png", InputPicture(5));
 }
 
-// chattr +i, on one output that -y would replace, or on the output folder
-// itself: only what cannot be written fails, and nothing is left behind.
+// chattr +i, on one output that -y would replace: only what cannot be
+// written fails; on the output folder itself: one stop before the first
+// image. Nothing is left behind.
 TEST(HostBatch, AnOutputThatCannotBeWrittenFailsAlone) {
   HostTestFolder folder;
   const std::wstring in = folder / L"in";
@@ -319,9 +350,14 @@ TEST(HostBatch, AnOutputThatCannotBeWrittenFailsAlone) {
     const HostRun run = RunHost({L"apply", in, L"-d", dir, L"-y", L"-j", L"3", L"--dir", folder.path()});
     const char* shown = wholeFolder ? "the folder" : "one file";
     EXPECT_EQ(run.exitCode, 1u) << shown << ": " << run.err;
-    EXPECT_EQ(LastLine(run.err), wholeFolder ? "qrlhost: 0 written, 3 failed" : "qrlhost: 2 written, 1 failed")
-        << shown << ": " << run.err;
-    EXPECT_NE(run.err.find("cannot write " + out.path() + "b.png: "), std::string::npos) << shown << ": " << run.err;
+    if (wholeFolder) {  // one stop before the first image, in words
+      EXPECT_EQ(run.err, "qrlhost: cannot write into the output folder " + out.path() +
+                             ": it takes no new files (access is denied: the folder or its disk is read-only, or this "
+                             "user may not write there)\n");
+    } else {
+      EXPECT_EQ(LastLine(run.err), "qrlhost: 2 written, 1 failed") << shown << ": " << run.err;
+      EXPECT_NE(run.err.find("cannot write " + out.path() + "b.png: "), std::string::npos) << shown << ": " << run.err;
+    }
     const std::vector<std::wstring> entries = EntriesOf(dir.substr(0, dir.size() - 1));
     if (wholeFolder) {
       EXPECT_EQ(entries, before) << "nothing can be in it";

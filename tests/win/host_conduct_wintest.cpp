@@ -403,8 +403,15 @@ TEST(HostVerbose, NamesTheGridAndWhereItCameFrom) {
   EXPECT_NE(stored.err.find("grid 4 \xC3\x97 4, white, dotted (from --cell, then wz_qrl.dat in " + Utf8(folder.path())),
             std::string::npos)
       << stored.err;
-  const HostRun quiet = RunHost({L"apply", folder / L"a.png", L"-o", folder / L"3.png", L"--dir", folder.path()});
-  EXPECT_EQ(quiet.err.find("grid "), std::string::npos) << "only with -v: " << quiet.err;
+  // Without -v, a grid from the saved settings is one line; with -q none.
+  const HostRun plain = RunHost({L"apply", folder / L"a.png", L"-o", folder / L"3.png", L"--dir", folder.path()});
+  EXPECT_EQ(plain.err, "qrlhost: grid 8 \xC3\x97 8, white, dotted: saved settings (wz_qrl.dat in " +
+                           Utf8(folder.path()) + ")\nqrlhost: wrote " + Utf8(folder / L"3.png") + " (40 \xC3\x97 30, png)\n");
+  const HostRun quiet = RunHost({L"apply", folder / L"a.png", L"-o", folder / L"4.png", L"--dir", folder.path(), L"-q"});
+  EXPECT_EQ(quiet.err, "") << "-q: " << quiet.err;
+  const HostRun flags = RunHost({L"apply", folder / L"a.png", L"-o", folder / L"5.png", L"--dir", folder.path(), L"--cell",
+                                 L"4", L"--colour", L"red", L"--solid"});
+  EXPECT_EQ(flags.err.find("grid "), std::string::npos) << "the flags cover the saved settings: " << flags.err;
 }
 
 // ./run apply from a shell, as its README examples run: relative and

@@ -284,6 +284,42 @@ TEST(HostLimits, AnOversizeImageIsRefusedFromItsHeaderAtOnce) {
   EXPECT_EQ(exact.exitCode, 0u) << exact.err;
 }
 
+// An output format's bound is checked from the input's header, before it
+// is decoded: these PNGs' image data is not deflate at all, so a decoder
+// would have called them corrupt, and what is said is the output's bound.
+TEST(HostLimits, APictureItsOutputCannotHoldIsRefusedFromTheHeader) {
+  HostTestFolder folder;
+  const auto undecodable = [](uint32_t width) {
+    const std::string png = test_bytes::kPngSignature +
+                            test_bytes::PngChunk("IHDR", test_bytes::Be32(width) + test_bytes::Be32(1) +
+                                                             std::string("\x08\x02\0\0\0", 5)) +
+                            test_bytes::PngChunk("IDAT", std::string(256, '\x5A')) + test_bytes::PngChunk("IEND", "");
+    return test_bytes::AsBytes(png);
+  };
+  const struct {
+    uint32_t width;
+    const wchar_t* output;
+    const char* says;
+  } cases[] = {
+      {16384, L"a.webp", "a WebP file holds at most 16383 pixels across and down, and this image is 16384 \xC3\x97 1"},
+      {65501, L"b.jpg", "a JPEG file holds at most 65500 pixels across and down, and this image is 65501 \xC3\x97 1"},
+      {65536, L"c.gif", "a GIF file holds at most 65535 pixels across and down, and this image is 65536 \xC3\x97 1"},
+  };
+  for (const auto& c : cases) {
+    const std::wstring in = folder / L"wide.png", out = folder / c.output;
+    ASSERT_TRUE(WriteBytes(in, undecodable(c.width)));
+    const HostRun run = RunHost({L"apply", in, L"-o", out, L"--dir", folder.path()});
+    EXPECT_EQ(run.exitCode, 1u) << c.says << ": " << run.err;
+    EXPECT_NE(run.err.find("cannot write " + Utf8(out) + ": " + c.says), std::string::npos) << run.err;
+    EXPECT_EQ(GetFileAttributesW(out.c_str()), INVALID_FILE_ATTRIBUTES) << c.says;
+  }
+  // The same file as PNG is decoded, and found corrupt.
+  const std::wstring in = folder / L"wide.png", out = folder / L"d.png";
+  const HostRun png = RunHost({L"apply", in, L"-o", out, L"--dir", folder.path()});
+  EXPECT_EQ(png.exitCode, 1u) << png.err;
+  EXPECT_NE(png.err.find("cannot read " + Utf8(in) + ": the file is corrupt"), std::string::npos) << png.err;
+}
+
 void PutLe(std::vector<uint8_t>* bytes, uint32_t value, int size) {
   for (int i = 0; i < size; ++i) bytes->push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
@@ -483,7 +519,7 @@ TEST(HostFrames, FirstFrameOfManyAndSixteenBitsAreFilteredWithAWord) {
     int tolerance;
   } cases[] = {
       {"three-frame GIF", EncodePicture(picture, ImageKind::kGif, false, 3), "has 3 frames; only the first is filtered", 24},
-      {"two-page TIFF", EncodePicture(picture, ImageKind::kTiff, false, 2), "has 2 frames; only the first is filtered", 0},
+      {"two-page TIFF", EncodePicture(picture, ImageKind::kTiff, false, 2), "has 2 pages; only the first is filtered", 0},
       {"16-bit PNG", HandmadePng(24, 16, 2, 16, wide, {}), "16 bits per channel", 1},
   };
   for (const auto& c : cases) {

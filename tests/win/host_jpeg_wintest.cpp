@@ -2,7 +2,8 @@
 // quality, the subsampling and progression are what was asked and one-pixel
 // lines keep their colour; the same bytes whatever the worker count; a
 // picture encoded in strips decoded by the system to the pixels of the
-// picture in one piece; and JPEG inputs whose data cannot cover their
+// picture in one piece, and by qrlhost in pieces to those of libjpeg's one
+// pass; and JPEG inputs whose data cannot cover their
 // picture, or that hold more scans than any encoder writes, refused before
 // decoding.
 #include <gtest/gtest.h>
@@ -13,10 +14,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "host/images/jpeg_parallel.h"
 #include "host/images/jpeg_writer.h"
 #include "host_support.h"
+#include "tests/support/jpeg_one_pass.h"
 #include "tests/support/test_jpeg.h"
 
 namespace {
@@ -200,11 +204,44 @@ TEST(HostJpeg, TheSystemDecodesStripsToThePixelsOfOnePiece) {
       options.jpegSubsampling = subsampling;
       std::vector<uint8_t> whole, strips;
       std::string why;
-      ASSERT_TRUE(WriteJpeg(image, options, {}, {}, &whole, &why, UINT32_MAX)) << name << ": " << why;
-      ASSERT_TRUE(WriteJpeg(image, options, {}, {}, &strips, &why, size.mcuRows)) << name << ": " << why;
+      ASSERT_TRUE(WriteJpeg(image, options, {}, {}, StageProgress(), &whole, &why, UINT32_MAX)) << name << ": " << why;
+      ASSERT_TRUE(WriteJpeg(image, options, {}, {}, StageProgress(), &strips, &why, size.mcuRows)) << name << ": " << why;
       const std::vector<uint8_t> fromWhole = SystemPixels(folder / L"whole.jpg", whole, name);
       EXPECT_EQ(fromWhole.size(), 3 * image.Pixels()) << name;
       EXPECT_TRUE(SystemPixels(folder / L"strips.jpg", strips, name) == fromWhole) << name;
+    }
+  }
+}
+
+// The writer's strips read back in pieces on Windows' threads, by the static
+// libjpeg-turbo of qrlhost.exe: the pixels of its own one pass over the
+// file, in every subsampling, a piece to each place to cut and a few.
+TEST(HostJpeg, StripsAreReadInPiecesToThePixelsOfOnePass) {
+  const struct {
+    int width, height;
+    uint32_t mcuRows;
+  } sizes[] = {{17, 33, 1}, {301, 123, 3}, {257, 255, 2}, {640, 480, 0}};
+  for (const ChromaSubsampling subsampling :
+       {ChromaSubsampling::k444, ChromaSubsampling::k422, ChromaSubsampling::k420}) {
+    for (const auto& size : sizes) {
+      const std::string name = std::to_string(size.width) + "x" + std::to_string(size.height) + " subsampling " +
+                               std::to_string(static_cast<int>(subsampling));
+      const Image image = ImageOf(MakePicture(size.width, size.height, PhotographLike));
+      EncodeOptions options;
+      options.format = OutputFormat::kJpeg;
+      options.jpegSubsampling = subsampling;
+      std::vector<uint8_t> jpeg;
+      std::string why;
+      ASSERT_TRUE(WriteJpeg(image, options, {}, {}, StageProgress(), &jpeg, &why, size.mcuRows)) << name << ": " << why;
+      Image onePass;
+      ASSERT_TRUE(jpeg_one_pass::Decode(jpeg.data(), jpeg.size(), UINT32_MAX, &onePass)) << name;
+      for (const JpegPieceOptions pieceOptions : {JpegPieceOptions{4, 1}, JpegPieceOptions{0, 0}}) {
+        if (pieceOptions.threads == 0 && std::thread::hardware_concurrency() < 2) continue;  // read in one pass
+        Image pieces;
+        ASSERT_TRUE(ReadJpegInPieces(jpeg.data(), jpeg.size(), UINT32_MAX, pieceOptions, StageProgress(), &pieces))
+            << name << ", " << pieceOptions.threads << " threads";
+        EXPECT_TRUE(pieces.bgr == onePass.bgr) << name << ", " << pieceOptions.threads << " threads";
+      }
     }
   }
 }
@@ -243,7 +280,7 @@ TEST(HostJpeg, ALargePictureIsWrittenInStripsAsInOnePiece) {
   options.format = OutputFormat::kJpeg;
   std::vector<uint8_t> whole;
   std::string why;
-  ASSERT_TRUE(WriteJpeg(ImageOf(filtered), options, {}, {}, &whole, &why, UINT32_MAX)) << why;
+  ASSERT_TRUE(WriteJpeg(ImageOf(filtered), options, {}, {}, StageProgress(), &whole, &why, UINT32_MAX)) << why;
   EXPECT_TRUE(SystemPixels(folder / L"single-again.jpg", fromSingle, "qrlhost's") ==
               SystemPixels(folder / L"whole.jpg", whole, "one piece"));
 }

@@ -149,6 +149,12 @@ TEST(HostMetadataKinds, EachKindIsCarriedWhereItHasRoomAndNamedWhereNot) {
   const std::wstring tiff = folder / L"exif.tif";
   ASSERT_TRUE(WriteBytes(tiff, RgbTiff({{271, 2, 8, Z("WzqCam\0\0", 8)}, {274, 3, 1, Le16(1)}},
                                        {{33434, 5, 1, Rational(1, 125)}, {34855, 3, 1, Le16(400)}})));
+  const std::wstring brokenExif = folder / L"broken-exif.png";
+  ASSERT_TRUE(WriteBytes(brokenExif, RgbPng({{"eXIf", "M"}})));
+  const std::wstring twoOfThree = folder / L"two-of-three.jpg";
+  const std::string profile = Be32(300) + std::string(296, 'P');
+  ASSERT_TRUE(WriteBytes(twoOfThree, JpegWith(JpegSegment(0xE2, Z("ICC_PROFILE\0\1\3", 14) + profile.substr(0, 100)) +
+                                              JpegSegment(0xE2, Z("ICC_PROFILE\0\3\3", 14) + profile.substr(200)))));
 
   const struct {
     const char* name;
@@ -167,6 +173,9 @@ TEST(HostMetadataKinds, EachKindIsCarriedWhereItHasRoomAndNamedWhereNot) {
       {"compressed XMP, PNG to JPEG", packedXmp, L"h.jpg", kXmp, nullptr},
       {"TIFF EXIF to PNG", tiff, L"i.png", kExif, nullptr},
       {"TIFF EXIF to JPEG", tiff, L"j.jpg", kExif, nullptr},
+      {"a 1-byte EXIF, PNG to PNG", brokenExif, L"k.png", 0, "the EXIF of the input (it is not what it claims to be)"},
+      {"two pieces of a three-piece profile, JPEG to JPEG", twoOfThree, L"l.jpg", 0,
+       "the colour profile of the input (it is not what it claims to be)"},
   };
   for (const auto& c : cases) {
     const std::wstring out = folder / c.output;

@@ -153,7 +153,7 @@ TEST(HostWebp, ProfileExifAndXmpAreCarriedAndWhatWebpHasNoRoomForIsNamed) {
   HostTestFolder folder;
   Metadata metadata;
   metadata.kinds = kColourProfile | kExif | kXmp | kText;
-  metadata.icc = test_bytes::AsBytes("a colour profile, as bytes");
+  metadata.icc = test_bytes::AsBytes(test_bytes::IccProfile(140, 'c'));
   metadata.exif = test_bytes::AsBytes(std::string("II*\0\x08\0\0\0\0\0\0\0\0\0", 14));
   metadata.xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><wzq-webp/></x:xmpmeta>";
   metadata.pngText = {test_bytes::AsBytes(std::string("tEXtComment\0hello", 17))};
@@ -269,6 +269,46 @@ TEST(HostWebp, AnAnimationGivesItsFirstFrameAndBrokenFilesAreRefusedInWords) {
     EXPECT_NE(refused.err.find("cannot read " + Utf8(in) + ": " + c.says), std::string::npos) << c.name << ": " << refused.err;
     EXPECT_EQ(GetFileAttributesW((folder / L"broken.png").c_str()), INVALID_FILE_ATTRIBUTES) << c.name;
   }
+}
+
+// A canvas of 16777216 × 16 (the most pixels read by default) with one
+// 1 × 1 frame, in a file of about a hundred bytes, written as PNG: the
+// picture is the one canvas (its first frame decoded alone), and the PNG
+// writer's threads hold its 67 MB rows within their bound, so the whole run
+// stays within the 10 MiB a megapixel the manual gives.
+TEST(HostWebp, AWideCanvasIsReadAndWrittenWithinTheMemoryOfItsPixels) {
+  HostTestFolder folder;
+  const Bytes frame = EncodeWebp(MakePicture(1, 1, Opaque), true);
+  ASSERT_FALSE(frame.empty());
+  WebPMux* mux = WebPMuxNew();
+  WebPMuxFrameInfo info = {};
+  info.bitstream = {frame.data(), frame.size()};
+  info.duration = 100;
+  info.id = WEBP_CHUNK_ANMF;
+  ASSERT_EQ(WebPMuxPushFrame(mux, &info, 1), WEBP_MUX_OK);
+  const WebPMuxAnimParams params = {0, 0};
+  ASSERT_EQ(WebPMuxSetAnimationParams(mux, &params), WEBP_MUX_OK);
+  ASSERT_EQ(WebPMuxSetCanvasSize(mux, 1 << 24, 16), WEBP_MUX_OK);
+  WebPData assembled;
+  WebPDataInit(&assembled);
+  ASSERT_EQ(WebPMuxAssemble(mux, &assembled), WEBP_MUX_OK);
+  const Bytes file(assembled.bytes, assembled.bytes + assembled.size);
+  WebPDataClear(&assembled);
+  WebPMuxDelete(mux);
+  EXPECT_LT(file.size(), 200u);
+  const std::wstring wide = folder / L"wide.webp", out = folder / L"wide.png";
+  ASSERT_TRUE(WriteBytes(wide, file));
+  const HostRun run = RunHostFromShell({L"apply", wide, L"-o", out, L"--dir", folder.path()}, "ja_JP.UTF-8");
+  ASSERT_EQ(run.exitCode, 0u) << run.err;
+  Bytes written;
+  ASSERT_TRUE(ReadBytes(out, &written));
+  const ContainerInfo scanned = ScanContainer(written.data(), written.size());
+  EXPECT_EQ(scanned.soundness, Soundness::kWhole) << scanned.problem;
+  EXPECT_EQ(scanned.width, 1u << 24);
+  EXPECT_EQ(scanned.height, 16u);
+  ASSERT_GT(run.peakKilobytes, 0) << "no memory figure";
+  const long megapixels = (1l << 28) / 1000000;
+  EXPECT_LT(run.peakKilobytes, (10 * megapixels + 40) * 1024) << "kB at peak";
 }
 
 }  // namespace

@@ -1,37 +1,35 @@
-// Encoding into bytes in memory; the caller decides where they go. PNG,
-// JPEG, GIF and WebP by the host's own writers, BMP and TIFF through the
-// imaging component.
+// Writing through the imaging component, into bytes in memory: the formats
+// the format table gives the system's encoders (BMP, TIFF).
 #include <new>
 
 #include <objidl.h>
 #include <ocidl.h>
 
 #include "host/images/byte_stream_win32.h"
-#include "host/images/gif_writer.h"
-#include "host/images/jpeg_writer.h"
-#include "host/images/metadata_embed.h"
-#include "host/images/png_writer.h"
-#include "host/images/stage_progress.h"
-#include "host/images/webp_writer.h"
+#include "host/images/format_table.h"
 #include "host/images/wic_win32.h"
 
 namespace {
 
+// The system's container of each format it may be asked to write.
 const GUID& ContainerOf(OutputFormat format) {
-  switch (format) {
-    case OutputFormat::kPng: return GUID_ContainerFormatPng;
-    case OutputFormat::kJpeg: return GUID_ContainerFormatJpeg;
-    case OutputFormat::kBmp: return GUID_ContainerFormatBmp;
-    case OutputFormat::kTiff: return GUID_ContainerFormatTiff;
-    case OutputFormat::kGif: return GUID_ContainerFormatGif;
-    case OutputFormat::kWebp: return GUID_ContainerFormatWebp;
+  static const struct {
+    OutputFormat format;
+    const GUID* container;
+  } kContainers[] = {
+      {OutputFormat::kPng, &GUID_ContainerFormatPng},   {OutputFormat::kJpeg, &GUID_ContainerFormatJpeg},
+      {OutputFormat::kBmp, &GUID_ContainerFormatBmp},   {OutputFormat::kTiff, &GUID_ContainerFormatTiff},
+      {OutputFormat::kGif, &GUID_ContainerFormatGif},   {OutputFormat::kWebp, &GUID_ContainerFormatWebp},
+  };
+  for (const auto& each : kContainers) {
+    if (each.format == format) return *each.container;
   }
-  return GUID_ContainerFormatPng;
+  return GUID_NULL;
 }
 
 // Rows in the pixel format the frame took: BGR as the picture holds them,
 // or BGRA put together from the picture and its alpha plane.
-HRESULT WriteRows(IWICBitmapFrameEncode* frame, const Image& image, bool withAlpha) {
+HRESULT WriteRows(IWICBitmapFrameEncode* frame, const Image& image, bool withAlpha, const StageProgress& progress) {
   const UINT width = static_cast<UINT>(image.width);
   const UINT height = static_cast<UINT>(image.height);
   if (!withAlpha) {
@@ -41,7 +39,7 @@ HRESULT WriteRows(IWICBitmapFrameEncode* frame, const Image& image, bool withAlp
       const UINT rows = std::min(band, height - top);
       const HRESULT result = frame->WritePixels(rows, stride, stride * rows, const_cast<BYTE*>(image.Row(top)));
       if (FAILED(result)) return result;
-      ReportStageProgress(static_cast<uint64_t>(top + rows) * width, static_cast<uint64_t>(height) * width);
+      progress(static_cast<uint64_t>(top + rows) * width, static_cast<uint64_t>(height) * width);
     }
     return S_OK;
   }
@@ -53,7 +51,7 @@ HRESULT WriteRows(IWICBitmapFrameEncode* frame, const Image& image, bool withAlp
     for (UINT row = 0; row < count; ++row) RowToBgra(image, static_cast<int32_t>(top + row), &rows[row * stride]);
     const HRESULT result = frame->WritePixels(count, stride, stride * count, rows.data());
     if (FAILED(result)) return result;
-    ReportStageProgress(static_cast<uint64_t>(top + count) * width, static_cast<uint64_t>(height) * width);
+    progress(static_cast<uint64_t>(top + count) * width, static_cast<uint64_t>(height) * width);
   }
   return S_OK;
 }
@@ -113,28 +111,13 @@ void DotsPerInch(const Resolution& resolution, double* x, double* y) {
 
 }  // namespace
 
-bool EncodeImage(const Imaging& imaging, const Image& image, const EncodeOptions& options,
-                 const Resolution& resolution, const Metadata* metadata, std::vector<uint8_t>* bytes,
-                 EncodeFindings* findings, std::string* why) {
-  const OutputFormat format = options.format;
-  if (format == OutputFormat::kPng) {
-    PngWriteOptions png;
-    png.level = options.pngLevel;
-    png.threads = options.threads;
-    *bytes = WritePng(image, resolution, metadata ? PngMetadataChunks(*metadata) : std::vector<PngChunkData>{}, png);
-    return true;
-  }
-  if (format == OutputFormat::kJpeg) {  // libjpeg-turbo, the same on every system
-    const std::vector<JpegSegmentData> segments = metadata ? JpegMetadataSegments(*metadata) : std::vector<JpegSegmentData>{};
-    return WriteJpeg(image, options, resolution, segments, bytes, why);
-  }
-  if (format == OutputFormat::kGif) {  // the host's own writer: exact colours, transparency, comments
-    return EncodeGif(image, metadata ? metadata->comments : std::vector<std::string>(), bytes, why,
-                     findings ? &findings->gifColours.emplace() : nullptr);
-  }
-  if (format == OutputFormat::kWebp) return WriteWebp(image, options, metadata, bytes, why);  // libwebp
+bool WicImaging::Write(const WriteRequest& request, std::vector<uint8_t>* bytes, std::string* why) {
+  const Imaging& imaging = imaging_;
+  const Image& image = request.image;
+  const Metadata* metadata = request.metadata;
+  const OutputFormat format = request.options.format;
   double dpiX, dpiY;
-  DotsPerInch(resolution, &dpiX, &dpiY);
+  DotsPerInch(request.resolution, &dpiX, &dpiY);
   Com<IStream> stream;
   Com<IWICBitmapEncoder> encoder;
   Com<IWICBitmapFrameEncode> frame;
@@ -155,7 +138,7 @@ bool EncodeImage(const Imaging& imaging, const Image& image, const EncodeOptions
   if (SUCCEEDED(result) && metadata && !metadata->icc.empty()) SetColourProfile(imaging, frame.get(), metadata->icc);
   if (SUCCEEDED(result)) {
     step = "cannot encode the pixels";
-    result = IsEqualGUID(taken, wanted) ? WriteRows(frame.get(), image, withAlpha)
+    result = IsEqualGUID(taken, wanted) ? WriteRows(frame.get(), image, withAlpha, request.progress)
                                         : WriteConverted(imaging, frame.get(), image, taken, withAlpha);
   }
   if (SUCCEEDED(result)) result = frame->Commit();

@@ -1,19 +1,13 @@
-// Decoding: the container scan first, then JPEG by libjpeg-turbo and
-// every other format by the imaging component.
+// Reading through the imaging component: the formats the format table
+// gives the system (BMP, TIFF, GIF, and whatever codecs it has), after the
+// container scan.
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
 
-#include "host/images/decoded_image.h"
-#include "host/images/jpeg_reader.h"
-#include "host/images/png_reader.h"
-#include "host/images/stage_progress.h"
 #include "host/images/unset_pixels.h"
-#include "host/images/webp_reader.h"
 #include "host/images/wic_win32.h"
-#include "host/system/files_win32.h"
-#include "host/system/text_win32.h"
 
 namespace {
 
@@ -38,26 +32,6 @@ void ReadColourProfile(const Imaging& imaging, IWICBitmapFrameDecode* frame, Met
   }
 }
 
-// What the file says of itself, read before the decoder sees it: an empty,
-// oversize, cut or broken file is refused here.
-bool ScanFile(const uint8_t* data, size_t size, uint64_t maxPixels, ContainerInfo* container, std::string* why) {
-  if (size == 0) {
-    *why = "the file is empty";
-    return false;
-  }
-  if (size > 0xFFFFFFFFull) {
-    *why = "the file is larger than 4 GB";
-    return false;
-  }
-  *container = ScanContainer(data, size);
-  if (container->sizeKnown && !CheckDecodedSize(container->width, container->height, maxPixels, why)) return false;
-  if (container->soundness != Soundness::kWhole) {
-    *why = container->problem;
-    return false;
-  }
-  return true;
-}
-
 // The decoder over the mapped bytes and its first frame, whose size is
 // checked as the header's was; the frame count into `decoded`.
 bool OpenFirstFrame(const Imaging& imaging, const uint8_t* data, size_t size, uint64_t maxPixels, Com<IWICStream>* stream,
@@ -72,9 +46,10 @@ bool OpenFirstFrame(const Imaging& imaging, const uint8_t* data, size_t size, ui
                                                         decoder->Out());
   }
   if (FAILED(result)) {
-    *why = decoded->container.container == Container::kUnknown
-               ? "it is not an image this system can read"
-               : "the file is corrupt or uses a variant this system cannot decode (" + ImagingErrorText(result) + ")";
+    const bool known = decoded->container.container != Container::kUnknown;
+    decoded->notRead = known && result == WINCODEC_ERR_COMPONENTNOTFOUND;  // no codec of that format here
+    *why = !known ? "it is not an image this system can read"
+                  : "the file is corrupt or uses a variant this system cannot decode (" + ImagingErrorText(result) + ")";
     return false;
   }
   UINT frames = 0;
@@ -155,7 +130,8 @@ void WideRowToBgra(const WideFormat& wide, const uint8_t* row, UINT width, uint8
 // The frame's pixels into the decoded image, through a band of 32-bit
 // BGRA (or of the frame's own 16-bit samples); the alpha plane is made only
 // when a pixel is not opaque.
-bool CopyPixels(const Imaging& imaging, IWICBitmapFrameDecode* frame, DecodedImage* decoded, std::string* why) {
+bool CopyPixels(const Imaging& imaging, IWICBitmapFrameDecode* frame, const StageProgress& progress,
+                DecodedImage* decoded, std::string* why) {
   UINT width = 0, height = 0;
   frame->GetSize(&width, &height);
   const WideFormat* wide = WideFormatOf(frame);
@@ -188,7 +164,7 @@ bool CopyPixels(const Imaging& imaging, IWICBitmapFrameDecode* frame, DecodedIma
     return false;
   }
   const uint64_t pixels = static_cast<uint64_t>(width) * height;
-  ReportStageProgress(0, pixels);
+  progress(0, pixels);
   for (UINT top = 0; top < height; top += band) {
     const WICRect rect = {0, static_cast<INT>(top), static_cast<INT>(width), static_cast<INT>(std::min(band, height - top))};
     const HRESULT result = source->CopyPixels(&rect, stride, stride * rect.Height, rows.data());
@@ -210,7 +186,7 @@ bool CopyPixels(const Imaging& imaging, IWICBitmapFrameDecode* frame, DecodedIma
       *why = "there is not enough memory for its " + SizeText(width, height) + " pixels";
       return false;
     }
-    ReportStageProgress(static_cast<uint64_t>(top + rect.Height) * width, pixels);
+    progress(static_cast<uint64_t>(top + rect.Height) * width, pixels);
   }
   return true;
 }
@@ -229,17 +205,20 @@ std::string TiffFailure(const ContainerInfo& container, const std::string& why) 
          "): " + why.substr(open + 2, close - open - 2);
 }
 
+}  // namespace
+
 // The first frame through the imaging component: any format the system
 // knows.
-bool DecodeWithImaging(const Imaging& imaging, const uint8_t* data, size_t size, uint64_t maxPixels,
-                       DecodedImage* decoded, std::string* why) {
+bool WicImaging::Read(const ReadRequest& request, DecodedImage* decoded, std::string* why) {
+  const Imaging& imaging = imaging_;
   Com<IWICStream> stream;
   Com<IWICBitmapDecoder> decoder;
   Com<IWICBitmapFrameDecode> frame;
-  bool ok = OpenFirstFrame(imaging, data, size, maxPixels, &stream, &decoder, &frame, decoded, why);
+  bool ok = OpenFirstFrame(imaging, request.data, request.size, request.maxPixels, &stream, &decoder, &frame, decoded,
+                           why);
   if (ok) {
     TakeResolutionAndProfile(imaging, frame.get(), decoded);
-    ok = CopyPixels(imaging, frame.get(), decoded, why);
+    ok = CopyPixels(imaging, frame.get(), request.progress, decoded, why);
   }
   try {
     if (ok) ClearUnsetPixels(decoded->container.unsetPixels, &decoded->image);
@@ -249,30 +228,4 @@ bool DecodeWithImaging(const Imaging& imaging, const uint8_t* data, size_t size,
   }
   if (!ok && decoded->container.container == Container::kTiff) *why = TiffFailure(decoded->container, *why);
   return ok;
-}
-
-}  // namespace
-
-bool DecodeImageBytes(const Imaging& imaging, const uint8_t* data, size_t size, uint64_t maxPixels,
-                      DecodedImage* decoded, std::string* why) {
-  if (!ScanFile(data, size, maxPixels, &decoded->container, why)) return false;
-  if (decoded->container.container == Container::kPng) return ReadPng(data, size, maxPixels, decoded, why);
-  if (decoded->container.container == Container::kJpeg) return ReadJpeg(data, size, maxPixels, decoded, why);
-  if (decoded->container.container == Container::kWebp) return ReadWebp(data, size, maxPixels, decoded, why);
-  return DecodeWithImaging(imaging, data, size, maxPixels, decoded, why);
-}
-
-bool DecodeImageFile(const Imaging& imaging, const std::wstring& path, uint64_t maxPixels, DecodedImage* decoded,
-                     std::string* why) {
-  MappedFile file;
-  DWORD error = 0;
-  if (!file.Open(path, &error)) {
-    *why = ErrorText(error);
-    return false;
-  }
-  if (file.size() > 0xFFFFFFFFull) {
-    *why = "the file is larger than 4 GB";
-    return false;
-  }
-  return DecodeImageBytes(imaging, file.data(), static_cast<size_t>(file.size()), maxPixels, decoded, why);
 }
