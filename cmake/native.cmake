@@ -78,7 +78,9 @@ add_executable(core_tests
   host/run/grid_source_test.cpp
   host/run/input_list_test.cpp
   host/system/leftovers_test.cpp
+  host/system/shown_text_test.cpp
   host/run/naming_test.cpp
+  host/run/naming_validity_test.cpp
   host/run/paths_test.cpp
   host/run/plan_test.cpp
   host/shell/launch_test.cpp

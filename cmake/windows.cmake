@@ -97,12 +97,15 @@ add_executable(qrlhost
   host/run/output_folder_win32.cpp
   host/run/platform_win32.cpp
   host/run/report_file_win32.cpp
+  host/run/standard_input_win32.cpp
+  host/run/input_list_win32.cpp
+  host/run/survey_folder_win32.cpp
   host/run/survey_win32.cpp
   host/shell/own_console_win32.cpp
   host/shell/sendto_win32.cpp
   host/system/files_win32.cpp
   host/system/text_win32.cpp)
-target_link_libraries(qrlhost PRIVATE host_core core wz_warnings windowscodecs shell32 ole32 oleaut32 uuid user32 gdi32 kernel32)
+target_link_libraries(qrlhost PRIVATE host_core core wz_warnings windowscodecs shell32 ole32 oleaut32 uuid user32 gdi32 kernel32 ntdll)
 # wmain: the command line arrives as UTF-16.
 target_link_options(qrlhost PRIVATE -municode)
 add_dependencies(qrlhost WZ_QRL)
@@ -186,6 +189,7 @@ target_link_libraries(host_output_wintest PRIVATE ${WZ_HOST_LIBRARIES})
 target_compile_definitions(host_output_wintest PRIVATE "WZ_WINE_LOADER=\"${WZ_WINE_LOADER}\"")
 wz_windows_test(host_png_wintest "24")
 wz_windows_test(host_rerun_wintest "24")
+wz_windows_test(host_names_wintest "24")
 target_compile_definitions(host_rerun_wintest PRIVATE "WZ_WINE_LOADER=\"${WZ_WINE_LOADER}\"")
 wz_windows_test(host_png_read_wintest "24")
 # Its PNG files are deflated by zlib (tests/support/png_fixture.h).

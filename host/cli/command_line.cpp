@@ -267,8 +267,9 @@ bool OutputDirectionsFit(const FilterRequest& filter, std::string* why) {
     *why = "-o - writes to standard output, where no extension tells the format: give --format " + kFormatNames;
     return false;
   }
-  if (filter.outDir.empty() && (filter.recursive || !filter.suffix.empty())) {
-    *why = std::string(filter.recursive ? "-r" : "--suffix") + " goes with -d DIR: -o names its one output itself";
+  if (filter.outDir.empty() && (filter.recursive || !filter.suffix.empty() || filter.keepFolders)) {
+    *why = std::string(filter.recursive ? "-r" : filter.keepFolders ? "--keep-folders" : "--suffix") +
+           " goes with -d DIR: -o names its one output itself";
     return false;
   }
   if (filter.report == kStandardStream && output == kStandardStream) {
@@ -572,6 +573,9 @@ CLI::App* AddApplyVerb(CLI::App* parent, Command& command, RawValues& raw) {
   apply->add_option("--suffix", command.filter.suffix,
                     "with -d: each output named base + SUFFIX + extension (a-grid.jpg); DIR may then be the inputs' own")
       ->type_name("SUFFIX");
+  apply->add_flag("--keep-folders", command.filter.keepFolders,
+                  "with -d: each output in DIR under its input's folder as a path from the current folder "
+                  "(a/p.jpg -> DIR/a/p.jpg), for inputs of one name from several folders");
   AddFilterOptions(apply, &command, &raw);
   apply->add_option("--background", raw.background,
                     "lay the image over this colour first (the output has no alpha); a colour as for --colour")

@@ -51,6 +51,7 @@ struct FilterRequest {
   std::string suffix;      // --suffix: between each output's base name and its extension
   std::string report;      // --report: a JSON line for each input into this file ("-": standard output)
   uint32_t shardIndex = 1, shardCount = 1;  // --shard K/N: the K-th of N shares of the inputs
+  bool keepFolders = false;  // --keep-folders: outputs under DIR in their inputs' folders, from the current one
   bool besideInputs = false;  // files dropped on qrlhost: each output in its input's folder, under the suffix
 };
 

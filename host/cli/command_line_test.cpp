@@ -203,6 +203,8 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongAndWhereHelpIs) {
       {{"apply", "a.png", "-o", "b.png", "--quailty", "9"}, "did you mean --quality?", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-o", "b.png", "-cell", "8"}, "did you mean --cell?", "see 'qrlhost help apply'"},
       {{"apply", "a.png", "-d", "out", "--recurse"}, "did you mean --recursive?", "see 'qrlhost help apply'"},
+      // Five characters two edits away: the longest word that still takes two.
+      {{"apply", "a.png", "-o", "b.png", "--dotet"}, "did you mean --dotted?", "see 'qrlhost help apply'"},
       {{"demo", "d.png", "--strip"}, "'--strip' is not an option of demo", "see 'qrlhost help demo'"},
       {{"--verison"}, "did you mean --version?", "see 'qrlhost help'"},
       {{"aply", "a.png"}, "unknown verb 'aply'; did you mean apply?", "see 'qrlhost help'"},
@@ -332,6 +334,7 @@ TEST(CommandLine, TreesSuffixesVerboseAndTheVersionAfterAVerb) {
   } refused[] = {
       {{"apply", "a.png", "-o", "b.png", "--suffix", "-x"}, "--suffix goes with -d DIR"},
       {{"apply", "a", "-o", "b.png", "-r"}, "-r goes with -d DIR"},
+      {{"apply", "a.png", "-o", "b.png", "--keep-folders"}, "--keep-folders goes with -d DIR"},
       {{"apply", "a", "-d", "out", "--suffix", "x/y"}, "a character a file name cannot"},
   };
   for (const auto& c : refused) {

@@ -36,6 +36,14 @@ std::string BatchProgressText(size_t done, size_t total, const std::string& curr
   return text;
 }
 
+std::string WalkProgressText(const std::string& input, size_t folders, size_t images, double elapsedSeconds) {
+  const auto counted = [](size_t count, const char* what) {
+    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+  };
+  return "searching " + input + ": " + counted(folders, "folder") + ", " + counted(images, "image") + "  " +
+         DurationText(static_cast<int64_t>(elapsedSeconds));
+}
+
 std::string StageProgressText(const std::string& name, Stage stage, int percent, double elapsedSeconds) {
   static const char* const kWords[] = {"reading", "grid", "writing"};
   percent = percent < 0 ? 0 : percent > 100 ? 100 : percent;

@@ -29,6 +29,10 @@ std::string DurationText(int64_t seconds);
 // pace so far (left out until one image is done).
 std::string BatchProgressText(size_t done, size_t total, const std::string& current, double elapsedSeconds);
 
+// "searching photos: 1200 folders, 3400 images  0:05": a folder INPUT's
+// walk with -r so far.
+std::string WalkProgressText(const std::string& input, size_t folders, size_t images, double elapsedSeconds);
+
 // The stages of one image, as its progress line names them.
 enum class Stage { kReading, kGrid, kWriting };
 

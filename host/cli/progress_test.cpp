@@ -20,6 +20,12 @@ TEST(Progress, ShowsForLargeImagesOnATerminalUnlessQuietOrForced) {
   }
 }
 
+TEST(Progress, TheWalkSaysWhereAndHowFarInFoldersAndImages) {
+  EXPECT_EQ(WalkProgressText("photos", 1200, 3400, 65.9), "searching photos: 1200 folders, 3400 images  1:05");
+  EXPECT_EQ(WalkProgressText("a/b", 1, 1, 0), "searching a/b: 1 folder, 1 image  0:00");
+  EXPECT_EQ(WalkProgressText("e", 2, 0, 3), "searching e: 2 folders, 0 images  0:03");
+}
+
 TEST(Progress, StepsAboutAHundredTimesAndAtTheEnd) {
   int steps = 0;
   for (int32_t row = 1; row <= 6000; ++row) steps += IsProgressStep(row, 6000) ? 1 : 0;

@@ -253,7 +253,13 @@ uint64_t LeastFilteredBytes(uint64_t width, uint64_t height, uint8_t colourType,
   static constexpr uint8_t kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
   if (colourType > 6 || kChannels[colourType] == 0 || depth == 0 || depth > 16) return 0;
   const uint64_t bits = uint64_t{kChannels[colourType]} * depth;
-  const auto rows = [&](uint64_t across, uint64_t down) { return across == 0 ? 0 : down * (1 + (across * bits + 7) / 8); };
+  // Saturating: a header's sides reach 2^31, and 64 bits a pixel across that
+  // many rows is more than 64 bits hold; the claim is then beyond any file.
+  const auto rows = [&](uint64_t across, uint64_t down) -> uint64_t {
+    if (across == 0) return 0;
+    const uint64_t perRow = 1 + (across * bits + 7) / 8;
+    return down > UINT64_MAX / perRow ? UINT64_MAX : down * perRow;
+  };
   if (interlace == 0) return rows(width, height);
   static constexpr uint8_t kX0[7] = {0, 4, 0, 2, 0, 1, 0}, kY0[7] = {0, 0, 4, 0, 2, 0, 1};
   static constexpr uint8_t kDx[7] = {8, 8, 4, 4, 2, 2, 1}, kDy[7] = {8, 8, 8, 4, 4, 2, 2};
@@ -261,7 +267,8 @@ uint64_t LeastFilteredBytes(uint64_t width, uint64_t height, uint8_t colourType,
   for (int pass = 0; pass < 7; ++pass) {
     const uint64_t across = width > kX0[pass] ? (width - kX0[pass] + kDx[pass] - 1) / kDx[pass] : 0;
     const uint64_t down = height > kY0[pass] ? (height - kY0[pass] + kDy[pass] - 1) / kDy[pass] : 0;
-    total += rows(across, down);
+    const uint64_t passBytes = rows(across, down);
+    total = passBytes > UINT64_MAX - total ? UINT64_MAX : total + passBytes;
   }
   return total;
 }

@@ -10,6 +10,7 @@
 #include "host/images/container.h"
 #include "host/images/image_codec.h"
 #include "tests/support/real_run.h"
+#include "tests/support/test_bytes.h"
 
 namespace {
 
@@ -19,9 +20,7 @@ struct Subject {
   Metadata metadata;
   Resolution resolution{Resolution::Unit::kPerInch, 300, 300};
   Subject() {
-    metadata.icc.assign(200, 7);  // shaped as a profile: its header's size is its own
-    metadata.icc[0] = metadata.icc[1] = metadata.icc[2] = 0;
-    metadata.icc[3] = 200;
+    metadata.icc = test_bytes::AsBytes(test_bytes::IccProfile(200, 7));  // a profile as far as its header goes
     metadata.exif = real_run::TurnedExif();
     metadata.xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
     metadata.kinds = kColourProfile | kExif | kXmp;

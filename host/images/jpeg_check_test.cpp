@@ -127,6 +127,43 @@ std::vector<size_t> ScanStarts(const Bytes& jpeg) {
   return starts;
 }
 
+// A sequential frame whose three components come in a scan each, as
+// libjpeg writes it from a scan script.
+Bytes SequentialScanPerComponent(const Image& image) {
+  Bytes jpeg;
+  JpegErrors errors;
+  jpeg_compress_struct cinfo;
+  cinfo.err = UseJpegErrors(&errors);
+  if (setjmp(errors.exit)) {
+    ADD_FAILURE() << JpegErrorText(errors);
+    jpeg_destroy_compress(&cinfo);
+    return {};
+  }
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(image.width);
+  cinfo.image_height = static_cast<JDIMENSION>(image.height);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_EXT_BGR;
+  jpeg_set_defaults(&cinfo);
+  jpeg_scan_info scans[3];
+  for (int c = 0; c < 3; ++c) scans[c] = {1, {c, 0, 0, 0}, 0, 63, 0, 0};
+  cinfo.scan_info = scans;
+  cinfo.num_scans = 3;
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<uint8_t*>(image.Row(static_cast<int32_t>(cinfo.next_scanline)));
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg.assign(buffer, buffer + size);
+  jpeg_destroy_compress(&cinfo);
+  free(buffer);
+  return jpeg;
+}
+
 // A file whose scans leave a coefficient undelivered: cut after any whole
 // scan before the one that delivers the last of them, and closed again
 // (spectral bands and successive approximation alike); the whole files,
@@ -142,6 +179,7 @@ TEST(JpegSegmentWalk, ScansThatLeaveACoefficientUndeliveredAreFound) {
       {"progressive grey", jpeg_test::Encode(photo, {Colours::kGrey, 1, 1, true}), 0},
       {"arithmetic-coded progressive", jpeg_test::Encode(photo, {Colours::kYCbCr, 2, 2, true, true}), 0},
       {"one DC and two AC scans of the same band", jpeg_test::ProgressiveOfEobRuns(64, 2), 2},
+      {"sequential, a scan for each component", SequentialScanPerComponent(photo), 0},
   };
   for (const auto& f : files) {
     EXPECT_FALSE(Account(f.jpeg).scansMissing) << f.name << ", whole";

@@ -1,9 +1,12 @@
 #include "host/run/apply_win32.h"
 
 #include <algorithm>
+#include <memory>
 
+#include "host/cli/progress.h"
 #include "host/run/apply.h"
 #include "host/run/input_list.h"
+#include "host/run/input_list_win32.h"
 #include "host/run/interrupt_win32.h"
 #include "host/run/plan.h"
 #include "host/run/platform_win32.h"
@@ -58,19 +61,8 @@ class ListingConsole : public StderrConsole {
 int ReadInputList(FilterRequest* request) {
   const std::string& list = request->filesFrom;
   std::string text, why;
-  DWORD error = 0;
-  if (list == kStandardStream) {
-    std::vector<uint8_t> bytes;
-    if (!ReadStandardInput(&bytes, &error)) {
-      return Fail("cannot read the list of inputs from standard input: " + ErrorText(error));
-    }
-    text.assign(bytes.begin(), bytes.end());
-  } else {
-    MappedFile file;
-    if (!file.Open(Widen(list), &error)) {
-      return Fail("cannot read the list of inputs " + list + ": " + ErrorText(error));
-    }
-    text.assign(reinterpret_cast<const char*>(file.data()), static_cast<size_t>(file.size()));
+  if (!ReadListText(list, &text, &why)) {
+    return Fail("cannot read the list of inputs " + (list == kStandardStream ? "from standard input" : list) + ": " + why);
   }
   const std::string shown = list == kStandardStream ? "standard input" : list;
   std::vector<std::string> inputs;
@@ -88,6 +80,20 @@ int ReadInputList(FilterRequest* request) {
   return 0;
 }
 
+// The progress line of a walk with -r, on a console or with --progress
+// (never with -q), redrawn at most four times a second.
+SurveyProgress WalkProgress(const FilterRequest& request, const std::string& input) {
+  if (!request.recursive || request.quiet || !(request.progress || StderrIsConsole())) return nullptr;
+  const ULONGLONG start = GetTickCount64();
+  auto shown = std::make_shared<ULONGLONG>(start);
+  return [input, start, shown](size_t folders, size_t files) {
+    const ULONGLONG now = GetTickCount64();
+    if (now - *shown < 250) return;
+    *shown = now;
+    ShowProgressLine(WalkProgressText(input, folders, files, static_cast<double>(now - start) / 1000));
+  };
+}
+
 Plan PlanFor(const FilterRequest& request) {
   PlanRequest wanted;
   wanted.output = request.output;
@@ -96,12 +102,16 @@ Plan PlanFor(const FilterRequest& request) {
   if (request.formatGiven) wanted.format = request.format;
   wanted.suffix = request.suffix;
   wanted.recursive = request.recursive;
+  wanted.keepFolders = request.keepFolders;
   wanted.outputIsFolder = request.output != kStandardStream && NamesFolder(request.output);
   std::string why;
   const std::shared_ptr<Codec> codec = WindowsCodecs().ForThisThread(&why);  // which codecs the system has
   if (codec) wanted.reads = [codec](ImageFormat format) { return codec->Reads(format); };
   std::vector<InputListing> listings;
-  for (const std::string& input : request.inputs) listings.push_back(Survey(input, request.recursive, request.outDir));
+  for (const std::string& input : request.inputs) {
+    listings.push_back(Survey(input, request.recursive, request.outDir, WalkProgress(request, input)));
+  }
+  ClearProgressLine();
   Plan plan = MakePlan(wanted, listings, FileSystemAnswersHere());
   if (plan.usageError.empty()) TakeShard(&plan, request.shardIndex, request.shardCount);
   return plan;

@@ -39,6 +39,7 @@ bool ParseInputList(const std::string& text, std::vector<std::string>* inputs, s
     std::string line = text.substr(start, end - start);
     start = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t units = 0;  // UTF-16 units
     for (size_t at = 0; at < line.size();) {
       if (line[at] == '\0') {
         *why = "line " + std::to_string(number) +
@@ -51,6 +52,12 @@ bool ParseInputList(const std::string& text, std::vector<std::string>* inputs, s
         return false;
       }
       at += length;
+      units += length == 4 ? 2 : 1;
+    }
+    if (units > kMaxNameUnits) {
+      *why = "line " + std::to_string(number) + " is " + std::to_string(units) +
+             " characters long, longer than any name Windows takes (" + std::to_string(kMaxNameUnits) + ")";
+      return false;
     }
     if (!line.empty()) inputs->push_back(line);
   }

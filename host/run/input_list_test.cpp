@@ -4,6 +4,12 @@
 
 namespace {
 
+std::string Repeated(const std::string& piece, size_t times) {
+  std::string text;
+  for (size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
 TEST(InputList, OneInputALineOfUtf8Text) {
   const struct {
     const char* name;
@@ -21,6 +27,8 @@ TEST(InputList, OneInputALineOfUtf8Text) {
        {"caf\xC3\xA9.jpg", "\xE5\x86\x99\xE7\x9C\x9F.png", "\xF0\x9F\x93\xB7.gif"}},
       {"nothing", "", {}},
       {"blank lines only", "\n\r\n\n", {}},
+      {"the longest name Windows takes", "a\n" + std::string(kMaxNameUnits, 'x') + "\n",
+       {"a", std::string(kMaxNameUnits, 'x')}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> inputs;
@@ -42,6 +50,10 @@ TEST(InputList, TextThatIsNotAListOfNamesIsRefusedByItsLine) {
       {"an overlong slash", "a\xC0\xAF" "b\n", "line 1 is not UTF-8 text"},
       {"a surrogate", "\xED\xA0\x80\n", "line 1 is not UTF-8 text"},
       {"past U+10FFFF", "\xF4\x90\x80\x80\n", "line 1 is not UTF-8 text"},
+      {"a line longer than any name", "a\n" + std::string(kMaxNameUnits + 1, 'x') + "\nb\n",
+       "line 2 is 32768 characters long, longer than any name Windows takes (32767)"},
+      // A character past U+FFFF is two UTF-16 units: 16384 of them are 32768.
+      {"... in UTF-16 units", Repeated("\xF0\x9F\x93\xB7", kMaxNameUnits / 2 + 1), "line 1 is 32768 characters"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> inputs;

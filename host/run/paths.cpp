@@ -47,3 +47,10 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   if (EndsInSeparator(folder)) return folder + name;
   return folder + SeparatorFor(folder) + name;
 }
+
+bool NamesStandardInput(const std::string& path) {
+  std::string name = path;
+  for (char& c : name) c = c == '\\' ? '/' : c;
+  if (name.size() >= 2 && (name[0] == 'Z' || name[0] == 'z') && name[1] == ':') name.erase(0, 2);
+  return name == "/dev/stdin" || name == "/dev/fd/0" || name == "/proc/self/fd/0";
+}

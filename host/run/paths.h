@@ -30,3 +30,9 @@ std::string SeparatorFor(const std::string& path);
 // folder already ends in one; '/' when the folder's only separators are
 // '/', else '\\'); `name` alone when the folder is empty.
 std::string JoinPath(const std::string& folder, const std::string& name);
+
+// Whether `path` is a Unix name of this process's standard input
+// (/dev/stdin, /dev/fd/0, /proc/self/fd/0, with either slash, on drive Z:
+// or none), which a file of that name opened under Wine is not: Wine's
+// server opens files, and the name would reach the server's own input.
+bool NamesStandardInput(const std::string& path);

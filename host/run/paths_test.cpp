@@ -36,4 +36,13 @@ TEST(Paths, SplitAndJoinKeepTheUsersSpelling) {
   EXPECT_FALSE(EndsInSeparator(""));
 }
 
+TEST(Paths, UnixNamesOfStandardInputAreKnownInAnySpelling) {
+  for (const char* path : {"/dev/stdin", "\\dev\\stdin", "Z:\\dev\\stdin", "z:/dev/fd/0", "/proc/self/fd/0"}) {
+    EXPECT_TRUE(NamesStandardInput(path)) << path;
+  }
+  for (const char* path : {"-", "dev/stdin", "/dev/stdin2", "C:\\dev\\stdin", "/dev/fd/1", "stdin"}) {
+    EXPECT_FALSE(NamesStandardInput(path)) << path;
+  }
+}
+
 }  // namespace

@@ -1,13 +1,20 @@
 #include "host/run/plan.h"
 
+#include <map>
 #include <set>
 
 #include "host/run/naming.h"
+#include "host/run/naming_validity.h"
 #include "host/run/paths.h"
 
 namespace {
 
-std::string CannotRead(const InputListing& listing) { return "cannot read " + listing.input + ": " + listing.error; }
+// Why an INPUT that names a file cannot be read: its name, when Windows
+// cannot hold it (it may then seem missing), else what the survey found.
+std::string CannotRead(const InputListing& listing) {
+  const std::string why = WhyNotAWindowsPath(listing.input);
+  return "cannot read " + listing.input + ": " + (why.empty() ? listing.error : why);
+}
 
 // Why an INPUT that yields nothing does so.
 std::string NothingIn(const InputListing& listing, bool recursive) {
@@ -70,6 +77,13 @@ std::optional<std::string> MadeFrom(const std::string& shown, const std::string&
   return std::nullopt;
 }
 
+// A failure for each name of `listing` that Windows cannot hold.
+void RefuseNames(const InputListing& listing, Plan* plan) {
+  for (const RefusedName& name : listing.refused) {
+    plan->failures.push_back("cannot read " + ShownName(listing, {name.relative, ""}) + ": " + name.why);
+  }
+}
+
 bool IsStandardStream(const std::string& name) { return name == "-"; }
 
 // Why an input without --format has no output format: its extension names
@@ -113,6 +127,10 @@ void PlanOne(const PlanRequest& request, const std::vector<InputListing>& listin
                        kFormatExtensions + " or use --format " + kFormatNames;
     return;
   }
+  if (const std::string why = WhyNotAWindowsPath(request.output); !toStandardOutput && !why.empty()) {
+    plan->usageError = "will not write " + request.output + ": " + why;
+    return;
+  }
   const OutputFormat format = request.format ? *request.format : *named;
   if (listing.kind == InputListing::Kind::kStandardInput) {
     plan->jobs.push_back({listing.input, request.output, format});
@@ -123,7 +141,14 @@ void PlanOne(const PlanRequest& request, const std::vector<InputListing>& listin
     plan->usageError = listing.input + " is a folder: to filter the images in it, give the output folder with -d DIR";
     return;
   }
-  if (listing.files.empty()) return plan->failures.push_back(NothingIn(listing, request.recursive));
+  RefuseNames(listing, plan);
+  if (listing.files.empty()) {
+    if (listing.refused.empty()) plan->failures.push_back(NothingIn(listing, request.recursive));
+    return;
+  }
+  if (listing.kind == InputListing::Kind::kFile && !WhyNotAWindowsPath(listing.input).empty()) {
+    return plan->failures.push_back(CannotRead(listing));
+  }
   if (listing.files.size() > 1) {
     plan->usageError =
         listing.input + " matches " + std::to_string(listing.files.size()) + " files and -o takes one; use -d DIR";
@@ -136,67 +161,164 @@ void PlanOne(const PlanRequest& request, const std::vector<InputListing>& listin
   plan->jobs.push_back({ShownName(listing, listing.files.front()), request.output, format});
 }
 
-void PlanMany(const PlanRequest& request, const std::vector<InputListing>& listings, const FileSystemAnswers& answers,
-              Plan* plan) {
-  std::set<std::string> allKeys, inputKeys, folders;
-  for (const InputListing& listing : listings) {
-    for (const FoundFile& file : listing.files) allKeys.insert(file.key);
+// The folder a path lies in, "." for a bare name.
+std::string FolderOf(const std::string& path) {
+  const std::string folder = FolderPart(path);
+  return folder.empty() ? "." : folder;
+}
+
+// For --keep-folders: the folder `folder` as a path from the current one,
+// ending in a separator ("" for the current folder itself); false when it
+// lies outside the current folder.
+bool FolderFromHere(const std::string& folder, const FileSystemAnswers& answers, std::string* relative) {
+  const std::string hereKey = FolderKey(answers.keyOf(".")), thereKey = FolderKey(answers.keyOf(folder));
+  relative->clear();
+  if (thereKey == hereKey) return true;
+  if (!IsInside(thereKey, hereKey)) return false;
+  std::string here = answers.fullPath("."), there = answers.fullPath(folder);
+  while (EndsInSeparator(here)) here.pop_back();
+  while (EndsInSeparator(there)) there.pop_back();
+  *relative = there.substr(here.size() + 1) + SeparatorFor(there);
+  return true;
+}
+
+// What a usage error about two outputs of one name suggests.
+std::string CollisionAdvice(const PlannedJob& first, const PlannedJob& second, const PlanRequest& request,
+                            const FileSystemAnswers& answers) {
+  if (first.input != second.input && answers.keyOf(first.input) == answers.keyOf(second.input)) {
+    return "their names differ only in case, which a Windows folder takes as one name: rename one of them";
   }
-  const std::string outKey = request.besideInputs ? std::string() : answers.keyOf(request.outDir);
+  if (!request.keepFolders && FolderKey(answers.keyOf(FolderOf(first.input))) !=
+                                  FolderKey(answers.keyOf(FolderOf(second.input)))) {
+    return "they lie in different folders: --keep-folders writes each under its own folder in " + request.outDir;
+  }
+  return "give them apart, or another --format";
+}
+
+// What the inputs of a run with -d have found so far.
+struct ManyState {
+  std::set<std::string> allKeys, folders;
+  std::map<std::string, std::vector<std::string>> taken;  // the inputs planned, by key
+  std::string outKey;
   std::vector<std::string> outputKeys;
   std::string ownInput;  // the first input that would be its own output
-  for (const InputListing& listing : listings) {
-    if (listing.kind == InputListing::Kind::kStandardInput) {
-      plan->usageError = "- (standard input) has no name to write under in " + request.outDir +
-                         ": filter it with -o OUTPUT";
-      return;
-    }
-    if (listing.kind == InputListing::Kind::kNotFound) {
-      plan->failures.push_back(CannotRead(listing));
-      continue;
-    }
-    if (listing.files.empty()) plan->failures.push_back(NothingIn(listing, request.recursive));
-    for (const std::string& loop : listing.loops) {
-      plan->warnings.push_back(JoinPath(listing.input, loop) + " leads back to a folder it lies in; not searched again");
-    }
-    // The output folder inside a folder INPUT is never read as input.
-    const bool holdsOutput = listing.kind == InputListing::Kind::kFolder && !outKey.empty() &&
-                             IsInside(outKey, answers.keyOf(listing.input));
-    for (const FoundFile& file : listing.files) {
-      if (holdsOutput && IsInside(file.key, outKey)) continue;
-      // The same file through two inputs (a folder and a pattern) is done once.
-      if (!inputKeys.insert(file.key).second) continue;
-      const std::string shown = ShownName(listing, file);
-      if (!request.suffix.empty()) {
-        if (const std::optional<std::string> source = MadeFrom(shown, request.suffix, allKeys, answers)) {
-          plan->earlierOutputs.push_back({shown, *source});
-          continue;
-        }
-      }
-      const std::optional<std::string> name = OutputNameOf(request, shown, plan);
-      if (!name) continue;
-      // Sub-folders of a folder input are mirrored under the output folder.
-      const std::string below = listing.kind == InputListing::Kind::kFolder ? FolderPart(file.relative) : "";
-      const std::string folder = request.besideInputs ? FolderPart(shown) : JoinPath(request.outDir, below);
-      const OutputFormat format = request.format ? *request.format : *FormatFromFileName(*name);
-      plan->jobs.push_back({shown, JoinPath(folder, *name), format});
-      outputKeys.push_back(answers.keyOf(plan->jobs.back().output));
-      if (outputKeys.back() == file.key && ownInput.empty()) ownInput = shown;
-      if (!request.besideInputs && folders.insert(FolderKey(answers.keyOf(folder))).second) {
-        plan->folders.push_back(folder);
-      }
+};
+
+// Whether `shown` is a file no input has yielded yet: the same file
+// through two inputs (a folder and a pattern) is done once, while two files
+// of one key (names that differ only in case, in a case-sensitive folder)
+// are both done.
+bool FirstTime(const std::string& shown, const std::string& key, const FileSystemAnswers& answers,
+               std::map<std::string, std::vector<std::string>>* taken) {
+  std::vector<std::string>& names = (*taken)[key];
+  for (const std::string& name : names) {
+    if (name == shown || !answers.sameFile || answers.sameFile(name, shown)) return false;
+  }
+  names.push_back(shown);
+  return true;
+}
+
+// The folder under -d that the output of `shown` goes to, or nothing
+// (with a failure said) when --keep-folders cannot place it.
+std::optional<std::string> OutputFolder(const PlanRequest& request, const InputListing& listing,
+                                        const FoundFile& file, const std::string& shown,
+                                        const FileSystemAnswers& answers, Plan* plan) {
+  if (request.besideInputs) return FolderPart(shown);
+  if (!request.keepFolders) {
+    // Sub-folders of a folder input are mirrored under the output folder.
+    return JoinPath(request.outDir, listing.kind == InputListing::Kind::kFolder ? FolderPart(file.relative) : "");
+  }
+  std::string below;
+  if (!FolderFromHere(FolderOf(shown), answers, &below)) {
+    plan->failures.push_back("cannot place " + shown + " under " + request.outDir +
+                             ": --keep-folders keeps the folders from the current folder, and it lies outside it");
+    return std::nullopt;
+  }
+  return JoinPath(request.outDir, below);
+}
+
+void PlanFile(const PlanRequest& request, const InputListing& listing, const FoundFile& file,
+              const FileSystemAnswers& answers, ManyState* state, Plan* plan) {
+  const std::string shown = ShownName(listing, file);
+  if (!FirstTime(shown, file.key, answers, &state->taken)) return;
+  if (listing.kind == InputListing::Kind::kFile && !WhyNotAWindowsPath(shown).empty()) {
+    return plan->failures.push_back(CannotRead(listing));
+  }
+  const std::optional<std::string> folder = OutputFolder(request, listing, file, shown, answers, plan);
+  if (!folder) return;
+  // An earlier output of this --suffix lies where this run writes.
+  if (!request.suffix.empty() && listing.kind != InputListing::Kind::kFile &&
+      FolderKey(answers.keyOf(*folder)) == FolderKey(answers.keyOf(FolderOf(shown)))) {
+    if (const std::optional<std::string> source = MadeFrom(shown, request.suffix, state->allKeys, answers)) {
+      return plan->earlierOutputs.push_back({shown, *source});
     }
   }
-  if (!ownInput.empty()) {
-    plan->usageError = "-d " + request.outDir + " is the folder of the input " + ownInput +
+  const std::optional<std::string> name = OutputNameOf(request, shown, plan);
+  if (!name) return;
+  if (const std::string why = WhyNotAWindowsName(*name); !why.empty()) {
+    return plan->failures.push_back("cannot write " + JoinPath(*folder, *name) + " for " + shown + ": " + why);
+  }
+  const OutputFormat format = request.format ? *request.format : *FormatFromFileName(*name);
+  plan->jobs.push_back({shown, JoinPath(*folder, *name), format});
+  state->outputKeys.push_back(answers.keyOf(plan->jobs.back().output));
+  if (state->outputKeys.back() == file.key && state->ownInput.empty()) state->ownInput = shown;
+  if (!request.besideInputs && state->folders.insert(FolderKey(answers.keyOf(*folder))).second) {
+    plan->folders.push_back(*folder);
+  }
+}
+
+// One INPUT of a run with -d; false when it makes the run a usage error.
+bool PlanListing(const PlanRequest& request, const InputListing& listing, const FileSystemAnswers& answers,
+                 ManyState* state, Plan* plan) {
+  if (listing.kind == InputListing::Kind::kStandardInput) {
+    plan->usageError = "- (standard input) has no name to write under in " + request.outDir +
+                       ": filter it with -o OUTPUT";
+    return false;
+  }
+  if (listing.kind == InputListing::Kind::kNotFound) {
+    plan->failures.push_back(CannotRead(listing));
+    return true;
+  }
+  if (listing.files.empty() && listing.refused.empty()) plan->failures.push_back(NothingIn(listing, request.recursive));
+  RefuseNames(listing, plan);
+  for (const std::string& loop : listing.loops) {
+    plan->warnings.push_back(JoinPath(listing.input, loop) + " leads back to a folder it lies in; not searched again");
+  }
+  // The output folder inside a folder INPUT is never read as input.
+  const bool holdsOutput = listing.kind == InputListing::Kind::kFolder && !state->outKey.empty() &&
+                           IsInside(state->outKey, answers.keyOf(listing.input));
+  for (const FoundFile& file : listing.files) {
+    if (holdsOutput && IsInside(file.key, state->outKey)) continue;
+    PlanFile(request, listing, file, answers, state, plan);
+  }
+  return true;
+}
+
+void PlanMany(const PlanRequest& request, const std::vector<InputListing>& listings, const FileSystemAnswers& answers,
+              Plan* plan) {
+  if (const std::string why = WhyNotAWindowsPath(request.outDir); !request.besideInputs && !why.empty()) {
+    plan->usageError = "-d " + request.outDir + " cannot be made: " + why;
+    return;
+  }
+  ManyState state;
+  for (const InputListing& listing : listings) {
+    for (const FoundFile& file : listing.files) state.allKeys.insert(file.key);
+  }
+  if (!request.besideInputs) state.outKey = answers.keyOf(request.outDir);
+  for (const InputListing& listing : listings) {
+    if (!PlanListing(request, listing, answers, &state, plan)) return;
+  }
+  if (!state.ownInput.empty()) {
+    plan->usageError = "-d " + request.outDir + " is the folder of the input " + state.ownInput +
                        ", whose output there would replace it; give --suffix (--suffix -grid writes "
                        "a-grid.jpg beside a.jpg) or another -d";
     return;
   }
-  if (const auto twice = FirstDuplicate(outputKeys)) {
+  if (const auto twice = FirstDuplicate(state.outputKeys)) {
     const PlannedJob& first = plan->jobs[twice->first];
-    plan->usageError = first.input + " and " + plan->jobs[twice->second].input + " would both be written as " +
-                       first.output + "; nothing was written (give them apart, or another --format)";
+    const PlannedJob& second = plan->jobs[twice->second];
+    plan->usageError = first.input + " and " + second.input + " would both be written as " + first.output +
+                       "; nothing was written (" + CollisionAdvice(first, second, request, answers) + ")";
   }
 }
 

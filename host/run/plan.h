@@ -20,6 +20,13 @@ struct FoundFile {
   std::string key;
 };
 
+// A name an INPUT yields that Windows cannot hold (naming_validity.h):
+// refused, and nothing is made for it.
+struct RefusedName {
+  std::string relative;  // as FoundFile's
+  std::string why;
+};
+
 // What the file system answered about one INPUT.
 struct InputListing {
   // kStandardInput: "-", which the survey does not look up.
@@ -31,6 +38,7 @@ struct InputListing {
   std::string error;             // kNotFound: why, in words ("there is no such file"); kPattern: why its folder could not be read
   std::vector<std::string> loops;  // kFolder with -r: sub-folders (from the input) that are the input or a folder
                                    // they lie in, through a link, and were not entered again
+  std::vector<RefusedName> refused;  // kFolder, kPattern: files (and, with -r, folders) of names Windows cannot hold
 };
 
 struct PlanRequest {
@@ -41,6 +49,9 @@ struct PlanRequest {
   std::string suffix;  // --suffix: between an output's base name and its extension
   bool recursive = false;     // -r: folder inputs were searched with their sub-folders
   bool outputIsFolder = false;  // -o names a folder that exists
+  // --keep-folders: each output goes under -d in the folder its input
+  // lies in, as a path from the current folder.
+  bool keepFolders = false;
   // Whether this build reads files of a format (its own reader, or the
   // system's codec); unset: every format of the table.
   std::function<bool(ImageFormat)> reads;
@@ -86,6 +97,11 @@ struct FileSystemAnswers {
   std::function<std::string(const std::string& path)> keyOf;
   // Whether a file of this name exists.
   std::function<bool(const std::string& path)> exists;
+  // The full path as the file system spells it (with --keep-folders).
+  std::function<std::string(const std::string& path)> fullPath;
+  // Whether two names of one key reach one file: in a case-sensitive
+  // folder "IMG_1.JPG" and "img_1.jpg" are two. Unset: they always do.
+  std::function<bool(const std::string& a, const std::string& b)> sameFile;
 };
 
 // The jobs of a run with -d follow these rules, so that a second run never
@@ -98,5 +114,9 @@ struct FileSystemAnswers {
 //   suffix is what keeps an output off its input;
 // - with --suffix, an input whose base name ends in the suffix while the
 //   file it was made from exists beside it (its base name without the
-//   suffix, any image extension) is an earlier output and is left out.
+//   suffix, any image extension) is an earlier output and is left out,
+//   where it lies in the folder its output would go to (an input named
+//   itself is always done);
+// - a name Windows cannot hold, as an input or an output, fails alone;
+// - two outputs of one name (in any case) are a usage error, said once.
 Plan MakePlan(const PlanRequest& request, const std::vector<InputListing>& listings, const FileSystemAnswers& answers);

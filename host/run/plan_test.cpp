@@ -15,12 +15,18 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// A name's key as the file system gives it: in one case, with one kind of
-// slash.
-std::string Key(std::string text) {
+// A name's full path from the test's current folder C:\Here, with one
+// kind of slash.
+std::string Full(std::string text) {
   for (char& c : text) c = c == '/' ? '\\' : c;
-  return Lower(text);
+  if (text.size() > 1 && text[1] == ':') return text;
+  if (text == ".") return "C:\\Here";
+  if (text.compare(0, 2, ".\\") == 0) text = text.substr(2);
+  return "C:\\Here\\" + text;
 }
+
+// A name's key as the file system gives it: the full path in one case.
+std::string Key(const std::string& text) { return Lower(Full(text)); }
 
 // A listing whose files' keys are their folded names under the input, as
 // the file system would give them.
@@ -35,8 +41,14 @@ InputListing Listing(const std::string& input, Kind kind, std::vector<std::strin
 
 // The file system of a test: keys as Key gives them, and the files that
 // exist are those of `files` besides.
-FileSystemAnswers Answers(const std::set<std::string>& files = {}) {
-  return {Key, [files](const std::string& path) { return files.count(Key(path)) > 0; }};
+// In a case-sensitive folder, names that differ in case are two files.
+FileSystemAnswers Answers(const std::set<std::string>& files = {}, bool caseSensitive = false) {
+  std::set<std::string> keys;
+  for (const std::string& file : files) keys.insert(Key(file));
+  return {Key, [keys](const std::string& path) { return keys.count(Key(path)) > 0; }, Full,
+          [caseSensitive](const std::string& a, const std::string& b) {
+            return caseSensitive ? Full(a) == Full(b) : Key(a) == Key(b);
+          }};
 }
 
 InputListing Missing(const std::string& input) { return {input, Kind::kNotFound, {}, false, "there is no such file"}; }
@@ -81,7 +93,7 @@ TEST(Plan, NamesEveryJobOrRefusesBeforeAnyWork) {
   InputListing subfoldersOnly = Listing("photos", Kind::kFolder);
   subfoldersOnly.hasSubfolders = true;
   InputListing sameFileTwice = Listing("p", Kind::kFolder, {"a.png"});
-  sameFileTwice.files.push_back({"A.PNG", "p\\a.png"});
+  sameFileTwice.files.push_back({"A.PNG", Key("p\\a.png")});
 
   const struct {
     const char* name;
@@ -273,9 +285,14 @@ TEST(Plan, ARunAgainTakesNoOutputOfTheRunBeforeAsInput) {
       {"a source that is no input is asked of the file system", inPlace,
        {Listing("in\\*-grid.png", Kind::kPattern, {"a-grid.png", "b-grid.png"})}, {"in\\b.tif"},
        "in\\a-grid.png > in\\a-grid-grid.png png", "in\\b-grid.png < in\\b.tif", ""},
-      {"files the shell listed", elsewhere,
-       {Listing("in/a.png", Kind::kFile), Listing("in/a-grid.png", Kind::kFile), Listing("in/x-grid.png", Kind::kFile)},
-       {}, "in/a.png > out\\a-grid.png png; in/x-grid.png > out\\x-grid-grid.png png", "in/a-grid.png < in/a.png", ""},
+      {"files named one by one are all done", inPlace,
+       {Listing("in/a.png", Kind::kFile), Listing("in/a-grid.png", Kind::kFile)}, {},
+       "in/a.png > in\\a-grid.png png; in/a-grid.png > in\\a-grid-grid.png png", "", ""},
+      {"an earlier output is looked for only where this run writes", elsewhere,
+       {Listing("in", Kind::kFolder, {"a.png", "a-grid.png"}), Listing("in/*.jpg", Kind::kPattern, {"b-grid.jpg"})},
+       {"in\\b.jpg"},
+       "in\\a.png > out\\a-grid.png png; in\\a-grid.png > out\\a-grid-grid.png png; in/b-grid.jpg > out\\b-grid-grid.jpg jpeg",
+       "", ""},
       {"the suffix alone is no earlier output", inPlace, {Listing("in", Kind::kFolder, {"-grid.png"})}, {},
        "in\\-grid.png > in\\-grid-grid.png png", "", ""},
       {"-r: the output folder inside the input is left out", inside,
@@ -298,8 +315,9 @@ TEST(Plan, ARunAgainTakesNoOutputOfTheRunBeforeAsInput) {
        "C:\\p\\a.png > C:\\p\\a-grid.png png; C:\\p\\s\\b.tif > C:\\p\\s\\b-grid.tif tiff; "
        "C:\\p\\s\\t\\c.gif > C:\\p\\s\\t\\c-grid.gif gif",
        "C:\\p\\a-grid.png < C:\\p\\a.png; C:\\p\\s\\b-grid.tif < C:\\p\\s\\b.tif", ""},
-      {"beside: a dropped earlier output whose source is on disk", beside,
-       {Listing("C:\\x\\a-grid.png", Kind::kFile)}, {"c:\\x\\a.jpg"}, "", "C:\\x\\a-grid.png < C:\\x\\a.jpg", ""},
+      {"beside: an earlier output dropped by name is filtered as asked", beside,
+       {Listing("C:\\x\\a-grid.png", Kind::kFile)}, {"c:\\x\\a.jpg"}, "C:\\x\\a-grid.png > C:\\x\\a-grid-grid.png png",
+       "", ""},
       {"beside: one name from a file and its folder is done once", beside,
        {Listing("C:\\p", Kind::kFolder, {"a.png"}), Listing("c:\\P\\A.png", Kind::kFile)}, {},
        "C:\\p\\a.png > C:\\p\\a-grid.png png", "", ""},
@@ -320,6 +338,99 @@ TEST(Plan, ARunAgainTakesNoOutputOfTheRunBeforeAsInput) {
       EXPECT_EQ(plan.usageError, "") << c.name;
     } else {
       EXPECT_NE(plan.usageError.find(c.usage), std::string::npos) << c.name << ": " << plan.usageError;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Names another system hands over that Windows cannot hold fail alone, and
+// nothing is planned (no folder, no output) for them; names that differ
+// only in case are two files where the folder says so, and their outputs
+// collide; --keep-folders gives inputs of one name from two folders a way.
+TEST(Plan, NamesWindowsCannotHoldFailAloneAndCollisionsSayTheWayThrough) {
+  PlanRequest many;
+  many.outDir = "out";
+  PlanRequest tree = many;
+  tree.recursive = true;
+  PlanRequest suffixed = many;
+  suffixed.suffix = "x";
+  PlanRequest kept = many;
+  kept.keepFolders = true;
+  PlanRequest keptTree = tree;
+  keptTree.keepFolders = true;
+  PlanRequest badDir = many;
+  badDir.outDir = "out/aux";
+  PlanRequest one;
+  one.output = "nul.png";
+
+  InputListing odd = Listing("dev", Kind::kFolder, {"ok.jpg"});
+  odd.refused = {{"aux.jpg", "AUX is the name of a device on Windows"}, {"shot-10:00:00.jpg", "holds ':'"}};
+  InputListing oddPattern = Listing("dev/*.jpg", Kind::kPattern, {"ok.jpg"});
+  oddPattern.refused = odd.refused;
+  PlanRequest onePng;
+  onePng.output = "g.png";
+  InputListing twins = Listing("p", Kind::kFolder, {"IMG_1.JPG", "img_1.jpg"});
+
+  const struct {
+    const char* name;
+    PlanRequest request;
+    std::vector<InputListing> listings;
+    bool caseSensitive;
+    std::string jobs;
+    std::vector<std::string> failures;
+    std::string usage;
+  } cases[] = {
+      {"a folder's refused names fail alone", many, {odd}, false, "dev\\ok.jpg > out\\ok.jpg jpeg",
+       {"cannot read dev\\aux.jpg: AUX is the name of a device", "cannot read dev\\shot-10:00:00.jpg: holds ':'"}, ""},
+      {"a file named as a device", many, {Listing("nul.png", Kind::kFile), Listing("b.png", Kind::kFile)}, false,
+       "b.png > out\\b.png png", {"cannot read nul.png: NUL is the name of a device"}, ""},
+      {"a typed name that seems missing for its trailing dot", many, {Missing("a.png.")}, false, "",
+       {"cannot read a.png.: the name ends in a dot"}, ""},
+      {"a typed name with a colon past the drive", many, {Listing("shot-10:00:00.jpg", Kind::kFile)}, false, "",
+       {"cannot read shot-10:00:00.jpg: the name holds ':'"}, ""},
+      {"an output the suffix makes a device's", suffixed, {Listing("au.png", Kind::kFile)}, false, "",
+       {"cannot write out\\aux.png for au.png: AUX is the name of a device"}, ""},
+      {"-d naming a device", badDir, {Listing("a.png", Kind::kFile)}, false, "", {}, "-d out/aux cannot be made: AUX"},
+      {"-o naming a device", one, {Listing("a.png", Kind::kFile)}, false, "", {}, "will not write nul.png: NUL"},
+      {"-o: a pattern's refused names fail, its one file is done", onePng, {oddPattern}, false, "dev/ok.jpg > g.png png",
+       {"cannot read dev/aux.jpg: AUX", "cannot read dev/shot-10:00:00.jpg"}, ""},
+      {"twins in a case-sensitive folder are both read", many, {twins}, true, "", {},
+       "p\\IMG_1.JPG and p\\img_1.jpg would both be written as out\\IMG_1.JPG; nothing was written (their names "
+       "differ only in case, which a Windows folder takes as one name: rename one of them)"},
+      {"... and through two inputs too", many,
+       {Listing("p/IMG_1.JPG", Kind::kFile), Listing("p/img_1.jpg", Kind::kFile), Listing("p/IMG_1.JPG", Kind::kFile)},
+       true, "", {}, "their names differ only in case"},
+      {"one name from two folders", many, {Listing("a/p.png", Kind::kFile), Listing("b/p.png", Kind::kFile)}, false, "",
+       {}, "(they lie in different folders: --keep-folders writes each under its own folder in out)"},
+      {"--keep-folders: the folders from the current one", kept,
+       {Listing("a/p.png", Kind::kFile), Listing("b/c/p.png", Kind::kFile), Listing("p.png", Kind::kFile),
+        Listing("C:\\Here\\d\\p.png", Kind::kFile)},
+       false,
+       "a/p.png > out\\a\\p.png png; b/c/p.png > out\\b\\c\\p.png png; p.png > out\\p.png png; "
+       "C:\\Here\\d\\p.png > out\\d\\p.png png",
+       {}, ""},
+      {"--keep-folders with -r: the input folder and its sub-folders", keptTree,
+       {Listing("photos/2024", Kind::kFolder, {"a.jpg", "x\\b.jpg"})}, false,
+       "photos/2024/a.jpg > out\\photos\\2024\\a.jpg jpeg; photos/2024/x\\b.jpg > out\\photos\\2024\\x\\b.jpg jpeg", {},
+       ""},
+      {"--keep-folders: an input outside the current folder", kept,
+       {Listing("C:\\Elsewhere\\p.png", Kind::kFile), Listing("q.png", Kind::kFile)}, false, "q.png > out\\q.png png",
+       {"cannot place C:\\Elsewhere\\p.png under out: --keep-folders keeps the folders from the current folder"}, ""},
+  };
+  for (const auto& c : cases) {
+    const Plan plan = MakePlan(c.request, c.listings, Answers({}, c.caseSensitive));
+    EXPECT_EQ(Jobs(plan), c.jobs) << c.name;
+    ASSERT_EQ(plan.failures.size(), c.failures.size()) << c.name;
+    for (size_t i = 0; i < c.failures.size(); ++i) {
+      EXPECT_NE(plan.failures[i].find(c.failures[i]), std::string::npos) << c.name << ": " << plan.failures[i];
+    }
+    EXPECT_NE(plan.usageError.find(c.usage), std::string::npos) << c.name << ": " << plan.usageError;
+    if (c.usage.empty()) EXPECT_EQ(plan.usageError, "") << c.name;
+    for (const std::string& folder : plan.folders) {
+      EXPECT_EQ(folder.find(':'), std::string::npos) << c.name << ": no folder is made for a refused name";
     }
   }
 }

@@ -10,6 +10,7 @@
 #include "host/run/leftovers_win32.h"
 #include "host/run/output_file_win32.h"
 #include "host/run/output_folder_win32.h"
+#include "host/run/standard_input_win32.h"
 #include "host/system/files_win32.h"
 #include "host/system/text_win32.h"
 
@@ -81,10 +82,7 @@ bool WindowsFiles::TakesNewFiles(const std::string& folder, std::string* why) { 
 void WindowsFiles::RemoveLeftovers(const std::vector<std::string>& outputs) { ::RemoveLeftovers(outputs); }
 
 bool WindowsFiles::ReadStandardInput(std::vector<uint8_t>* bytes, std::string* why) {
-  DWORD error = 0;
-  if (::ReadStandardInput(bytes, &error)) return true;
-  *why = ErrorText(error);
-  return false;
+  return ReadImageFromStandardInput(bytes, why);
 }
 
 bool WindowsFiles::WriteStandardOutput(const std::vector<uint8_t>& bytes, std::string* why) {

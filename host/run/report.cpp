@@ -32,7 +32,7 @@ Reporter::Reporter(Console* console, const FilterRequest& request, bool many, si
     CountFailure(refusal);
     Print(refusal.message);
   }
-  if (verbose_) {
+  if (!quiet_) {
     for (const std::string& message : earlier) Print("note: " + message);
   }
   done_ = refused.size();

@@ -2,6 +2,7 @@
 // (host/run/plan.h): nothing here decides or prints.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "host/run/plan.h"
@@ -14,7 +15,11 @@ std::string FoldedName(const std::string& name);
 // under it), a pattern with * or ? in its last part the files that match it
 // (any case), "-" standard input, anything else itself. Hidden files and
 // folders are left out. Each list is sorted by name.
-InputListing Survey(const std::string& input, bool recursive, const std::string& leaveOut = std::string());
+// `progress`, when set, is told after each folder listed how many folders
+// and image files the walk has found.
+using SurveyProgress = std::function<void(size_t folders, size_t files)>;
+InputListing Survey(const std::string& input, bool recursive, const std::string& leaveOut = std::string(),
+                    const SurveyProgress& progress = nullptr);
 
 // The plan's questions, answered by the file system: a name's key (its
 // full path in capitals) and whether a file exists.

@@ -90,26 +90,36 @@ bool ReadFileStart(const std::wstring& path, size_t limit, std::vector<uint8_t>*
   return ok;
 }
 
-bool ReadStandardInput(std::vector<uint8_t>* bytes, DWORD* error) {
-  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  if (input == INVALID_HANDLE_VALUE || input == nullptr) {
-    *error = ERROR_INVALID_HANDLE;
-    return false;
-  }
-  bytes->clear();
-  std::vector<uint8_t> chunk(1 << 20);
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(input, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr)) {
-      *error = GetLastError();
-      if (*error == ERROR_BROKEN_PIPE || *error == ERROR_HANDLE_EOF) break;  // the writer is done
-      return false;
+bool ReadUpTo(HANDLE handle, size_t wanted, std::vector<uint8_t>* bytes, bool* ended, DWORD* error) {
+  constexpr size_t kChunk = 1 << 20;
+  *ended = false;
+  while (bytes->size() < wanted) {
+    const size_t start = bytes->size();
+    const size_t chunk = std::min(kChunk, wanted - start);
+    if (bytes->capacity() < start + chunk) {  // doubled, up to what is wanted and never a step short of it
+      const size_t doubled = std::max(2 * bytes->capacity(), start + chunk);
+      bytes->reserve(doubled + kChunk >= wanted ? wanted : doubled);
     }
-    if (got == 0) break;
-    bytes->insert(bytes->end(), chunk.begin(), chunk.begin() + got);
+    bytes->resize(start + chunk);
+    DWORD got = 0;
+    const BOOL read = ReadFile(handle, bytes->data() + start, static_cast<DWORD>(chunk), &got, nullptr);
+    bytes->resize(start + (read ? got : 0));
+    if (!read) {
+      *error = GetLastError();
+      if (*error != ERROR_BROKEN_PIPE && *error != ERROR_HANDLE_EOF) return false;  // else the writer is done
+    }
+    if (!read || got == 0) {
+      *ended = true;
+      break;
+    }
   }
   *error = ERROR_SUCCESS;
   return true;
+}
+
+bool IsFolderHandle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION information = {};
+  return GetFileInformationByHandle(handle, &information) && (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool WriteStandardOutput(const std::vector<uint8_t>& bytes, DWORD* error) {

@@ -30,9 +30,14 @@ bool SameFile(const std::wstring& a, const std::wstring& b);
 // it cannot be opened or read.
 bool ReadFileStart(const std::wstring& path, size_t limit, std::vector<uint8_t>* bytes, DWORD* error);
 
-// All of standard input, as bytes; false (and the system error) when it
-// cannot be read. A pipe whose writer has closed it ends the input.
-bool ReadStandardInput(std::vector<uint8_t>* bytes, DWORD* error);
+// Reads from `handle` onto the end of `bytes` until they hold `wanted`
+// bytes or the input ends (*ended): any kind of file, a pipe whose writer
+// has closed it included. False (and the system error) when it cannot be
+// read.
+bool ReadUpTo(HANDLE handle, size_t wanted, std::vector<uint8_t>* bytes, bool* ended, DWORD* error);
+
+// Whether an open handle is that of a folder.
+bool IsFolderHandle(HANDLE handle);
 
 // Writes all of `bytes` to standard output; false (and the system error)
 // when they do not all arrive, as when the reader has gone.

@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "host/system/shown_text.h"
+
 namespace {
 
 std::mutex g_outputLock;
@@ -69,7 +71,7 @@ void PrintOut(const std::string& utf8) {
 void PrintErr(const std::string& utf8) {
   std::lock_guard<std::mutex> lock(g_outputLock);
   ClearProgressLocked();
-  Write(STD_ERROR_HANDLE, utf8);
+  Write(STD_ERROR_HANDLE, ShownText(utf8));
   g_errorLines = true;
 }
 
@@ -84,8 +86,9 @@ bool StdoutIsConsole() { return IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
 void ShowProgressLine(const std::string& utf8) {
   std::lock_guard<std::mutex> lock(g_outputLock);
-  const size_t width = Widen(utf8).size();
-  std::string line = "\r" + utf8;
+  const std::string shown = ShownText(utf8);
+  const size_t width = Widen(shown).size();
+  std::string line = "\r" + shown;
   if (width < g_progressWidth) line += std::string(g_progressWidth - width, ' ');
   Write(STD_ERROR_HANDLE, line);
   g_progressWidth = width > g_progressWidth ? width : g_progressWidth;
@@ -113,7 +116,8 @@ std::string ErrorText(unsigned long error) {
     case ERROR_OUTOFMEMORY: return "not enough memory";
     case ERROR_DIRECTORY: return "it is not a folder";
     case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA: return "the program reading it has closed the pipe";
+    case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED: return "the program reading it has closed the pipe";
   }
   wchar_t* text = nullptr;
   const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
@@ -126,4 +130,8 @@ std::string ErrorText(unsigned long error) {
     words.pop_back();
   }
   return (words.empty() ? "system error" : words) + " (error " + std::to_string(error) + ")";
+}
+
+std::string ReadErrorText(unsigned long error) {
+  return error == ERROR_INVALID_FUNCTION ? "it is a folder, not a file" : ErrorText(error);
 }

@@ -10,7 +10,8 @@ std::string Narrow(const std::wstring& wide);
 // Whole messages on stdout and stderr. On a console the text goes through
 // the wide console call, so any file name shows as it is; redirected, it is
 // written as UTF-8 bytes with LF line ends. A process-wide lock keeps lines
-// of different threads apart.
+// of different threads apart. What goes to stderr is shown as ShownText
+// gives it (control characters written out, long lines shortened).
 void PrintOut(const std::string& utf8);
 void PrintErr(const std::string& utf8);
 // Whether a line (not the progress line) was written to standard error.
@@ -27,3 +28,7 @@ void ClearProgressLine();
 
 // A system error code in plain words ("there is no such file").
 std::string ErrorText(unsigned long error);
+
+// The same for a read that failed: there a function the file does not have
+// means a folder (Windows and Linux alike refuse to read one as a stream).
+std::string ReadErrorText(unsigned long error);

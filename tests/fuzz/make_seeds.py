@@ -515,6 +515,34 @@ def png_reader():
     return seeds
 
 
+def input_list():
+    return {
+        "lines": b"a.jpg\nphotos\nin/*.png\n",
+        "crlf_and_blank": b"\xef\xbb\xbfa.jpg\r\n\r\n\nb c.png",
+        "scripts": "caf\u00e9.jpg\n\u5199\u771f.png\n\U0001f4f7.gif\n".encode(),
+        "nul_ended": b"a.jpg\0b.jpg\0",
+        "latin1": b"ok\ncaf\xe9.jpg\n",
+        "overlong_and_surrogate": b"a\xc0\xafb\n\xed\xa0\x80\n",
+        "cut_character": b"\xe5\x86",
+    }
+
+
+def pattern_match():
+    # The split, then symbols: 0 a, 1 A, 2 b, 3 B, 4 ., 5 e-acute, 6 kanji,
+    # 7 camera, 8 *, 9 ?, 10 Z.
+    def seed(name, pattern):
+        return bytes([len(name)]) + bytes(name) + bytes(pattern)
+
+    return {
+        "star_dot": seed([0, 2, 4, 0], [8, 4, 1]),
+        "question_wide": seed([6, 7, 4, 2], [9, 9, 4, 8]),
+        "backtrack": seed([0, 2, 0, 2, 0, 3], [8, 0, 3]),
+        "case": seed([1, 3, 10], [0, 2, 8]),
+        "empty_name": seed([], [8, 8]),
+        "no_match": seed([0, 0], [9, 9, 9]),
+    }
+
+
 def main():
     for target, seeds in (("settings_grid", settings_grid()), ("bounded_int", bounded_int()),
                           ("pixel_pack", pixel_pack()), ("picker_math", picker_math()),
@@ -522,7 +550,8 @@ def main():
                           ("gif_writer", gif_writer()), ("exif_upright", exif_upright()), ("jpeg_read", jpeg_read()),
                           ("jpeg_pieces", jpeg_pieces()),
                           ("webp_reader", webp_reader()), ("png_reader", png_reader()),
-                          ("jpeg_writer", jpeg_writer())):
+                          ("jpeg_writer", jpeg_writer()), ("input_list", input_list()),
+                          ("pattern_match", pattern_match())):
         folder = os.path.join(HERE, "corpus", target)
         os.makedirs(folder, exist_ok=True)
         for old in os.listdir(folder):

@@ -424,6 +424,7 @@ TEST(HostBatch, TheSingleImageFormTakesAPatternOfOneFile) {
       {L"two*.png", 2, "matches 2 files and -o takes one; use -d DIR"},
       {L"", 2, "is a folder: to filter the images in it, give the output folder with -d DIR"},
       {L"none*.png", 1, "no file matches"},
+      {L"missing\\*.png", 1, "missing\\*.png (there is no such folder)"},
   };
   for (const auto& c : cases) {
     const std::wstring input = c.input[0] ? folder / c.input : folder.path();

@@ -144,18 +144,6 @@ TEST(HostRerun, ASecondRunTakesNoOutputOfTheFirstAsInput) {
   }
 }
 
-// Runs `command` in a POSIX shell in `folder`, where QRL stands for
-// qrlhost.exe under Wine in this test's prefix, as a user's pipes run it.
-// Returns its exit status.
-int ShellIn(const std::wstring& folder, std::string command) {
-  wchar_t prefix[1024] = {};
-  GetEnvironmentVariableW(L"WINEPREFIX", prefix, 1024);
-  const std::string qrl = "WINEDEBUG=-all LANG=ja_JP.UTF-8 WINEPREFIX=" + ShellQuote(Utf8(prefix)) + " " WZ_WINE_LOADER " " +
-                          ShellQuote(UnixPathOf(HostExePath()));
-  for (size_t at; (at = command.find("QRL")) != std::string::npos;) command.replace(at, 3, qrl);
-  return RunShell("cd " + ShellQuote(UnixPathOf(folder)) + " && " + command);
-}
-
 std::string TextOf(const std::wstring& path) {
   std::vector<uint8_t> bytes;
   ReadBytes(path, &bytes);
@@ -211,6 +199,25 @@ TEST(HostPipes, StandardInputAndOutputCarryOneImageEachWay) {
        0, "qrlhost: 1 written", {{"crlf\\in.png", "ref-png.png"}}},
       {"a list naming - while on standard input", "echo - | QRL apply --files-from - -d x --dir . 2>err", 2,
        "names - (standard input)", {{"x", kAbsent}}},
+      // A list that is not a plain file is read to its end, or refused.
+      {"a list from a named pipe",
+       "mkfifo fifo && (printf 'in.png\\n' >fifo &) && QRL apply --files-from fifo -d fifoed --dir . 2>err", 0,
+       "qrlhost: 1 written", {{"fifoed\\in.png", "ref-png.png"}}},
+      {"a list from /dev/stdin", "printf 'in.png\\n' | QRL apply --files-from /dev/stdin -d devin --dir . 2>err", 0,
+       "qrlhost: 1 written", {{"devin\\in.png", "ref-png.png"}}},
+      {"a list that is a folder", "mkdir -p listdir && QRL apply --files-from listdir -d x --dir . 2>err", 1,
+       "cannot read the list of inputs listdir: it is a folder, not a list of names", {{"x", kAbsent}}},
+      {"a folder on standard input as the list", "QRL apply --files-from - -d x --dir . <. 2>err", 1,
+       "from standard input: it is a folder", {{"x", kAbsent}}},
+      {"a list without end", "QRL apply --files-from /dev/zero -d x --dir . 2>err", 1,
+       "/dev/zero: it is longer than 256 MiB, more than one run takes: split it", {{"x", kAbsent}}},
+      {"... on standard input", "yes | QRL apply --files-from - -d x --dir . 2>err", 1, "it is longer than 256 MiB",
+       {{"x", kAbsent}}},
+      // Standard input as an image: refused from its first bytes.
+      {"standard input without end that is no image", "QRL apply - -o zero.png --dir . </dev/zero 2>err", 1,
+       "cannot read standard input: it is not an image qrlhost reads", {{"zero.png", kAbsent}}},
+      {"a folder on standard input", "QRL apply - -o folder.png --dir . <. 2>err", 1,
+       "cannot read standard input: it is a folder, not a file", {{"folder.png", kAbsent}}},
   };
   for (const auto& c : cases) {
     const int status = ShellIn(folder.path(), c.command);

@@ -246,6 +246,15 @@ int RunShell(const std::string& command) {
   return RunShellWithBase(command, base, unixBase);
 }
 
+int ShellIn(const std::wstring& folder, std::string command) {
+  wchar_t prefix[1024] = {};
+  GetEnvironmentVariableW(L"WINEPREFIX", prefix, 1024);
+  const std::string qrl = "WINEDEBUG=-all LANG=ja_JP.UTF-8 WINEPREFIX=" + ShellQuote(Utf8(prefix)) + " " WZ_WINE_LOADER " " +
+                          ShellQuote(UnixPathOf(HostExePath()));
+  for (size_t at; (at = command.find("QRL")) != std::string::npos;) command.replace(at, 3, qrl);
+  return RunShell("cd " + ShellQuote(UnixPathOf(folder)) + " && " + command);
+}
+
 HostRun RunHostFromShell(const std::vector<std::wstring>& arguments, const std::string& locale) {
   HostRun run;
   std::wstring base;

@@ -40,6 +40,11 @@ std::string ShellQuote(const std::string& text);
 // two minutes.
 int RunShell(const std::string& command);
 
+// Runs `command` in a POSIX shell in `folder`, where QRL stands for
+// qrlhost.exe under Wine in this test's prefix, as a user's pipes run it.
+// Returns its exit status.
+int ShellIn(const std::wstring& folder, std::string command);
+
 // The same through a new Wine process started from a shell, with LANG and
 // LC_ALL set to `locale` and no X display: Wine takes a process's code page
 // and its display from its Unix environment, which a Windows parent cannot
