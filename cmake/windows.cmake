@@ -111,7 +111,7 @@ add_executable(qrlhost
   host/shell/sendto_win32.cpp
   host/system/files_win32.cpp
   host/system/text_win32.cpp)
-target_link_libraries(qrlhost PRIVATE host_core core wz_warnings windowscodecs shell32 ole32 oleaut32 uuid user32 gdi32 kernel32 ntdll)
+target_link_libraries(qrlhost PRIVATE host_core core wz_warnings windowscodecs ole32 oleaut32 uuid user32 gdi32 kernel32 ntdll)
 # wmain: the command line arrives as UTF-16.
 target_link_options(qrlhost PRIVATE -municode)
 add_dependencies(qrlhost WZ_QRL)

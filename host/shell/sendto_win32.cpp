@@ -52,8 +52,15 @@ class ComPtr {
 
 // The shortcut's full name in the user's Send To folder, or false with why.
 bool ShortcutPath(std::wstring* link, std::string* why) {
+  // The shell's DLL is loaded for these verbs only: every other run starts
+  // without it.
+  using KnownFolderPath = HRESULT(WINAPI*)(REFKNOWNFOLDERID, DWORD, HANDLE, PWSTR*);
+  const HMODULE shell = LoadLibraryW(L"shell32.dll");
+  const auto knownFolderPath = shell == nullptr ? nullptr
+      : reinterpret_cast<KnownFolderPath>(reinterpret_cast<void*>(GetProcAddress(shell, "SHGetKnownFolderPath")));
   PWSTR folder = nullptr;
-  const HRESULT result = SHGetKnownFolderPath(FOLDERID_SendTo, 0, nullptr, &folder);
+  const HRESULT result = knownFolderPath == nullptr ? HRESULT_FROM_WIN32(GetLastError())
+                                                    : knownFolderPath(FOLDERID_SendTo, 0, nullptr, &folder);
   if (FAILED(result)) {
     CoTaskMemFree(folder);
     *why = "cannot find your Send To folder: " + ErrorText(static_cast<unsigned long>(result));
