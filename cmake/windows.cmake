@@ -107,6 +107,8 @@ add_executable(qrlhost
   host/run/input_list_win32.cpp
   host/run/survey_folder_win32.cpp
   host/run/survey_win32.cpp
+  host/shell/own_console_win32.cpp
+  host/shell/sendto_win32.cpp
   host/system/files_win32.cpp
   host/system/lease_win32.cpp
   host/system/text_win32.cpp)
@@ -174,6 +176,9 @@ wz_windows_test(failed_save_wintest "24")
 wz_windows_test(host_batch_wintest "24")
 wz_windows_test(host_conduct_wintest "24")
 target_compile_definitions(host_conduct_wintest PRIVATE "WZ_WINE_LOADER=\"${WZ_WINE_LOADER}\"")
+wz_windows_test(host_console_wintest "24")
+target_compile_definitions(host_console_wintest PRIVATE "WZ_WINE_LOADER=\"${WZ_WINE_LOADER}\"")
+target_link_libraries(host_console_wintest PRIVATE shell32 ole32 uuid)
 wz_windows_test(host_gif_wintest "24")
 wz_windows_test(host_image_wintest "24")
 wz_windows_test(host_jpeg_wintest "24")
