@@ -92,6 +92,7 @@ add_executable(core_tests
   host/run/naming_validity_test.cpp
   host/run/paths_test.cpp
   host/run/plan_test.cpp
+  host/shell/launch_test.cpp
   options_dialog/bounded_int_test.cpp
   picker/picker_geometry_test.cpp
   picker/picker_tracking_test.cpp

@@ -107,7 +107,10 @@ add_executable(qrlhost
   host/run/input_list_win32.cpp
   host/run/survey_folder_win32.cpp
   host/run/survey_win32.cpp
+  host/shell/own_console_win32.cpp
+  host/shell/sendto_win32.cpp
   host/system/files_win32.cpp
+  host/system/lease_win32.cpp
   host/system/text_win32.cpp)
 target_link_libraries(qrlhost PRIVATE host_core core wz_warnings windowscodecs ole32 oleaut32 uuid user32 gdi32 kernel32 ntdll)
 # wmain: the command line arrives as UTF-16.
@@ -173,6 +176,9 @@ wz_windows_test(failed_save_wintest "24")
 wz_windows_test(host_batch_wintest "24")
 wz_windows_test(host_conduct_wintest "24")
 target_compile_definitions(host_conduct_wintest PRIVATE "WZ_WINE_LOADER=\"${WZ_WINE_LOADER}\"")
+wz_windows_test(host_console_wintest "24")
+target_compile_definitions(host_console_wintest PRIVATE "WZ_WINE_LOADER=\"${WZ_WINE_LOADER}\"")
+target_link_libraries(host_console_wintest PRIVATE shell32 ole32 uuid)
 wz_windows_test(host_gif_wintest "24")
 wz_windows_test(host_image_wintest "24")
 wz_windows_test(host_jpeg_wintest "24")
@@ -233,6 +239,12 @@ set_tests_properties(input_cut PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}"
 # two ./run apply --files-from - at a time.
 add_test(NAME parallel_apply COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/parallel_apply_test.sh" "${CMAKE_SOURCE_DIR}")
 set_tests_properties(parallel_apply PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
+# The same recipe letter for letter over two simulated machines (network,
+# PID and mount namespaces with an sshd each: needs root, as CI has), a
+# machine killed mid-run included.
+add_test(NAME two_machines COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/two_machines_test.sh" "${CMAKE_SOURCE_DIR}")
+set_tests_properties(two_machines PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300
+  SKIP_RETURN_CODE 77)
 
 # A scheduler's job array: --shard K/N jobs appending to one --report, run
 # again with -n, and one killed half-way.

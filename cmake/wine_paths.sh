@@ -2,7 +2,7 @@
 # qrlhost under Wine takes them. Linux paths become Windows paths, spelled
 # as the user typed them where Wine's drive Z: allows, and qrlhost's own
 # list of options says which values are paths. Uses run's ROOT, CALLER_DIR,
-# WINE_ROOT, WINE, HOST_EXE and wine_env.
+# WINE_ROOT, WINE, WINESERVER, HOST_EXE, wine_env and host_prefix.
 
 # A Linux path as Wine's drive Z: spells it (Z: is the Unix root in every
 # prefix), without starting Wine the way winepath does.
@@ -46,12 +46,25 @@ folder_path() {
   esac
 }
 
+# The prefix's wineserver and Wine's own programs (services, devices),
+# unless they run already, started with none of this process's files. Those
+# Wine starts itself with the first program keep its standard output and
+# error open until they end, seconds after the last program, and an ssh
+# session (a GNU parallel job on another machine) lasts until then.
+start_wineserver() {
+  if WINEPREFIX="$HOST_PREFIX" "$WINESERVER" </dev/null >/dev/null 2>&1; then
+    WINEPREFIX="$HOST_PREFIX" "$WINE" "$HOST_EXE" --version </dev/null >/dev/null 2>&1 || true
+  fi
+}
+
 # The stand-in host under Wine with the project's prefix; its exit status
 # is this script's.
 run_host() {
   wine_env
   if [ "$KEEP_SPELLING" -eq 1 ]; then cd "$CALLER_DIR"; else cd /; fi
-  exec env WINEPREFIX="$WINE_ROOT/d24" "$WINE" "$HOST_EXE" "$@"
+  host_prefix
+  start_wineserver
+  exec env WINEPREFIX="$HOST_PREFIX" "$WINE" "$HOST_EXE" "$@"
 }
 
 # The same for a run that a scheduler or a closed terminal may stop. Under
@@ -70,9 +83,14 @@ run_host_stoppable() {
   trap 'caught=143; signalled=1; pass_interruption "$pid"' TERM
   trap 'caught=129; signalled=1; pass_interruption "$pid"' HUP
   trap 'signalled=1; pass_interruption "$pid"' INT
+  host_prefix
+  start_wineserver
+  # A signal while Wine was being started: qrlhost has made nothing, and
+  # is not started.
+  [ "$signalled" -eq 0 ] || exit "${caught:-130}"
   # A job started with & would get /dev/null as its input and SIGINT
   # ignored: <&0 and --default-signal keep both as they were.
-  env --ignore-signal=TERM,HUP --default-signal=INT WINEPREFIX="$WINE_ROOT/d24" "$WINE" "$HOST_EXE" "$@" <&0 &
+  env --ignore-signal=TERM,HUP --default-signal=INT WINEPREFIX="$HOST_PREFIX" "$WINE" "$HOST_EXE" "$@" <&0 &
   pid=$!
   [ "$signalled" -eq 0 ] || pass_interruption "$pid"  # a signal came before the id was known
   while :; do
@@ -96,7 +114,9 @@ load_option_kinds() {
     # A file of this process's own: several ./run apply may start at once
     # (GNU parallel's jobs), and each puts a whole list in place.
     local own="$list.$$.tmp"
-    if ! WINEPREFIX="$WINE_ROOT/d24" "$WINE" "$HOST_EXE" --option-kinds | tr -d '\r' >"$own" ||
+    host_prefix
+    start_wineserver
+    if ! WINEPREFIX="$HOST_PREFIX" "$WINE" "$HOST_EXE" --option-kinds | tr -d '\r' >"$own" ||
       ! grep -q '^folder ' "$own"; then
       rm -f "$own"
       echo "run: $HOST_EXE did not list its options (qrlhost --option-kinds)" >&2

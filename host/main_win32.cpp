@@ -15,6 +15,9 @@
 #include "host/run/apply_win32.h"
 #include "host/run/interrupt_win32.h"
 #include "host/run/paths.h"
+#include "host/shell/launch.h"
+#include "host/shell/own_console_win32.h"
+#include "host/shell/sendto_win32.h"
 #include "host/system/files_win32.h"
 #include "host/system/text_win32.h"
 
@@ -52,7 +55,9 @@ HWND MakeOwnerWindow() {
                          nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
-int RunOptions(const Command& command) {
+// `sayWhere`: a line first names the settings file (for a double-click,
+// where no --dir says it).
+int RunOptions(const Command& command, bool sayWhere) {
   const std::wstring folder = SettingsFolderFor(command);
   std::string ansi, why;
   if (!PluginFolderString(folder, &ansi, &why)) return Fail("cannot use the settings folder " + Narrow(folder) + ": " + why);
@@ -63,6 +68,7 @@ int RunOptions(const Command& command) {
     return Fail("the settings dialog needs a display, and there is none (under Wine, set DISPLAY); nothing was saved");
   }
   const std::wstring file = FullPathOf(folder) + (folder.back() == L'\\' ? L"" : L"\\") + Widen(kSettingsFileName);
+  if (sayWhere) PrintOut(SettingsSavedIn(GetACP(), Narrow(file)) + "\n");
   // The plug-in returns 1 whether OK or Cancel ended the dialog; the file
   // tells which.
   WIN32_FILE_ATTRIBUTE_DATA before = {}, after = {};
@@ -88,17 +94,20 @@ LONG WINAPI EndOnFault(EXCEPTION_POINTERS* fault) {
             static_cast<unsigned long>(fault->ExceptionRecord->ExceptionCode));
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, static_cast<DWORD>(lstrlenA(line)), &written, nullptr);
+  WaitForAKeyIfOwnConsole();
   TerminateProcess(GetCurrentProcess(), 1);
   return EXCEPTION_EXECUTE_HANDLER;
 }
 
-// The verb asked for, run; its exit status.
-int Run(const Command& command) {
+// The verb asked for, run; its exit status. `sayWhere`: see RunOptions.
+int Run(const Command& command, bool sayWhere) {
   switch (command.verb) {
     case Verb::kApply: return RunApply(command);
     case Verb::kDemo: return RunDemo(command);
-    case Verb::kOptions: return RunOptions(command);
+    case Verb::kOptions: return RunOptions(command, sayWhere);
     case Verb::kTitle: return RunTitle(command);
+    case Verb::kInstallSendTo: return RunInstallSendTo();
+    case Verb::kUninstallSendTo: return RunUninstallSendTo();
     case Verb::kNone: break;
   }
   return 2;
@@ -107,10 +116,10 @@ int Run(const Command& command) {
 // The verb run so that every failure says why: what escaped the run's own
 // handling is said in words (not a bare abort), and a failure that said
 // nothing at all gets a line too.
-int RunSaying(const Command& command) {
+int RunSaying(const Command& command, bool sayWhere = false) {
   int status = 1;
   try {
-    status = Run(command);
+    status = Run(command, sayWhere);
   } catch (const std::bad_alloc&) {
     return Fail("not enough memory to go on");
   } catch (const std::exception& e) {
@@ -122,14 +131,8 @@ int RunSaying(const Command& command) {
   return status;
 }
 
-}  // namespace
-
-int wmain(int argc, wchar_t** argv) {
-  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
-  SetUnhandledExceptionFilter(EndOnFault);
-  CatchInterruptions();
-  std::vector<std::string> arguments;
-  for (int i = 1; i < argc; ++i) arguments.push_back(Narrow(argv[i]));
+// A command line as typed: help, the version, a usage error or a verb.
+int RunCommandLine(const std::vector<std::string>& arguments) {
   const Command command = ParseCommandLine(arguments);
   if (command.action == Command::Action::kPrint) {
     // Folder names reach the plug-in in this code page: worth knowing when
@@ -142,4 +145,36 @@ int wmain(int argc, wchar_t** argv) {
     return ExitStatusOf(command);
   }
   return RunSaying(command);
+}
+
+// Files dropped on qrlhost.exe (or sent to it), a double-click, or a
+// command line.
+int RunLaunch(const std::vector<std::string>& arguments, bool ownConsole) {
+  const auto exists = [](const std::string& path) { return Exists(Widen(path)); };
+  switch (LaunchOf(arguments, ownConsole, exists)) {
+    case Launch::kDroppedFiles: return RunSaying(DroppedFilesCommand(arguments));
+    case Launch::kSettingsDialog: {
+      Command options;
+      options.action = Command::Action::kRun;
+      options.verb = Verb::kOptions;
+      return RunSaying(options, true);
+    }
+    case Launch::kCommandLine: break;
+  }
+  return RunCommandLine(arguments);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  SetUnhandledExceptionFilter(EndOnFault);
+  CatchInterruptions();
+  const bool ownConsole = ConsoleIsOwn();
+  KeepLastWordsReadable(ownConsole);
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(Narrow(argv[i]));
+  const int status = RunLaunch(arguments, ownConsole);
+  WaitForAKeyIfOwnConsole();
+  return status;
 }

@@ -32,6 +32,8 @@ class HostFormatter : public CLI::Formatter {
         {"demo", "qrlhost demo [OPTIONS] OUTPUT"},
         {"options", "qrlhost options [--dir DIR] [--dll PATH]"},
         {"title", "qrlhost title [--dll PATH]"},
+        {"install-sendto", "qrlhost install-sendto"},
+        {"uninstall-sendto", "qrlhost uninstall-sendto"},
         {"help", "qrlhost help [VERB]"},
     };
     for (const auto& usage : kUsages) {
@@ -88,12 +90,15 @@ const char* VerbName(Verb verb) {
     case Verb::kDemo: return "demo";
     case Verb::kOptions: return "options";
     case Verb::kTitle: return "title";
+    case Verb::kInstallSendTo: return "install-sendto";
+    case Verb::kUninstallSendTo: return "uninstall-sendto";
     case Verb::kNone: break;
   }
   return "";
 }
 
-constexpr Verb kVerbs[] = {Verb::kApply, Verb::kDemo, Verb::kOptions, Verb::kTitle};
+constexpr Verb kVerbs[] = {Verb::kApply, Verb::kDemo, Verb::kOptions, Verb::kTitle, Verb::kInstallSendTo,
+                           Verb::kUninstallSendTo};
 
 Verb VerbNamed(const std::string& name) {
   for (const Verb verb : kVerbs) {
@@ -221,6 +226,16 @@ const char kOptionsExamples[] =
     "Saves wz_qrl.dat in DIR when the dialog ends with OK; needs a display.\n"
     "Example:\n"
     "  qrlhost options --dir \"C:\\My Editor\"\n";
+
+const char kSendToNotes[] =
+    "The shortcut is named after the filter's menu title, in your Send To folder; nothing else\n"
+    "is written. Files sent to it are filtered as files dropped on qrlhost.exe: each output\n"
+    "beside its input, with -grid before the extension, in the saved settings.\n";
+
+const char kDroppedNote[] =
+    "Files or folders alone (qrlhost PHOTO.jpg FOLDER, as Explorer starts it when they are dropped\n"
+    "on qrlhost.exe): each output beside its input, with -grid before the extension, in the saved\n"
+    "settings; folders with their sub-folders. A double-click opens the settings dialog.\n";
 
 const char kTopExamples[] =
     "Examples:\n"
@@ -599,6 +614,10 @@ void AddOtherVerbs(CLI::App* app, Command& command, RawValues& raw) {
 
   CLI::App* title = app->add_subcommand("title", "print the filter's menu title");
   AddPluginOptions(title, &command, false);
+
+  app->add_subcommand("install-sendto", "put this qrlhost into Explorer's Send To menu, as a shortcut")
+      ->footer(kSendToNotes);
+  app->add_subcommand("uninstall-sendto", "remove the shortcut install-sendto made")->footer(kSendToNotes);
 }
 
 // The command the parsed line asks for: help, or a verb with its values read.
@@ -607,7 +626,8 @@ Command Chosen(const CLI::App& app, const std::vector<std::string>& helpTopics, 
     if (helpTopics.empty()) return Print(TopHelp(app));
     const Verb topic = VerbNamed(helpTopics[0]);
     if (helpTopics.size() > 1 || topic == Verb::kNone) {
-      return UsageError("no help for '" + helpTopics.back() + "': the verbs are apply, demo, options and title",
+      return UsageError("no help for '" + helpTopics.back() +
+                             "': the verbs are apply, demo, options, title, install-sendto and uninstall-sendto",
                         Verb::kNone);
     }
     return Print(app.get_subcommand(VerbName(topic))->help());
@@ -622,7 +642,8 @@ Command Chosen(const CLI::App& app, const std::vector<std::string>& helpTopics, 
     }
     return command;
   }
-  return UsageError("no verb given: apply, demo, options, title or help", Verb::kNone);
+  return UsageError("no verb given: apply, demo, options, title, install-sendto, uninstall-sendto or help",
+                    Verb::kNone);
 }
 
 }  // namespace
@@ -641,7 +662,7 @@ Command ParseCommandLine(const std::vector<std::string>& arguments) {
   // help.
   bool optionKinds = false;
   app.add_flag("--option-kinds", optionKinds)->group("");
-  app.footer(kTopExamples);
+  app.footer(std::string(kTopExamples) + kDroppedNote);
   app.require_subcommand(0, 1);
   // "/photos/a.png" is a path (under Wine, from the root of drive Z:), not
   // an option: options begin with - only.
@@ -651,7 +672,7 @@ Command ParseCommandLine(const std::vector<std::string>& arguments) {
   AddOtherVerbs(&app, command, raw);
   std::vector<std::string> helpTopics;
   CLI::App* help = app.add_subcommand("help", "show help for qrlhost or one VERB");
-  help->add_option("VERB", helpTopics, "apply, demo, options or title");
+  help->add_option("VERB", helpTopics, "apply, demo, options, title, install-sendto or uninstall-sendto");
   for (CLI::App* verb : app.get_subcommands(nullptr)) {
     verb->allow_extras();
     // `qrlhost VERB --version` is `qrlhost --version`.
@@ -678,3 +699,5 @@ Command ParseCommandLine(const std::vector<std::string>& arguments) {
   if (const std::optional<Command> leftOver = LeftOverError(app)) return *leftOver;
   return Chosen(app, helpTopics, command, raw);
 }
+
+bool IsVerbName(const std::string& word) { return word == "help" || VerbNamed(word) != Verb::kNone; }

@@ -22,7 +22,7 @@ constexpr uint64_t kDefaultMaxPixels = kDefaultMaxSide * kDefaultMaxSide;
 // name is ".\-".
 constexpr char kStandardStream[] = "-";
 
-enum class Verb { kNone, kApply, kDemo, kOptions, kTitle };
+enum class Verb { kNone, kApply, kDemo, kOptions, kTitle, kInstallSendTo, kUninstallSendTo };
 
 // What `apply` and `demo` are asked to do. `demo` uses the output and grid
 // fields only.
@@ -53,6 +53,7 @@ struct FilterRequest {
   std::string report;      // --report: a JSON line for each input into this file ("-": standard output)
   uint32_t shardIndex = 1, shardCount = 1;  // --shard K/N: the K-th of N shares of the inputs
   bool keepFolders = false;  // --keep-folders: outputs under DIR in their inputs' folders, from the current one
+  bool besideInputs = false;  // files dropped on qrlhost: each output in its input's folder, under the suffix
 };
 
 struct Command {
@@ -70,6 +71,9 @@ struct Command {
 };
 
 Command ParseCommandLine(const std::vector<std::string>& arguments);
+
+// Whether `word` is one of the verbs, or help.
+bool IsVerbName(const std::string& word);
 
 // The process's exit status for a command that is not run.
 inline int ExitStatusOf(const Command& command) { return command.action == Command::Action::kPrint ? 0 : 2; }

@@ -4,22 +4,25 @@
 
 #include <cstring>
 #include <mutex>
-#include <set>
+#include <map>
 
 #include "host/plugin_link/folder_string.h"
 #include "host/system/files_win32.h"
+#include "host/system/lease_win32.h"
 #include "host/system/leftovers.h"
 #include "host/system/text_win32.h"
 #include "settings/ansi_lead_bytes_win32.h"
 
 namespace {
 
-// The private folders in use, for an interruption to remove.
+// The private folders in use, with the handle that holds the lease on each
+// one's settings file, for an interruption to remove.
 std::mutex g_foldersLock;
-std::set<std::wstring> g_folders;
+std::map<std::wstring, HANDLE> g_folders;
 bool g_closed = false;
 
-void RemoveFolder(const std::wstring& folder) {
+void RemoveFolder(const std::wstring& folder, HANDLE settings) {
+  if (settings != INVALID_HANDLE_VALUE) CloseHandle(settings);
   DeleteFileW((folder + L"\\" + Widen(kSettingsFileName)).c_str());
   RemoveDirectoryW(folder.c_str());
 }
@@ -32,7 +35,7 @@ bool MakeTracked(const std::wstring& folder) {
     return false;
   }
   if (!CreateDirectoryW(folder.c_str(), nullptr)) return false;
-  g_folders.insert(folder);
+  g_folders[folder] = INVALID_HANDLE_VALUE;
   return true;
 }
 
@@ -90,15 +93,17 @@ bool PluginFolderString(const std::wstring& folder, std::string* ansi, std::stri
 void RemovePrivateSettingsFolders() {
   std::lock_guard<std::mutex> lock(g_foldersLock);
   g_closed = true;
-  for (const std::wstring& folder : g_folders) RemoveFolder(folder);
+  for (const auto& [folder, settings] : g_folders) RemoveFolder(folder, settings);
   g_folders.clear();
 }
 
 PrivateSettingsFolder::~PrivateSettingsFolder() {
   if (folder_.empty()) return;
   std::lock_guard<std::mutex> lock(g_foldersLock);
-  RemoveFolder(folder_);
-  g_folders.erase(folder_);
+  const auto found = g_folders.find(folder_);
+  if (found == g_folders.end()) return;  // removed by an interruption
+  RemoveFolder(folder_, found->second);
+  g_folders.erase(found);
 }
 
 bool PrivateSettingsFolder::Create(const FilterSettings& settings, std::string* why) {
@@ -109,7 +114,7 @@ bool PrivateSettingsFolder::Create(const FilterSettings& settings, std::string* 
   }
   static LONG counter = 0;
   for (int attempt = 0; attempt < 100 && folder_.empty(); ++attempt) {
-    const std::string name = PrivateFolderName(GetCurrentProcessId(), static_cast<uint32_t>(InterlockedIncrement(&counter)));
+    const std::string name = PrivateFolderName(RunToken(), static_cast<uint32_t>(InterlockedIncrement(&counter)));
     const std::wstring candidate = temp + Widen(name);
     if (MakeTracked(candidate)) {
       folder_ = candidate;
@@ -122,22 +127,56 @@ bool PrivateSettingsFolder::Create(const FilterSettings& settings, std::string* 
     *why = "cannot make a folder in " + Narrow(temp);
     return false;
   }
-  uint8_t bytes[kSettingsFileSize];
-  EncodeSettings(settings, bytes);
-  const std::wstring file = folder_ + L"\\" + Widen(kSettingsFileName);
-  const HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  DWORD written = 0;
-  const bool ok = handle != INVALID_HANDLE_VALUE && WriteFile(handle, bytes, sizeof bytes, &written, nullptr) &&
-                  written == sizeof bytes;
-  const DWORD error = GetLastError();
-  if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-  if (!ok) {
-    *why = "cannot write " + Narrow(file) + ": " + ErrorText(error);
-    return false;
-  }
+  EncodeSettings(settings, bytes_);
+  if (!WriteHeld(why)) return false;
   std::string problem;
   if (!PluginFolderString(folder_, &ansi_, &problem)) {
     *why = "the temporary folder " + Narrow(folder_) + " cannot be handed to the plug-in: " + problem;
+    return false;
+  }
+  return true;
+}
+
+// The settings file, written and then kept open for as long as the folder
+// lives, its lease held all the while, so that no sweep of another machine
+// takes it for a dead run's: the handle that writes it takes the lease
+// first, and the one kept, for reading only and not shared for deletion
+// (the plug-in reads it, denying writers), takes its own before the first
+// lets go.
+bool PrivateSettingsFolder::WriteHeld(std::string* why) {
+  const std::wstring file = folder_ + L"\\" + Widen(kSettingsFileName);
+  DWORD error = 0;
+  const HANDLE writer = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  bool ok = writer != INVALID_HANDLE_VALUE && HoldLease(writer, 0, &error);
+  DWORD written = 0;
+  if (ok) ok = WriteFile(writer, bytes_, sizeof bytes_, &written, nullptr) && written == sizeof bytes_;
+  HANDLE kept = INVALID_HANDLE_VALUE;
+  if (ok) {
+    kept = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    ok = kept != INVALID_HANDLE_VALUE && HoldLease(kept, 1, &error);
+  }
+  if (!ok && error != ERROR_LOCK_VIOLATION) error = GetLastError();
+  if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+  if (kept != INVALID_HANDLE_VALUE) {
+    std::lock_guard<std::mutex> lock(g_foldersLock);
+    g_folders[folder_] = kept;
+  }
+  if (!ok) *why = "cannot write " + Narrow(file) + ": " + ErrorText(error);
+  return ok;
+}
+
+bool PrivateSettingsFolder::Intact(std::string* why) const {
+  const std::wstring file = folder_ + L"\\" + Widen(kSettingsFileName);
+  std::vector<uint8_t> now;
+  DWORD error = 0;
+  if (!ReadFileStart(file, sizeof bytes_ + 1, &now, &error)) {
+    *why = "the private settings file " + Narrow(file) + " was removed while the run used it (" + ErrorText(error) + ")";
+    return false;
+  }
+  if (now.size() != sizeof bytes_ || memcmp(now.data(), bytes_, sizeof bytes_) != 0) {
+    *why = "the private settings file " + Narrow(file) + " was changed while the run used it";
     return false;
   }
   return true;

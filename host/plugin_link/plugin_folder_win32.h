@@ -19,7 +19,8 @@ bool PluginFolderString(const std::wstring& folder, std::string* ansi, std::stri
 void RemovePrivateSettingsFolders();
 
 // A new folder under the user's temporary folder holding wz_qrl.dat with
-// `settings`; removed with its file when this goes.
+// `settings` (named after the run, its lease held: host/system/leftovers.h);
+// removed with its file when this goes.
 class PrivateSettingsFolder {
  public:
   PrivateSettingsFolder() = default;
@@ -28,8 +29,14 @@ class PrivateSettingsFolder {
   ~PrivateSettingsFolder();
   bool Create(const FilterSettings& settings, std::string* why);
   const std::string& ansi() const { return ansi_; }
+  // Whether the settings file is still there as it was written; false with
+  // *why saying what became of it. Checked after each image the plug-in
+  // filtered, which read it.
+  bool Intact(std::string* why) const;
 
  private:
+  bool WriteHeld(std::string* why);
   std::wstring folder_;
   std::string ansi_;
+  uint8_t bytes_[kSettingsFileSize] = {};
 };

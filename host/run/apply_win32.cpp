@@ -47,6 +47,14 @@ std::string StreamsRefusal(const FilterRequest& request, const char* outputOptio
   return "";
 }
 
+// The console of a run on files dropped on qrlhost: one line for each
+// output written, as redirected, so that the window shows where each one
+// landed rather than one line redrawn in place.
+class ListingConsole : public StderrConsole {
+ public:
+  bool IsTerminal() const override { return false; }
+};
+
 // The INPUTs of --files-from, after those of the command line. Returns 0,
 // or the exit status of a list that cannot be read (1) or that names
 // standard input while being it (2).
@@ -90,6 +98,7 @@ Plan PlanFor(const FilterRequest& request) {
   PlanRequest wanted;
   wanted.output = request.output;
   wanted.outDir = request.outDir;
+  wanted.besideInputs = request.besideInputs;
   if (request.formatGiven) wanted.format = request.format;
   wanted.suffix = request.suffix;
   wanted.recursive = request.recursive;
@@ -165,8 +174,10 @@ int RunApply(const Command& given) {
     return Fail("cannot write the report " + command.filter.report + ": " + why);
   }
   StderrConsole console;
-  Reporter reporter(&console, command.filter, !command.filter.outDir.empty(), plan.jobs.size(), RefusalsOf(plan),
-                    earlier);
+  ListingConsole listing;
+  Console* const said = command.filter.besideInputs ? &listing : static_cast<Console*>(&console);
+  const bool many = !command.filter.outDir.empty() || command.filter.besideInputs;
+  Reporter reporter(said, command.filter, many, plan.jobs.size(), RefusalsOf(plan), earlier);
   if (!command.filter.report.empty()) {
     const std::string shown = command.filter.report == kStandardStream ? "standard output" : command.filter.report;
     reporter.RecordTo(&record, shown, EntriesBeforeWork(plan));

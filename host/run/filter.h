@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "host/images/image.h"
 
@@ -15,6 +16,8 @@ class Filter {
   using RowsDone = std::function<void(int32_t rows)>;
 
   // Filters `image` in place; false when the plug-in found no memory for
-  // its row. `rowsDone` may be empty.
-  virtual bool Apply(Image* image, const RowsDone& rowsDone) = 0;
+  // its row, or when *why (left empty otherwise) says what else went wrong
+  // (a sentence that follows "cannot filter NAME: ").
+  // `rowsDone` may be empty.
+  virtual bool Apply(Image* image, const RowsDone& rowsDone, std::string* why) = 0;
 };

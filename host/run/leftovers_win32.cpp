@@ -3,82 +3,91 @@
 #include <windows.h>
 
 #include <functional>
-#include <optional>
 #include <set>
 
 #include "host/run/paths.h"
 #include "host/system/files_win32.h"
+#include "host/system/lease_win32.h"
 #include "host/system/leftovers.h"
 #include "host/system/text_win32.h"
 #include "settings/settings.h"
 
 namespace {
 
-// Whether the process that made a leftover has ended. This run's own id
-// counts as ended: it makes nothing before the sweep, so what carries its
-// id was made by an earlier process that had the same id.
-bool ProcessGone(uint32_t process) {
-  if (process == GetCurrentProcessId()) return true;
-  const HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
-  if (!handle) return GetLastError() == ERROR_INVALID_PARAMETER;  // no such process (access denied: it is there)
-  DWORD status = 0;
-  const bool running = !GetExitCodeProcess(handle, &status) || status == STILL_ACTIVE;
-  CloseHandle(handle);
-  return !running;
-}
+// An empty private folder is a run's only between making it and its file:
+// one this old is a dead run's (in 100 ns units: an hour).
+constexpr uint64_t kEmptyFolderAge = 36000000000ull;
 
-// Calls `each` with the name and attributes of every entry of `folder`
-// (with a trailing separator) that matches `pattern`.
+uint64_t Ticks(const FILETIME& time) { return static_cast<uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime; }
+
+// Calls `each` with every entry of `folder` (with a trailing separator)
+// that matches `pattern`.
 void ForEachEntry(const std::wstring& folder, const wchar_t* pattern,
-                  const std::function<void(const std::wstring&, DWORD)>& each) {
+                  const std::function<void(const WIN32_FIND_DATAW&)>& each) {
   WIN32_FIND_DATAW entry;
   const HANDLE search = FindFirstFileExW((folder + pattern).c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
                                          nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     const std::wstring name = entry.cFileName;
-    if (name != L"." && name != L"..") each(name, entry.dwFileAttributes);
+    if (name != L"." && name != L"..") each(entry);
   } while (FindNextFileW(search, &entry));
   FindClose(search);
 }
 
-// Deletes a file only when no handle is open on it: opened exclusively,
-// it goes when it is closed.
-void DeleteUnlessOpen(const std::wstring& path) {
-  const HANDLE file = CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+// Removes `folder` + `name` when it is proven a dead run's: opened without
+// following a link, it is a plain file whose final path is its own, and its
+// lease is free. Removed while this run holds the lease.
+bool RemoveIfDead(const std::wstring& folder, const std::wstring& finalFolder, const std::wstring& name) {
+  const HANDLE file = CreateFileW((folder + name).c_str(), GENERIC_READ | DELETE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LeftoverFacts facts;
+  facts.plainFile = IsPlainFile(file);
+  facts.ownPath = IsAt(file, finalFolder, name);
+  if (facts.plainFile && facts.ownPath) facts.lease = ProbeLease(file);
+  bool removed = false;
+  if (MayRemoveLeftover(facts)) {
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    removed = SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+  }
+  CloseHandle(file);
+  return removed;
 }
 
 constexpr DWORD kNotPlain = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY;
 
 // A private settings folder holds the settings file and nothing else; one
 // that holds anything more is left as it is.
-void RemoveSettingsFolder(const std::wstring& folder) {
-  bool onlyOurs = true;
-  ForEachEntry(folder + L"\\", L"*", [&](const std::wstring& name, DWORD attributes) {
-    if (name != Widen(kSettingsFileName) || (attributes & kNotPlain)) onlyOurs = false;
+void RemoveSettingsFolder(const std::wstring& folder, const FILETIME& written) {
+  bool onlyOurs = true, empty = true;
+  ForEachEntry(folder + L"\\", L"*", [&](const WIN32_FIND_DATAW& entry) {
+    empty = false;
+    if (entry.cFileName != Widen(kSettingsFileName) || (entry.dwFileAttributes & kNotPlain)) onlyOurs = false;
   });
-  if (!onlyOurs) return;
-  DeleteUnlessOpen(folder + L"\\" + Widen(kSettingsFileName));
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  if (empty && Ticks(now) - Ticks(written) < kEmptyFolderAge) return;
+  if (!empty && (!onlyOurs || !RemoveIfDead(folder + L"\\", FinalFolderPath(folder), Widen(kSettingsFileName)))) return;
   RemoveDirectoryW(folder.c_str());
 }
 
 void RemoveLeftoverSettingsFolders() {
   const std::wstring temp = TemporaryFolder();
   if (temp.empty()) return;
-  ForEachEntry(temp, L"qrlhost-*", [&](const std::wstring& name, DWORD attributes) {
-    if ((attributes & kNotPlain) != FILE_ATTRIBUTE_DIRECTORY) return;
-    const std::optional<uint32_t> process = PrivateFolderProcess(Narrow(name));
-    if (process && ProcessGone(*process)) RemoveSettingsFolder(temp + name);
+  ForEachEntry(temp, L"qrlhost-*", [&](const WIN32_FIND_DATAW& entry) {
+    if ((entry.dwFileAttributes & kNotPlain) != FILE_ATTRIBUTE_DIRECTORY) return;
+    if (PrivateFolderTag(Narrow(entry.cFileName))) RemoveSettingsFolder(temp + entry.cFileName, entry.ftLastWriteTime);
   });
 }
 
 void RemoveLeftoverOutputs(const std::wstring& folder) {
-  ForEachEntry(folder, L".*.tmp", [&](const std::wstring& name, DWORD attributes) {
-    if (attributes & kNotPlain) return;
-    const std::optional<uint32_t> process = TemporaryOutputProcess(Narrow(name));
-    if (process && ProcessGone(*process)) DeleteUnlessOpen(folder + name);
+  const std::wstring finalFolder = FinalFolderPath(folder);
+  ForEachEntry(folder, L".*.tmp", [&](const WIN32_FIND_DATAW& entry) {
+    if (!(entry.dwFileAttributes & kNotPlain) && TemporaryOutputTag(Narrow(entry.cFileName))) {
+      RemoveIfDead(folder, finalFolder, entry.cFileName);
+    }
   });
 }
 

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "host/system/files_win32.h"
+#include "host/system/lease_win32.h"
 #include "host/system/leftovers.h"
 #include "host/system/text_win32.h"
 
@@ -33,8 +34,8 @@ HANDLE CreateTracked(const std::wstring& name) {
   }
   // Shared for deletion only, so that Ctrl+C can remove it while it is
   // being written.
-  const HANDLE file =
-      CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file != INVALID_HANDLE_VALUE) g_partial.insert(name);
   return file;
 }
@@ -60,10 +61,11 @@ bool WriteChunk(HANDLE file, const uint8_t* data, DWORD size, DWORD* written, DW
   return false;
 }
 
-// A new, empty file beside `path`, named after it and after this process
-// (host/system/leftovers.h), so that a leftover after a power cut says where
-// it came from, and a later run can remove it once this process is gone.
-// Returns its handle and name.
+// A new, empty file beside `path`, named after it and after this run
+// (host/system/leftovers.h), holding the run's lease on it until it is
+// closed, so that a leftover after a power cut says where it came from, and
+// a later run on any machine removes it only once this run is gone. Returns
+// its handle and name.
 HANDLE CreateTemporaryBeside(const std::wstring& path, std::wstring* name, DWORD* error) {
   const size_t split = path.find_last_of(L"\\/");
   const std::wstring folder = split == std::wstring::npos ? L"" : path.substr(0, split + 1);
@@ -71,23 +73,29 @@ HANDLE CreateTemporaryBeside(const std::wstring& path, std::wstring* name, DWORD
   static LONG counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const auto n = static_cast<uint32_t>(InterlockedIncrement(&counter));
-    *name = folder + Widen(TemporaryOutputName(base, GetCurrentProcessId(), n));
+    *name = folder + Widen(TemporaryOutputName(base, RunToken(), n));
     const HANDLE file = CreateTracked(*name);
-    if (file != INVALID_HANDLE_VALUE) return file;
     *error = GetLastError();
-    if (*error != ERROR_FILE_EXISTS && *error != ERROR_ALREADY_EXISTS) break;
+    if (file == INVALID_HANDLE_VALUE && *error != ERROR_FILE_EXISTS && *error != ERROR_ALREADY_EXISTS) break;
+    if (file == INVALID_HANDLE_VALUE) continue;
+    // One whose lease another run holds is that run's sweep taking it in the
+    // moment before ours: another name.
+    if (HoldLease(file, 0, error)) return file;
+    CloseHandle(file);
+    Untrack(*name);
   }
   return INVALID_HANDLE_VALUE;
 }
 
 // Moves the complete temporary file onto its name, unless the run was
-// interrupted: under the lock, so that once RemovePartialOutputs has
-// returned, the outputs in place are known and counted. Without
+// interrupted (an interruption removed it; it holds the open file, so the
+// name would still move): under the lock, so that once RemovePartialOutputs
+// has returned, the outputs in place are known and counted. Without
 // MOVEFILE_REPLACE_EXISTING the move fails if a file of that name appeared
 // meanwhile: nothing is ever replaced that -y did not allow.
 bool MoveTracked(const std::wstring& temporary, const std::wstring& path, bool overwrite, DWORD* error) {
   std::lock_guard<std::mutex> lock(g_partialLock);
-  if (g_closed) {
+  if (g_closed || !g_partial.count(temporary)) {
     *error = ERROR_OPERATION_ABORTED;
     return false;
   }
@@ -105,42 +113,51 @@ void Discard(const std::wstring& name) {
   Untrack(name);
 }
 
+// Writes all of `bytes` to the open temporary file and flushes them.
+bool WriteAll(HANDLE file, const std::vector<uint8_t>& bytes, DWORD* error) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 24));
+    if (!WriteChunk(file, bytes.data() + done, chunk, &written, error)) return false;
+    done += written;
+  }
+  if (FlushFileBuffers(file)) return true;
+  *error = GetLastError();
+  return false;
+}
+
+// One try: a temporary file written and moved onto `path`, its lease held
+// until it has its name. ERROR_FILE_NOT_FOUND when the temporary file was
+// gone at the move (a sweep of a run that took it for a dead one's).
+bool WriteOnce(const std::wstring& path, const std::vector<uint8_t>& bytes, bool overwrite, DWORD* error) {
+  std::wstring temporary;
+  const HANDLE file = CreateTemporaryBeside(path, &temporary, error);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool ok = WriteAll(file, bytes, error);
+#ifdef WZ_TEST_HOOKS
+  if (ok && output_file_hooks::beforeMove) output_file_hooks::beforeMove();
+#endif
+  ok = ok && MoveTracked(temporary, path, overwrite, error);
+  CloseHandle(file);
+  if (!ok) Discard(temporary);
+  return ok;
+}
+
 }  // namespace
 
 WriteOutcome WriteOutputFile(const std::wstring& path, const std::vector<uint8_t>& bytes, bool overwrite,
                              std::string* why) {
   if (!overwrite && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return WriteOutcome::kExists;
-  std::wstring temporary;
   DWORD error = 0;
-  const HANDLE file = CreateTemporaryBeside(path, &temporary, &error);
-  if (file == INVALID_HANDLE_VALUE) {
-    *why = ErrorText(error);
-    return WriteOutcome::kFailed;
+  bool ok = WriteOnce(path, bytes, overwrite, &error);
+  for (int again = 0; !ok && error == ERROR_FILE_NOT_FOUND && again < 3; ++again) {
+    ok = WriteOnce(path, bytes, overwrite, &error);
   }
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < bytes.size()) {
-    DWORD written = 0;
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 24));
-    ok = WriteChunk(file, bytes.data() + done, chunk, &written, &error);
-    done += written;
-  }
-  if (ok && !FlushFileBuffers(file)) {
-    ok = false;
-    error = GetLastError();
-  }
-  CloseHandle(file);
-#ifdef WZ_TEST_HOOKS
-  if (ok && output_file_hooks::beforeMove) output_file_hooks::beforeMove();
-#endif
-  if (ok) ok = MoveTracked(temporary, path, overwrite, &error);
-  if (!ok) {
-    Discard(temporary);
-    if (!overwrite && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) return WriteOutcome::kExists;
-    *why = ErrorText(error);
-    return WriteOutcome::kFailed;
-  }
-  return WriteOutcome::kWritten;
+  if (ok) return WriteOutcome::kWritten;
+  if (!overwrite && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) return WriteOutcome::kExists;
+  *why = ErrorText(error);
+  return WriteOutcome::kFailed;
 }
 
 size_t OutputsPlaced() {

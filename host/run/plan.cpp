@@ -223,6 +223,7 @@ bool FirstTime(const std::string& shown, const std::string& key, const FileSyste
 std::optional<std::string> OutputFolder(const PlanRequest& request, const InputListing& listing,
                                         const FoundFile& file, const std::string& shown,
                                         const FileSystemAnswers& answers, Plan* plan) {
+  if (request.besideInputs) return FolderPart(shown);
   if (!request.keepFolders) {
     // Sub-folders of a folder input are mirrored under the output folder.
     return JoinPath(request.outDir, listing.kind == InputListing::Kind::kFolder ? FolderPart(file.relative) : "");
@@ -261,7 +262,9 @@ void PlanFile(const PlanRequest& request, const InputListing& listing, const Fou
   plan->jobs.push_back({shown, JoinPath(*folder, *name), format});
   state->outputKeys.push_back(answers.keyOf(plan->jobs.back().output));
   if (state->outputKeys.back() == file.key && state->ownInput.empty()) state->ownInput = shown;
-  if (state->folders.insert(FolderKey(answers.keyOf(*folder))).second) plan->folders.push_back(*folder);
+  if (!request.besideInputs && state->folders.insert(FolderKey(answers.keyOf(*folder))).second) {
+    plan->folders.push_back(*folder);
+  }
 }
 
 // One INPUT of a run with -d; false when it makes the run a usage error.
@@ -282,8 +285,8 @@ bool PlanListing(const PlanRequest& request, const InputListing& listing, const 
     plan->warnings.push_back(JoinPath(listing.input, loop) + " leads back to a folder it lies in; not searched again");
   }
   // The output folder inside a folder INPUT is never read as input.
-  const bool holdsOutput =
-      listing.kind == InputListing::Kind::kFolder && IsInside(state->outKey, answers.keyOf(listing.input));
+  const bool holdsOutput = listing.kind == InputListing::Kind::kFolder && !state->outKey.empty() &&
+                           IsInside(state->outKey, answers.keyOf(listing.input));
   for (const FoundFile& file : listing.files) {
     if (holdsOutput && IsInside(file.key, state->outKey)) continue;
     PlanFile(request, listing, file, answers, state, plan);
@@ -293,7 +296,7 @@ bool PlanListing(const PlanRequest& request, const InputListing& listing, const 
 
 void PlanMany(const PlanRequest& request, const std::vector<InputListing>& listings, const FileSystemAnswers& answers,
               Plan* plan) {
-  if (const std::string why = WhyNotAWindowsPath(request.outDir); !why.empty()) {
+  if (const std::string why = WhyNotAWindowsPath(request.outDir); !request.besideInputs && !why.empty()) {
     plan->usageError = "-d " + request.outDir + " cannot be made: " + why;
     return;
   }
@@ -301,7 +304,7 @@ void PlanMany(const PlanRequest& request, const std::vector<InputListing>& listi
   for (const InputListing& listing : listings) {
     for (const FoundFile& file : listing.files) state.allKeys.insert(file.key);
   }
-  state.outKey = answers.keyOf(request.outDir);
+  if (!request.besideInputs) state.outKey = answers.keyOf(request.outDir);
   for (const InputListing& listing : listings) {
     if (!PlanListing(request, listing, answers, &state, plan)) return;
   }
@@ -323,7 +326,7 @@ void PlanMany(const PlanRequest& request, const std::vector<InputListing>& listi
 
 Plan MakePlan(const PlanRequest& request, const std::vector<InputListing>& listings, const FileSystemAnswers& answers) {
   Plan plan;
-  if (request.outDir.empty()) {
+  if (request.outDir.empty() && !request.besideInputs) {
     if (!listings.empty()) PlanOne(request, listings, &plan);
   } else {
     PlanMany(request, listings, answers, &plan);

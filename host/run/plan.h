@@ -44,6 +44,7 @@ struct InputListing {
 struct PlanRequest {
   std::string output;  // -o: the one output ("-": standard output); empty with -d
   std::string outDir;  // -d
+  bool besideInputs = false;  // each output in its input's own folder (files dropped on qrlhost), with the suffix
   std::optional<OutputFormat> format;  // --format
   std::string suffix;  // --suffix: between an output's base name and its extension
   bool recursive = false;     // -r: folder inputs were searched with their sub-folders
@@ -81,7 +82,8 @@ struct Plan {
   std::vector<std::string> failures;  // inputs refused before any work, one message each (exit 1)
   std::vector<std::string> warnings;
   std::string usageError;  // the run is refused as a whole (exit 2); nothing is to be done
-  std::vector<std::string> folders;  // -d: each folder the jobs write into, once (made with its missing parents)
+  std::vector<std::string> folders;  // -d: each folder the jobs write into, once (made with its missing parents);
+                                     // none beside the inputs, whose folders exist
   std::vector<EarlierOutput> earlierOutputs;  // -d with --suffix: inputs left out, said once in the summary
   std::vector<UnreadInput> unread;  // -d: inputs of a format not read here (exit 1, counted apart)
 };
@@ -108,6 +110,8 @@ struct FileSystemAnswers {
 //   under it yield no input;
 // - without --suffix, an output that would be its own input (DIR is the
 //   folder of an input) is a usage error, said once;
+// - beside the inputs, as with -d naming each input's own folder, the
+//   suffix is what keeps an output off its input;
 // - with --suffix, an input whose base name ends in the suffix while the
 //   file it was made from exists beside it (its base name without the
 //   suffix, any image extension) is an earlier output and is left out,

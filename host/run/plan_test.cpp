@@ -257,6 +257,11 @@ TEST(Plan, ARunAgainTakesNoOutputOfTheRunBeforeAsInput) {
   PlanRequest elsewhere;
   elsewhere.outDir = "out";
   elsewhere.suffix = "-grid";
+  // Files dropped on qrlhost: each output beside its input, folders walked.
+  PlanRequest beside;
+  beside.besideInputs = true;
+  beside.suffix = "-grid";
+  beside.recursive = true;
 
   const struct {
     const char* name;
@@ -301,6 +306,20 @@ TEST(Plan, ARunAgainTakesNoOutputOfTheRunBeforeAsInput) {
        "-d in is the folder of the input in\\a.png, whose output there would replace it; give --suffix"},
       {"... through a pattern", own, {Listing("in\\*.png", Kind::kPattern, {"b.png"})}, {}, "", "",
        "the folder of the input in\\b.png"},
+      {"beside: files of two folders, each output in its own", beside,
+       {Listing("C:\\x\\a.jpg", Kind::kFile), Listing("D:/y/b.png", Kind::kFile)}, {},
+       "C:\\x\\a.jpg > C:\\x\\a-grid.jpg jpeg; D:/y/b.png > D:/y/b-grid.png png", "", ""},
+      {"beside: a folder's tree, outputs in each sub-folder, earlier ones left out", beside,
+       {Listing("C:\\p", Kind::kFolder, {"a.png", "a-grid.png", "s\\b.tif", "s\\b-grid.tif", "s\\t\\c.gif"})}, {},
+       "C:\\p\\a.png > C:\\p\\a-grid.png png; C:\\p\\s\\b.tif > C:\\p\\s\\b-grid.tif tiff; "
+       "C:\\p\\s\\t\\c.gif > C:\\p\\s\\t\\c-grid.gif gif",
+       "C:\\p\\a-grid.png < C:\\p\\a.png; C:\\p\\s\\b-grid.tif < C:\\p\\s\\b.tif", ""},
+      {"beside: an earlier output dropped by name is filtered as asked", beside,
+       {Listing("C:\\x\\a-grid.png", Kind::kFile)}, {"c:\\x\\a.jpg"}, "C:\\x\\a-grid.png > C:\\x\\a-grid-grid.png png",
+       "", ""},
+      {"beside: one name from a file and its folder is done once", beside,
+       {Listing("C:\\p", Kind::kFolder, {"a.png"}), Listing("c:\\P\\A.png", Kind::kFile)}, {},
+       "C:\\p\\a.png > C:\\p\\a-grid.png png", "", ""},
       {"... through a file, spelled otherwise", ownSlash,
        {Listing("c.png", Kind::kFile), Listing("in\\a.png", Kind::kFile)}, {}, "", "",
        "-d In/ is the folder of the input in\\a.png"},
@@ -312,6 +331,8 @@ TEST(Plan, ARunAgainTakesNoOutputOfTheRunBeforeAsInput) {
     for (const EarlierOutput& e : plan.earlierOutputs) earlier += (earlier.empty() ? "" : "; ") + e.input + " < " + e.madeFrom;
     EXPECT_EQ(earlier, c.earlier) << c.name;
     EXPECT_TRUE(plan.failures.empty()) << c.name << ": " << plan.failures.front();
+    // Beside the inputs, every folder written into exists already.
+    if (c.request.besideInputs) EXPECT_TRUE(plan.folders.empty()) << c.name;
     if (c.usage.empty()) {
       EXPECT_EQ(plan.usageError, "") << c.name;
     } else {

@@ -33,8 +33,11 @@ class WindowsCodec : public FormatCodec {
 // FilterProc with the settings in a private folder of its own.
 class LoadedPlugin : public Filter {
  public:
-  bool Apply(Image* image, const RowsDone& rowsDone) override {
-    return plugin.FilterImage(image, folder.ansi(), rowsDone);
+  // The settings file is checked after the plug-in has read it: one that
+  // went or changed under the run fails the image, never a default grid.
+  bool Apply(Image* image, const RowsDone& rowsDone, std::string* why) override {
+    const bool filtered = plugin.FilterImage(image, folder.ansi(), rowsDone);
+    return folder.Intact(why) && filtered;
   }
   PrivateSettingsFolder folder;
   Plugin plugin;  // unloaded before its folder goes

@@ -7,8 +7,11 @@
 void PluginDesk::FilterOne(::Filter* filter, Handoff* handoff) {
   const std::string& name = *handoff->name;
   try {
-    handoff->ok = filter->Apply(handoff->image, *handoff->rowsDone);
-    if (!handoff->ok) handoff->failure = "the plug-in found no memory for a row of " + name;
+    std::string why;
+    handoff->ok = filter->Apply(handoff->image, *handoff->rowsDone, &why);
+    if (!handoff->ok) {
+      handoff->failure = why.empty() ? "the plug-in found no memory for a row of " + name : "cannot filter " + name + ": " + why;
+    }
   } catch (const std::bad_alloc&) {
     handoff->failure =
         "cannot filter " + name + ": not enough memory for it beside the other images in work (try a smaller -j)";

@@ -18,8 +18,9 @@ class PluginDesk {
   explicit PluginDesk(size_t workers) : workers_(workers) {}
 
   // Worker side: false, with the whole line in *failure, when the plug-in
-  // found no memory for its row or its stage threw (memory running out
-  // around it, say): the plug-in's thread goes on with the next image.
+  // found no memory for its row, said why it failed (Filter::Apply) or its
+  // stage threw (memory running out around it, say): the plug-in's thread
+  // goes on with the next image.
   // `rowsDone`, when set, hears the plug-in's progress on the plug-in's
   // thread.
   bool Filter(Image* image, const std::string& name, const ::Filter::RowsDone& rowsDone, std::string* failure);

@@ -20,7 +20,7 @@
 namespace {
 
 enum class At { kNowhere, kDecode, kFilter, kEncode, kWrite };
-enum class Fault { kFails, kNoMemory, kInterrupt };
+enum class Fault { kFails, kNoMemory, kInterrupt, kSaysWhy };
 
 const char* AtName(At at) {
   switch (at) {
@@ -266,10 +266,11 @@ class InvertingFilter : public Filter {
  public:
   explicit InvertingFilter(const Breakage* breakage) : breakage_(breakage) {}
 
-  bool Apply(Image* image, const RowsDone& rowsDone) override {
+  bool Apply(Image* image, const RowsDone& rowsDone, std::string* why) override {
     EXPECT_EQ(thread_, std::this_thread::get_id()) << "the plug-in called off the thread that loaded it";
     bool ok = !breakage_->Strikes(At::kFilter, image->bgr[0]);  // may throw, as the stage around the plug-in may
     EXPECT_EQ(busy_.fetch_add(1), 0) << "the plug-in called for two images at once";
+    if (!ok && breakage_->fault == Fault::kSaysWhy) *why = "its settings file was removed while the run used it";
     for (int32_t y = 0; ok && y < image->height; ++y) {
       uint8_t* row = image->Row(y);
       for (int32_t x = y == 0 ? 1 : 0; x < 3 * image->width; ++x) row[x] = static_cast<uint8_t>(~row[x]);
@@ -417,6 +418,8 @@ TEST(Run, OneImageFailingLeavesTheOthersWritten) {
   } cases[] = {
       {At::kDecode, Fault::kFails, "qrlhost: cannot read in/a3.png: it is cut short"},
       {At::kFilter, Fault::kFails, "qrlhost: the plug-in found no memory for a row of in/a3.png"},
+      {At::kFilter, Fault::kSaysWhy,
+       "qrlhost: cannot filter in/a3.png: its settings file was removed while the run used it"},
       {At::kEncode, Fault::kFails, "qrlhost: cannot write out/a3.png: the encoder gave up"},
       {At::kWrite, Fault::kFails, "qrlhost: cannot write out/a3.png: there is no room on the disk"},
       {At::kDecode, Fault::kNoMemory,

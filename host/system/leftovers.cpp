@@ -1,75 +1,81 @@
 #include "host/system/leftovers.h"
 
+#include <cinttypes>
 #include <cstdio>
+
+#include "host/images/format_table.h"
 
 namespace {
 
 constexpr char kTag[] = "qrlhost-";
 constexpr size_t kTagLength = sizeof kTag - 1;
+constexpr size_t kRunDigits = 16;
+constexpr size_t kMaxCountDigits = 8;
+constexpr char kTemporaryEnd[] = ".tmp";
+constexpr size_t kTemporaryEndLength = sizeof kTemporaryEnd - 1;
 
-bool SameLetters(const std::string& text, size_t at, const char* lower) {
-  for (size_t i = 0; lower[i] != '\0'; ++i) {
-    if (at + i >= text.size()) return false;
-    char c = text[at + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
+int LowerHexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
 }
 
-// A hexadecimal number of 1 to 8 digits from `*at`, up to `end`; `*at`
-// moves past it.
-std::optional<uint32_t> Hex(const std::string& text, size_t* at, size_t end) {
-  uint32_t value = 0;
-  const size_t start = *at;
-  for (; *at < end; ++*at) {
-    const char c = text[*at];
-    int digit = -1;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    if (digit < 0) break;
-    if (*at - start == 8) return std::nullopt;
-    value = value << 4 | static_cast<uint32_t>(digit);
+// Lower-case hexadecimal digits of `text` from `at`, exactly `digits` of
+// them for the run, and 1 to 8 without a leading zero for the count.
+std::optional<uint64_t> HexField(const std::string& text, size_t at, size_t length) {
+  uint64_t value = 0;
+  for (size_t i = at; i < at + length; ++i) {
+    const int digit = LowerHexDigit(text[i]);
+    if (digit < 0) return std::nullopt;
+    value = value << 4 | static_cast<uint64_t>(digit);
   }
-  if (*at == start) return std::nullopt;
   return value;
 }
 
-// "qrlhost-<hex>-<hex>" exactly from `at` to `end`: the first number.
-std::optional<uint32_t> TaggedProcess(const std::string& text, size_t at, size_t end) {
-  if (end < at + kTagLength || !SameLetters(text, at, kTag)) return std::nullopt;
-  at += kTagLength;
-  const std::optional<uint32_t> process = Hex(text, &at, end);
-  if (!process || at >= end || text[at] != '-') return std::nullopt;
-  ++at;
-  if (!Hex(text, &at, end) || at != end) return std::nullopt;
-  return process;
+// "qrlhost-<16 digits>-<count>" exactly, from `at` to the end of `text`.
+std::optional<LeftoverTag> TagAt(const std::string& text, size_t at) {
+  const size_t countAt = at + kTagLength + kRunDigits + 1;
+  if (text.size() <= countAt || text.compare(at, kTagLength, kTag) != 0 || text[countAt - 1] != '-') {
+    return std::nullopt;
+  }
+  const size_t countLength = text.size() - countAt;
+  if (countLength > kMaxCountDigits || text[countAt] == '0') return std::nullopt;
+  const std::optional<uint64_t> run = HexField(text, at + kTagLength, kRunDigits);
+  const std::optional<uint64_t> n = HexField(text, countAt, countLength);
+  if (!run || !n) return std::nullopt;
+  return LeftoverTag{*run, static_cast<uint32_t>(*n)};
 }
 
-std::string Tagged(uint32_t process, uint32_t n) {
-  char text[32];
-  snprintf(text, sizeof text, "%s%x-%x", kTag, process, n);
+std::string Tagged(uint64_t run, uint32_t n) {
+  char text[48];
+  snprintf(text, sizeof text, "%s%016" PRIx64 "-%" PRIx32, kTag, run, n);
   return text;
 }
 
 }  // namespace
 
-std::string PrivateFolderName(uint32_t process, uint32_t n) { return Tagged(process, n); }
+std::string PrivateFolderName(uint64_t run, uint32_t n) { return Tagged(run, n); }
 
-std::string TemporaryOutputName(const std::string& outputName, uint32_t process, uint32_t n) {
-  return "." + outputName + "." + Tagged(process, n) + ".tmp";
+std::string TemporaryOutputName(const std::string& outputName, uint64_t run, uint32_t n) {
+  return "." + outputName + "." + Tagged(run, n) + kTemporaryEnd;
 }
 
-std::optional<uint32_t> PrivateFolderProcess(const std::string& name) { return TaggedProcess(name, 0, name.size()); }
+std::optional<LeftoverTag> PrivateFolderTag(const std::string& name) { return TagAt(name, 0); }
 
-std::optional<uint32_t> TemporaryOutputProcess(const std::string& name) {
-  // "." NAME "." TAG ".tmp", NAME not empty.
-  if (name.size() < 1 + 1 + 1 + kTagLength + 4 || name[0] != '.' || !SameLetters(name, name.size() - 4, ".tmp")) {
+std::optional<LeftoverTag> TemporaryOutputTag(const std::string& name) {
+  // "." NAME "." TAG ".tmp", NAME an output's name.
+  if (name.size() < 2 + kTemporaryEndLength || name[0] != '.' ||
+      name.compare(name.size() - kTemporaryEndLength, kTemporaryEndLength, kTemporaryEnd) != 0) {
     return std::nullopt;
   }
-  const size_t end = name.size() - 4;
-  const size_t dot = name.rfind('.', end - 1);
+  const std::string stem = name.substr(0, name.size() - kTemporaryEndLength);
+  const size_t dot = stem.rfind('.');
   if (dot == std::string::npos || dot < 2) return std::nullopt;
-  return TaggedProcess(name, dot + 1, end);
+  const std::optional<LeftoverTag> tag = TagAt(stem, dot + 1);
+  if (!tag || !FormatFromFileName(stem.substr(1, dot - 1))) return std::nullopt;
+  return tag;
+}
+
+bool MayRemoveLeftover(const LeftoverFacts& facts) {
+  return facts.plainFile && facts.ownPath && facts.lease == LeaseProbe::kTaken;
 }

@@ -142,6 +142,29 @@ def picker_math():
     }
 
 
+def leftover_name():
+    run = "5f3a9c01d2e4b6a7"
+
+    def output(name):
+        return b"\x00" + name.encode("utf-8")
+
+    def folder(name):
+        return b"\x01" + name.encode("utf-8")
+
+    return {
+        "output": output(".photo.png.qrlhost-%s-1a.tmp" % run),
+        "output_jpeg_upper": output(".IMG 0001.JPEG.qrlhost-%s-ffffffff.tmp" % run),
+        "output_nested_tag": output(".a.qrlhost-%s-1.tmp.webp.qrlhost-%s-2.tmp" % (run, run)),
+        "output_not_an_image": output(".notes.txt.qrlhost-%s-2.tmp" % run),
+        "output_old_process_name": output(".a.png.qrlhost-1a4-3.tmp"),
+        "output_upper_tag": output(".a.png.QRLHOST-%s-3.TMP" % run.upper()),
+        "output_separator": output(".a.png\\b.qrlhost-%s-3.tmp" % run),
+        "folder": folder("qrlhost-%s-2" % run),
+        "folder_leading_zero": folder("qrlhost-%s-02" % run),
+        "folder_short_run": folder("qrlhost-%s-2" % run[1:]),
+    }
+
+
 def png_writer():
     def seed(width, height, strip=0, level=10, flags=0, mode=0, noise=1, pieces=0, unit=0, tail=b""):
         return u16(width - 1, height - 1) + bytes([strip, level, flags, mode]) + i32(noise) + bytes([pieces, unit]) + tail
@@ -602,7 +625,7 @@ def pattern_match():
 
 def main():
     for target, seeds in (("settings_grid", settings_grid()), ("bounded_int", bounded_int()),
-                          ("pixel_pack", pixel_pack()), ("picker_math", picker_math()),
+                          ("pixel_pack", pixel_pack()), ("picker_math", picker_math()), ("leftover_name", leftover_name()),
                           ("container_scan", container_scan()), ("png_writer", png_writer()),
                           ("gif_writer", gif_writer()), ("exif_upright", exif_upright()), ("jpeg_read", jpeg_read()),
                           ("jpeg_pieces", jpeg_pieces()),

@@ -128,7 +128,7 @@ class FileCodecs : public Codecs {
 class GridFilter : public Filter {
  public:
   explicit GridFilter(const FilterSettings& settings) : settings_(settings) {}
-  bool Apply(Image* image, const RowsDone& rowsDone) override {
+  bool Apply(Image* image, const RowsDone& rowsDone, std::string* /*why*/) override {
     for (int32_t y = 0; y < image->height; ++y) {
       PaintGridRow(image->Row(y), image->width, y, settings_);
       if (rowsDone) rowsDone(y + 1);

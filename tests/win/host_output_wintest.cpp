@@ -17,6 +17,7 @@
 #include "host/plugin_link/plugin_folder_win32.h"
 #include "host/run/interrupt_win32.h"
 #include "host/run/output_file_win32.h"
+#include "host/system/lease_win32.h"
 #include "host/system/leftovers.h"
 #include "host_support.h"
 #include "hostile_support.h"
@@ -78,7 +79,7 @@ std::wstring TempPath(const std::wstring& name) {
 std::vector<std::wstring> TemporaryOutputs(const HostTestFolder& folder) {
   std::vector<std::wstring> names;
   for (const std::wstring& name : folder.Entries()) {
-    if (TemporaryOutputProcess(Utf8(name))) names.push_back(name);
+    if (TemporaryOutputTag(Utf8(name))) names.push_back(name);
   }
   return names;
 }
@@ -145,46 +146,54 @@ TEST(HostOutputFile, ACtrlCWhileTheTemporaryFileIsThereRemovesIt) {
 // A writer killed with SIGKILL or SIGTERM (which under Wine no process
 // sees) leaves its temporary file and its private settings folder; the
 // next run of qrlhost that writes into that folder removes both, and
-// nothing that is not plainly a dead run's: not a live process's, not one
-// held open, not a name that only looks alike, not a folder holding more.
+// nothing that is not plainly a dead run's: not a file whose lease a live
+// run holds (opened with every sharing, so that only the lease protects it,
+// as between machines), not a link named as a leftover (nor its target),
+// not a user's file of a look-alike name, not a folder holding more.
 TEST(HostOutputFile, WhatAKilledWriterLeftIsRemovedByTheNextRunAndNothingElse) {
   for (const char* signal : {"KILL", "TERM"}) {
-    HostTestFolder folder, scratch;
+    HostTestFolder folder, scratch, elsewhere;
     const std::vector<std::wstring> before = PrivateSettingsFolders();
     std::string err;
     const int status = StopChild(folder / L"out.png", signal, scratch, &err);
     EXPECT_EQ(status, std::string(signal) == "KILL" ? 137 : 143) << signal << ": " << err;
     const std::vector<std::wstring> left = TemporaryOutputs(folder);
     ASSERT_EQ(left.size(), 1u) << signal << ": the killed writer's temporary file is left";
-    const uint32_t dead = *TemporaryOutputProcess(Utf8(left[0]));
+    const uint64_t dead = TemporaryOutputTag(Utf8(left[0]))->run;
+    EXPECT_NE(dead, RunToken()) << "each run draws its own token";
     const std::vector<std::wstring> leftFolders = NewPrivateSettingsFolders(before);
     ASSERT_EQ(leftFolders.size(), 1u) << signal << ": and its private settings folder";
-    EXPECT_EQ(PrivateFolderProcess(Utf8(leftFolders[0])), dead) << signal;
+    EXPECT_EQ(PrivateFolderTag(Utf8(leftFolders[0]))->run, dead) << signal;
 
-    // Names the sweep must leave: a live writer's (this test's), one held
-    // open, look-alikes, and a dead run's folder that holds another file.
-    const std::wstring live = Utf16(TemporaryOutputName("out.png", GetCurrentProcessId(), 1));
     const std::wstring held = Utf16(TemporaryOutputName("held.png", dead, 7));
-    const std::vector<std::wstring> others = {live, held, L".out.png.tmp", Utf16(TemporaryOutputName("out.png", dead, 1)).substr(1),
-                                              L".out.png.5f3a9c01d2e4b6a7.tmp"};
-    for (const std::wstring& name : others) ASSERT_TRUE(WriteBytes(folder / name, kOld)) << Utf8(name);
+    const std::wstring link = Utf16(TemporaryOutputName("a.png", dead, 9));
+    const std::vector<std::wstring> plain = {L".out.png.tmp", Utf16(TemporaryOutputName("out.png", dead, 1)).substr(1),
+                                             Utf16(TemporaryOutputName("notes.txt", dead, 2)), L".out.png.qrlhost-1a4-3.tmp"};
+    for (const std::wstring& name : plain) ASSERT_TRUE(WriteBytes(folder / name, kOld)) << Utf8(name);
+    ASSERT_TRUE(WriteBytes(folder / held, kOld));
+    const HANDLE holding = CreateFileW((folder / held).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE |
+                                       FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holding, INVALID_HANDLE_VALUE);
+    DWORD error = 0;
+    ASSERT_TRUE(HoldLease(holding, 0, &error));
+    ASSERT_TRUE(WriteBytes(elsewhere / L"thesis.docx", kOld));
+    ASSERT_EQ(RunShell("ln -s " + ShellQuote(UnixPathOf(elsewhere / L"thesis.docx")) + " " +
+                       ShellQuote(UnixPathOf(folder / link))), 0);
     const std::wstring crowded = TempPath(Utf16(PrivateFolderName(dead, 0x77)));
     ASSERT_TRUE(CreateDirectoryW(crowded.c_str(), nullptr));
     ASSERT_TRUE(WriteBytes(crowded + L"\\wz_qrl.dat", std::vector<uint8_t>(24, 0)));
     ASSERT_TRUE(WriteBytes(crowded + L"\\notes.txt", kOld));
-    const HANDLE holding = CreateFileW((folder / held).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(holding, INVALID_HANDLE_VALUE);
 
     ASSERT_TRUE(WriteBytes(scratch / L"in.bmp", EncodePicture(MakePicture(8, 8, [](int, int) { return 0xFF808080u; }),
                                                               ImageKind::kBmp, false)));
     const HostRun next = RunHost({L"apply", scratch / L"in.bmp", L"-o", folder / L"next.png", L"--dir", scratch.path()});
     CloseHandle(holding);
     EXPECT_EQ(next.exitCode, 0u) << signal << ": " << next.err;
-    std::vector<std::wstring> expected = others;
-    expected.push_back(L"next.png");
+    std::vector<std::wstring> expected = plain;
+    expected.insert(expected.end(), {held, link, L"next.png"});
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(folder.Entries(), expected) << signal << ": the dead writer's file is gone, nothing else";
+    EXPECT_EQ(BytesOf(elsewhere / L"thesis.docx"), kOld) << signal << ": the link's target is untouched";
     const std::vector<std::wstring> now = PrivateSettingsFolders();
     EXPECT_EQ(std::count(now.begin(), now.end(), leftFolders[0]), 0) << signal << ": the dead writer's folder is gone";
     EXPECT_EQ(std::count(now.begin(), now.end(), Utf16(PrivateFolderName(dead, 0x77))), 1)
@@ -192,6 +201,38 @@ TEST(HostOutputFile, WhatAKilledWriterLeftIsRemovedByTheNextRunAndNothingElse) {
     EXPECT_EQ(BytesOf(crowded + L"\\notes.txt"), kOld) << signal;
     RemoveTree(crowded);
   }
+}
+
+// The private settings file, held open and leased by its run, cannot be
+// removed on this machine; another machine (here a Linux program, which no
+// sharing mode stops) may still remove or rewrite it, and the run then
+// says so instead of letting the plug-in draw its default grid. A sweep by
+// another run leaves it while its run lives.
+TEST(HostOutputFile, APrivateSettingsFileGoneOrChangedUnderTheRunIsSaidSo) {
+  const std::vector<std::wstring> before = PrivateSettingsFolders();
+  PrivateSettingsFolder settings;
+  std::string why;
+  ASSERT_TRUE(settings.Create(kDefaultSettings, &why)) << why;
+  const std::vector<std::wstring> made = NewPrivateSettingsFolders(before);
+  ASSERT_EQ(made.size(), 1u);
+  const std::wstring file = TempPath(made[0] + L"\\wz_qrl.dat");
+  EXPECT_TRUE(settings.Intact(&why)) << why;
+  EXPECT_FALSE(DeleteFileW(file.c_str())) << "held: not removed on this machine";
+
+  HostTestFolder scratch;
+  ASSERT_TRUE(WriteBytes(scratch / L"in.bmp", EncodePicture(MakePicture(8, 8, [](int, int) { return 0xFF808080u; }),
+                                                            ImageKind::kBmp, false)));
+  const HostRun next = RunHost({L"apply", scratch / L"in.bmp", L"-o", scratch / L"next.png", L"--dir", scratch.path()});
+  EXPECT_EQ(next.exitCode, 0u) << next.err;
+  EXPECT_TRUE(settings.Intact(&why)) << "another run's sweep leaves a live run's folder: " << why;
+
+  const std::string unixFile = ShellQuote(UnixPathOf(file));
+  ASSERT_EQ(RunShell("printf 'other bytes, not ours, 24' > " + unixFile), 0);
+  EXPECT_FALSE(settings.Intact(&why));
+  EXPECT_NE(why.find("was changed while the run used it"), std::string::npos) << why;
+  ASSERT_EQ(RunShell("rm " + unixFile), 0);
+  EXPECT_FALSE(settings.Intact(&why));
+  EXPECT_NE(why.find("was removed while the run used it"), std::string::npos) << why;
 }
 
 // Runs last in this program: after it no output can be written.
