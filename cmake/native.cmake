@@ -38,6 +38,13 @@ add_library(WebP::WebP INTERFACE IMPORTED)
 set_target_properties(WebP::WebP PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${WZ_WEBP_INCLUDE_DIR}"
   INTERFACE_LINK_LIBRARIES "${WZ_webpmux_LIBRARY};${WZ_webpdemux_LIBRARY};${WZ_webp_LIBRARY}")
 
+# Debian's libavif (libavif-dev), over its dav1d and aom.
+find_path(WZ_AVIF_INCLUDE_DIR avif/avif.h REQUIRED)
+find_library(WZ_AVIF_LIBRARY avif REQUIRED)
+add_library(AVIF::AVIF UNKNOWN IMPORTED)
+set_target_properties(AVIF::AVIF PROPERTIES IMPORTED_LOCATION "${WZ_AVIF_LIBRARY}"
+  INTERFACE_INCLUDE_DIRECTORIES "${WZ_AVIF_INCLUDE_DIR}")
+
 # What the Windows layer does with files, done with POSIX calls, so that the
 # core's settings code can be tested here.
 add_library(platform_posix STATIC settings/settings_file_posix.cpp)
@@ -64,6 +71,7 @@ add_executable(core_tests
   host/images/jpeg_parallel_test.cpp
   host/images/jpeg_reader_test.cpp
   host/images/jpeg_writer_test.cpp
+  host/images/avif_test.cpp
   host/images/exif_test.cpp
   host/images/orientation_test.cpp
   host/images/png_reader_test.cpp

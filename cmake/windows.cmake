@@ -68,6 +68,12 @@ set_target_properties(SPNG::SPNG PROPERTIES INTERFACE_COMPILE_DEFINITIONS SPNG_S
 # libdeflate: its static library, built with its Makefile.
 wz_prebuilt_library(DEFLATE::DEFLATE DEFLATE libdeflate libdeflate.h libdeflate.a)
 
+# libavif, static, over dav1d (reading) and aom's encoder (writing).
+wz_prebuilt_library(AVIF::AVIF AVIF libavif avif/avif.h libavif.a)
+wz_prebuilt_library(DAV1D::DAV1D DAV1D dav1d dav1d/dav1d.h libdav1d.a)
+wz_prebuilt_library(AOM::AOM AOM aom aom/aom_encoder.h libaom.a)
+set_target_properties(AVIF::AVIF PROPERTIES INTERFACE_LINK_LIBRARIES "DAV1D::DAV1D;AOM::AOM")
+
 # libwebp, static: the codec, its demux and its mux, three archives.
 set(WZ_WEBP_ROOT "${CMAKE_SOURCE_DIR}/build/deps/libwebp" CACHE PATH "libwebp for MinGW (./run setup builds it)")
 find_path(WZ_WEBP_INCLUDE_DIR webp/decode.h PATHS "${WZ_WEBP_ROOT}/include" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)

@@ -57,7 +57,8 @@ class HostFormatter : public CLI::Formatter {
 constexpr const char* kFileKinds[] = {"FILE", "PATH", "OUTPUT"};
 constexpr const char* kFolderKinds[] = {"DIR"};
 constexpr const char* kPlainKinds[] = {"N",   "W[xH]",       "COLOUR", "FORMAT", "1..100",
-                                       "0..9", "444|422|420", "TEXT",   "SUFFIX", "K/N"};
+                                       "0..9", "444|422|420", "TEXT",   "SUFFIX", "K/N",
+                                       "0..100"};
 
 // A decimal number from `low` to `high` written with digits only: no sign, no
 // white space, no "0x", no exponent. Anything else is refused in words the
@@ -148,17 +149,24 @@ void AddFilterOptions(CLI::App* verb, Command* command, RawValues* raw) {
       ->type_name("FORMAT");
   verb->add_option("--quality", raw->quality,
                    "JPEG quality (default " + std::to_string(kDefaultJpegQuality) +
-                       "); WebP: near-lossless at this level (default lossless)")
+                       "); WebP: lossy VP8 at this quality, as cwebp -q, the colour at half resolution "
+                       "(default lossless); AVIF: default " + std::to_string(kDefaultAvifQuality) + ", 100 lossless")
       ->type_name("1..100")
       ->check(WholeNumber(1, 100));
+  verb->add_option("--near-lossless", filter.encode.nearLossless,
+                   "WebP: lossless coding of pixels adjusted by a step or a few where the picture is busy, "
+                   "0 (most) to 100 (none); not with --quality")
+      ->type_name("0..100")
+      ->check(WholeNumber(0, 100))
+      ->excludes("--quality");
   verb->add_option("--png-level", filter.encode.pngLevel,
                    "PNG compression, 0 (none, fastest) to 9 (smallest, slowest) (default " +
                        std::to_string(kDefaultPngLevel) + ")")
       ->type_name("0..9")
       ->check(WholeNumber(0, 9));
   verb->add_option("--subsampling", raw->subsampling,
-                   "JPEG colour resolution: 444 full (default), 422 half across, 420 half across and down; "
-                   "WebP: 422 or 420 makes it lossy VP8, half across and down")
+                   "JPEG and AVIF colour resolution: 444 full (default), 422 half across, 420 half across and down; "
+                   "WebP: 422 or 420 makes it lossy VP8, always half across and down")
       ->type_name("444|422|420");
   verb->add_flag("--progressive", filter.encode.jpegProgressive, "write a progressive JPEG");
   verb->add_flag("-q,--quiet", filter.quiet, "no progress, notes, warnings or summary");
@@ -172,7 +180,8 @@ const char kApplyExamples[] =
     "  qrlhost apply photo.png -o gridded.png --cell 32 --colour white --dotted\n"
     "  qrlhost apply scan.tif -o scan-grid.tif --cell 10x20 --colour 255,0,0 -y\n"
     "  qrlhost apply logo.png -o logo.jpg --background white --quality 90\n"
-    "  qrlhost apply photo.webp -o gridded.webp --quality 90   (near-lossless; lossless without)\n"
+    "  qrlhost apply photo.webp -o gridded.webp --quality 90   (lossy VP8; lossless without)\n"
+    "  qrlhost apply photo.jpg -o gridded.avif --quality 80\n"
     "  qrlhost apply photos\\*.jpg -d gridded\n"
     "  qrlhost apply photos -d gridded --format png -j 4\n"
     "  qrlhost apply photos -r -d gridded       (sub-folders too, mirrored in gridded)\n"

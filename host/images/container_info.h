@@ -61,6 +61,10 @@ struct Metadata {
   std::vector<std::vector<uint8_t>> pngChunks;  // other PNG ancillary chunks kept as they were: type, then data
                                                 // (gAMA, cHRM, sRGB, cICP; bKGD as an 8-bit RGB output needs it;
                                                 // unknown safe-to-copy chunks)
+  // The container's own rotation and mirror (an AVIF's irot and imir, which
+  // every viewer applies) as the EXIF orientation that shows the same, 1 to
+  // 8; 0 where the format has none, and the EXIF's orientation is the one.
+  int containerOrientation = 0;
   unsigned partial = 0;  // kinds of which pieces were left out, beyond kMaxCarriedPieces or kMaxCarriedBytes
   // Kinds the file holds that are not what they claim, left out: an EXIF
   // that is no TIFF structure, a colour profile shorter than its 128-byte

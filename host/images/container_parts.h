@@ -68,5 +68,6 @@ void ScanGif(const uint8_t* data, size_t size, ContainerInfo* info);
 void ScanWebp(const uint8_t* data, size_t size, ContainerInfo* info);
 void ScanBmp(const uint8_t* data, size_t size, ContainerInfo* info);
 void ScanTiff(const uint8_t* data, size_t size, ContainerInfo* info);
+void ScanAvif(const uint8_t* data, size_t size, ContainerInfo* info);
 
 }  // namespace container_scan

@@ -43,6 +43,12 @@ bool CheckDecodedSize(uint64_t width, uint64_t height, uint64_t maxPixels, std::
 // out. `alpha` adds an opaque alpha plane.
 bool AllocateDecoded(Image* image, uint32_t width, uint32_t height, bool alpha, std::string* why);
 
+// For a decoder that wrote 4-byte BGRA pixels into `image->bgr` (sized
+// 4 × pixels) beside an alpha plane it allocated: the pixels split into
+// their 3-byte BGR and the plane, in place; the plane is dropped when every
+// pixel is opaque.
+void SplitBgra(Image* image);
+
 // A 16-bit sample as the nearest 8-bit one, (v × 255 + 32767) / 65535, as
 // every decoder of the host makes it (never the high byte alone).
 constexpr uint8_t Round16To8(uint32_t v) { return static_cast<uint8_t>((v * 255u + 32767u) / 65535u); }

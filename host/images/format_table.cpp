@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "host/images/avif_reader.h"
+#include "host/images/avif_writer.h"
 #include "host/images/container_parts.h"
 #include "host/images/gif_writer.h"
 #include "host/images/jpeg_reader.h"
@@ -74,11 +76,11 @@ const std::vector<FormatRow>& FormatRows() {
        0, 0, kGifLargestSide, "frames",
        IsGif, ScanGif, nullptr, WriteGifFile, nullptr},
       {ImageFormat::kWebp, "webp", "WebP", {"webp"}, {"webp"}, {},
-       kKeepsAlpha | kKeepsMetadata, kTakesQuality | kTakesSubsampling, kMaxWebpSide, "frames",
+       kKeepsAlpha | kKeepsMetadata, kTakesQuality | kTakesSubsampling | kTakesNearLossless, kMaxWebpSide, "frames",
        IsWebp, ScanWebp, ReadWebp, WriteWebpFile, nullptr},
-      {ImageFormat::kAvif, "avif", "AVIF", {"avif"}, {}, {},
-       0, 0, 0, "frames",
-       IsAvif, nullptr, nullptr, nullptr, "Windows' AV1 extension"},
+      {ImageFormat::kAvif, "avif", "AVIF", {"avif"}, {"avif"}, {},
+       kKeepsAlpha | kKeepsMetadata, kTakesQuality | kTakesSubsampling, kMaxAvifSide, "frames",
+       IsAvif, ScanAvif, ReadAvif, WriteAvifFile, nullptr},
       {ImageFormat::kHeif, "heif", "HEIC", {"heic", "heif", "hif"}, {}, {},
        0, 0, 0, "images",
        IsHeif, nullptr, nullptr, nullptr, "Windows' HEIF extension"},

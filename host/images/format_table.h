@@ -31,6 +31,7 @@ enum FormatOptions : unsigned {
   kTakesSubsampling = 1u << 1,  // --subsampling
   kTakesProgressive = 1u << 2,  // --progressive
   kTakesPngLevel = 1u << 3,     // --png-level
+  kTakesNearLossless = 1u << 4,  // --near-lossless
 };
 
 struct FormatRow {

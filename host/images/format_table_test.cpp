@@ -75,13 +75,16 @@ TEST(FormatTable, NamesAndExtensionsLeadToTheirRows) {
   EXPECT_EQ(FormatFromName("JPG"), OutputFormat::kJpeg);
   EXPECT_EQ(FormatFromFileName("a.png.bak"), std::nullopt);
   EXPECT_EQ(FormatFromFileName("dir.jpg/a"), std::nullopt);
-  EXPECT_EQ(kFormatNames, "png|jpeg|bmp|tiff|gif|webp");
+  EXPECT_EQ(kFormatNames, "png|jpeg|bmp|tiff|gif|webp|avif");
 }
 
 TEST(FormatTable, WithoutTheSystemsImagingItsFormatsAreNamedNotRead) {
   const std::vector<uint8_t> bmp = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0,
                                     0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                     0, 0, 0, 0, 0, 0, 255, 0};
+  const std::vector<uint8_t> heic = {0, 0, 0, 20, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f', '1'};
+  // AVIF is the host's own to read: a brand without the meta box is refused
+  // by its scan, not sent to the system.
   const std::vector<uint8_t> avif = {0, 0, 0, 20, 'f', 't', 'y', 'p', 'm', 'i', 'f', '1', 0, 0, 0, 0, 'a', 'v', 'i', 'f'};
   const std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o'};
   const struct {
@@ -90,7 +93,8 @@ TEST(FormatTable, WithoutTheSystemsImagingItsFormatsAreNamedNotRead) {
     const char* says;
   } cases[] = {
       {&bmp, true, "it is BMP, which this build reads only through Windows' imaging component"},
-      {&avif, true, "it is AVIF, which this build reads only through Windows' AV1 extension"},
+      {&heic, true, "it is HEIC, which this build reads only through Windows' HEIF extension"},
+      {&avif, false, "the file is corrupt (its AVIF has no meta box)"},
       {&text, false, "it is not an image this build can read (its bytes begin as no format qrlhost knows)"},
   };
   for (const auto& c : cases) {

@@ -85,12 +85,21 @@ Resolution OrientedResolution(const Resolution& resolution, int orientation) {
 
 std::string TurnUpright(Image* image, Resolution* resolution, Metadata* metadata) {
   const ExifOrientationTag tag = FindExifOrientation(metadata->exif);
-  if (!tag.found || tag.value == 1) return "";
-  *image = Oriented(*image, tag.value);
-  *resolution = OrientedResolution(*resolution, tag.value);
+  // A container's own rotation and mirror is the picture's orientation;
+  // an EXIF orientation beside it only describes the same, and is marked 1.
+  const int container = metadata->containerOrientation;
+  const int value = container != 0 ? container : tag.found ? tag.value : 1;
+  if (value == 1 && (!tag.found || tag.value == 1)) return "";
+  if (value != 1) {
+    *image = Oriented(*image, value);
+    *resolution = OrientedResolution(*resolution, value);
+  }
   const ExifUpright exif = ExifForUpright(&metadata->exif, static_cast<uint32_t>(image->width),
                                           static_cast<uint32_t>(image->height));
-  MarkXmpUpright(&metadata->xmp, tag.value);
-  return "turned upright (EXIF orientation " + std::to_string(tag.value) + ")" +
+  MarkXmpUpright(&metadata->xmp, tag.found ? tag.value : value);
+  if (container != 0) metadata->containerOrientation = 1;
+  if (value == 1) return "";
+  const std::string source = container != 0 ? "its rotation and mirror boxes, as EXIF orientation " : "EXIF orientation ";
+  return "turned upright (" + source + std::to_string(value) + ")" +
          (exif.thumbnailDropped ? "; its EXIF thumbnail left out" : "");
 }

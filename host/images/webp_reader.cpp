@@ -56,27 +56,6 @@ void TakeChunks(const WebPDemuxer* demux, DecodedImage* decoded) {
   decoded->frames = std::max<uint32_t>(decoded->frames, WebPDemuxGetI(demux, WEBP_FF_FRAME_COUNT));
 }
 
-// BGRA pixels decoded into the picture's own rows, four bytes apart, split
-// into its 3-byte pixels and its alpha plane, front to back in place (each
-// pixel's new place is never after its old one). The plane is dropped when
-// every pixel is opaque.
-void SplitAlpha(Image* image) {
-  const size_t pixels = image->Pixels();
-  uint8_t* bytes = image->bgr.data();
-  uint8_t* alpha = image->alpha.data();
-  bool opaque = true;
-  for (size_t i = 0; i < pixels; ++i) {
-    const uint8_t* from = bytes + 4 * i;
-    uint8_t* to = bytes + 3 * i;
-    const uint8_t a = from[3];
-    to[0] = from[0], to[1] = from[1], to[2] = from[2];
-    alpha[i] = a;
-    opaque = opaque && a == 255;
-  }
-  image->bgr.resize(3 * pixels);
-  if (opaque) std::vector<uint8_t>().swap(image->alpha);
-}
-
 // A still picture, decoded by libwebp straight into the rows (3-byte BGR;
 // with alpha, 4-byte BGRA split afterwards), fed to its incremental decoder
 // a part at a time so that the progress line moves.
@@ -130,7 +109,7 @@ bool ReadStill(const ReadRequest& request, const WebPBitstreamFeatures& features
     *why = StatusText(status, width, height);
     return false;
   }
-  if (alpha) SplitAlpha(&image);
+  if (alpha) SplitBgra(&image);
   progress(pixels, pixels);
   return true;
 }

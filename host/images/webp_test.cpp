@@ -3,12 +3,10 @@
 // within the error of the default JPEG on the grid's lines, the metadata
 // in its chunks.
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 #include <webp/encode.h>
 #include <webp/demux.h>
 #include <webp/mux.h>
 
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,34 +16,17 @@
 #include <vector>
 
 #include "host/images/container.h"
-#include "host/images/jpeg_errors.h"
-#include "host/images/jpeg_writer.h"
+#include "host/images/png_writer.h"
 #include "host/images/webp_reader.h"
 #include "host/images/webp_writer.h"
 #include "tests/support/image_bgra.h"
 #include "tests/support/jpeg_test_pictures.h"
+#include "tests/support/line_error.h"
 #include "tests/support/test_bytes.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// A photograph-like picture with a one-pixel magenta grid; with `alpha`, a
-// transparency that runs from clear at the left to opaque at the right, and
-// some wholly transparent pixels that still have a colour.
-Image TestPicture(int32_t width, int32_t height, bool alpha) {
-  Image picture = PhotographLike(width, height);
-  DrawGrid(&picture, 16, 255, 0, 255);
-  if (alpha) {
-    AddAlphaPlane(&picture);
-    for (int32_t y = 0; y < height; ++y) {
-      for (int32_t x = 0; x < width; ++x) {
-        picture.alpha[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(y < 4 ? 0 : x * 255 / (width - 1));
-      }
-    }
-  }
-  return picture;
-}
 
 // A file made by libwebp's own encoder (not the host's writer).
 Bytes EncodeWithLibwebp(const Image& picture, bool lossless) {
@@ -310,6 +291,13 @@ EncodeOptions Lossy(int quality) {
   return options;
 }
 
+EncodeOptions NearLossless(int level) {
+  EncodeOptions options;
+  options.format = OutputFormat::kWebp;
+  options.nearLossless = level;
+  return options;
+}
+
 TEST(WebpWriter, LosslessByDefaultDecodesToExactlyThePixelsGiven) {
   EncodeOptions options;
   options.format = OutputFormat::kWebp;
@@ -326,65 +314,6 @@ TEST(WebpWriter, LosslessByDefaultDecodesToExactlyThePixelsGiven) {
   }
 }
 
-// The lines' error against the magenta drawn: the largest difference of a
-// channel and the mean over the lines' channels.
-void LineError(const Image& image, int32_t cell, int* worst, double* mean) {
-  *worst = 0;
-  double sum = 0;
-  size_t count = 0;
-  for (int32_t y = 0; y < image.height; ++y) {
-    for (int32_t x = 0; x < image.width; ++x) {
-      if (!OnGrid(x, y, cell)) continue;
-      const uint8_t* pixel = image.Row(y) + 3 * static_cast<size_t>(x);
-      const int wanted[3] = {255, 0, 255};
-      for (int channel = 0; channel < 3; ++channel) {
-        const int difference = std::abs(pixel[channel] - wanted[channel]);
-        *worst = std::max(*worst, difference);
-        sum += difference;
-        ++count;
-      }
-    }
-  }
-  *mean = sum / static_cast<double>(count);
-}
-
-Image ReadJpeg(const Bytes& jpeg) {
-  JpegErrors errors;
-  jpeg_decompress_struct cinfo;
-  cinfo.err = UseJpegErrors(&errors);
-  Image image;
-  if (setjmp(errors.exit)) {
-    jpeg_destroy_decompress(&cinfo);
-    ADD_FAILURE() << JpegErrorText(errors);
-    return Image();
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
-  jpeg_read_header(&cinfo, TRUE);
-  cinfo.out_color_space = JCS_EXT_BGR;
-  jpeg_start_decompress(&cinfo);
-  ResizeImage(&image, static_cast<int32_t>(cinfo.output_width), static_cast<int32_t>(cinfo.output_height));
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = image.Row(static_cast<int32_t>(cinfo.output_scanline));
-    jpeg_read_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  return image;
-}
-
-// The lines' error of the default JPEG (95, 4:4:4), or of one with the
-// colour resolution halved, on `picture`.
-void JpegLineError(const Image& picture, ChromaSubsampling subsampling, int* worst, double* mean) {
-  EncodeOptions jpeg;
-  jpeg.format = OutputFormat::kJpeg;
-  jpeg.jpegSubsampling = subsampling;
-  Bytes bytes;
-  std::string why;
-  ASSERT_TRUE(WriteJpeg(picture, jpeg, Resolution{}, {}, StageProgress(), &bytes, &why)) << why;
-  LineError(ReadJpeg(bytes), 16, worst, mean);
-}
-
 // The lines' error of a WebP file, as the reader decodes it.
 void WebpLineError(const Bytes& file, int* worst, double* mean) {
   DecodedImage decoded;
@@ -393,7 +322,7 @@ void WebpLineError(const Bytes& file, int* worst, double* mean) {
   LineError(decoded.image, 16, worst, mean);
 }
 
-TEST(WebpWriter, AQualityKeepsTheLinesWithinTheDefaultJpegsError) {
+TEST(WebpWriter, NearLosslessKeepsTheLinesWithinTheDefaultJpegsError) {
   const Image picture = TestPicture(320, 240, false);
   int jpegWorst = 0;
   double jpegMean = 0;
@@ -405,7 +334,7 @@ TEST(WebpWriter, AQualityKeepsTheLinesWithinTheDefaultJpegsError) {
   // is off by 20 (1.3), in files of 84, 65 and 52 KB (lossless 100, JPEG 75).
   // At 50 the mean is past the JPEG's; it is not held to it.
   for (const int quality : {95, 70, 50}) {
-    const Bytes file = Write(picture, Lossy(quality));
+    const Bytes file = Write(picture, NearLossless(quality));
     EXPECT_EQ(test_bytes::RiffChunkNames(file), std::vector<std::string>{"VP8L"}) << quality;
     int worst = 0;
     double mean = 0;
@@ -420,9 +349,31 @@ TEST(WebpWriter, AQualityKeepsTheLinesWithinTheDefaultJpegsError) {
   }
 }
 
+// --quality N is cwebp -q N -sharp_yuv: the same pixels decoded.
+TEST(WebpWriter, AQualityIsLossyAsCwebpWritesIt) {
+  const Image picture = TestPicture(160, 120, false);
+  const std::string in = TempPath("cwebp.png"), out = TempPath("cwebp.webp");
+  WriteFile(in, WritePng(picture, Resolution{}, {}, PngWriteOptions{}));
+  for (const int quality : {80, 40}) {
+    std::remove(out.c_str());
+    ASSERT_EQ(std::system(("cwebp -quiet -sharp_yuv -q " + std::to_string(quality) + " '" + in + "' -o '" + out + "'").c_str()), 0);
+    std::ifstream cwebp(out, std::ios::binary);
+    const Bytes theirs((std::istreambuf_iterator<char>(cwebp)), std::istreambuf_iterator<char>());
+    const Bytes ours = Write(picture, Lossy(quality));
+    EXPECT_EQ(test_bytes::RiffChunkNames(ours), std::vector<std::string>{"VP8 "}) << quality;
+    DecodedImage mine, reference;
+    std::string why;
+    ASSERT_TRUE(Decode(ours, &mine, &why)) << why;
+    ASSERT_TRUE(Decode(theirs, &reference, &why)) << why;
+    EXPECT_EQ(mine.image.bgr, reference.image.bgr) << "quality " << quality;
+    EXPECT_EQ(ours.size(), theirs.size()) << "quality " << quality;
+  }
+}
+
 TEST(WebpWriter, HalfTheColourResolutionIsVp8WithTheSharpConversion) {
   const Image picture = TestPicture(320, 240, false);
   EncodeOptions options = Lossy(95);
+  options.qualityGiven = false;
   options.jpegSubsampling = ChromaSubsampling::k420;
   const Bytes file = Write(picture, options);
   EXPECT_EQ(test_bytes::RiffChunkNames(file), std::vector<std::string>{"VP8 "});
@@ -444,7 +395,7 @@ TEST(WebpWriter, HalfTheColourResolutionIsVp8WithTheSharpConversion) {
   // for a 4:2:0 JPEG at 95.
   EXPECT_LT(mean, 0.8 * plainMean) << "sharp " << mean << ", plain " << plainMean;
   EXPECT_LE(mean, jpegMean) << "WebP " << mean << ", a 4:2:0 JPEG " << jpegMean;
-  EXPECT_LT(file.size(), Write(picture, Lossy(95)).size() / 3 * 2) << "smaller than near-lossless at the same quality";
+  EXPECT_LT(file.size(), Write(picture, NearLossless(95)).size() / 3 * 2) << "smaller than near-lossless at the same level";
 }
 
 TEST(WebpWriter, ProfileExifAndXmpGoIntoTheirChunks) {
@@ -457,7 +408,7 @@ TEST(WebpWriter, ProfileExifAndXmpGoIntoTheirChunks) {
   metadata.comments = {"a comment WebP has no room for"};
   EncodeOptions options;
   options.format = OutputFormat::kWebp;
-  for (const EncodeOptions& choice : {options, Lossy(80)}) {
+  for (const EncodeOptions& choice : {options, Lossy(80), NearLossless(80)}) {
     const Image picture = TestPicture(50, 40, true);
     const Bytes file = Write(picture, choice, &metadata);
     const ContainerInfo info = ScanContainer(file.data(), file.size());

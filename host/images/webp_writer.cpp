@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "host/images/webp_writer_choice.h"
 
 namespace {
 
@@ -44,29 +45,32 @@ std::string EncodeErrorText(WebPEncodingError error) {
   }
 }
 
-// The encoder's choices. Without a quality, lossless (its default effort,
-// as cwebp's), keeping the colour of transparent pixels too. With one, at
-// full colour resolution: near-lossless at that level (each pixel off by at
-// most 1 at 80-99, 2 at 60-79, 4 at 40-59, ... where its neighbours differ
-// little, so lines and edges stay exact); with half the colour resolution
-// asked for, VP8 (always 4:2:0) at that quality, through the sharp RGB to
-// YUV conversion, which keeps a coloured line's brightness where its colour
-// is shared with its neighbours.
+// The encoder's choices. Lossless by default, at kLosslessEffort and
+// kLosslessMethod, keeping the colour of transparent pixels too.
+// Near-lossless at its level (each pixel off by at most 1 at 80-99, 2 at
+// 60-79, 4 at 40-59, ... where its neighbours differ little, so lines and
+// edges stay exact); libwebp adjusts no pixel near-losslessly while it must
+// keep the colours of transparent ones exactly. Lossy as cwebp -q N
+// -sharp_yuv: VP8 (always 4:2:0) at that quality, with libwebp's other
+// defaults, through the sharp RGB to YUV conversion, which keeps a coloured
+// line's brightness where its colour is shared with its neighbours.
 bool ChooseCompression(const EncodeOptions& options, WebPConfig* config) {
   if (!WebPConfigInit(config)) return false;
-  const bool halfColour = options.jpegSubsampling != ChromaSubsampling::k444;
-  if (halfColour) {
-    config->quality = static_cast<float>(options.jpegQuality);
-    config->use_sharp_yuv = 1;
-  } else {
-    config->lossless = 1;
-    // libwebp adjusts no pixel near-losslessly while it must keep the
-    // colours of transparent ones exactly.
-    if (options.qualityGiven) {
-      config->near_lossless = options.jpegQuality;
-    } else {
+  switch (WebpKindOf(options)) {
+    case WebpKind::kLossy:
+      config->quality = static_cast<float>(options.jpegQuality);
+      config->use_sharp_yuv = 1;
+      break;
+    case WebpKind::kNearLossless:
+      config->lossless = 1;
+      config->near_lossless = options.nearLossless;
+      break;
+    case WebpKind::kLossless:
+      config->lossless = 1;
+      config->quality = kLosslessEffort;
+      config->method = kLosslessMethod;
       config->exact = 1;
-    }
+      break;
   }
   config->thread_level = 1;
   return WebPValidateConfig(config) != 0;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/images/image_codec.h"
+#include "host/images/webp_writer_choice.h"
 #include "host/run/executor.h"
 
 namespace {
@@ -38,6 +39,7 @@ std::vector<std::string> ChoicesNoOutputTakes(const EncodeOptions& asked, const 
       {kTakesSubsampling, asked.jpegSubsampling != ChromaSubsampling::k444, "--subsampling"},
       {kTakesProgressive, asked.jpegProgressive, "--progressive"},
       {kTakesPngLevel, asked.pngLevel >= 0, "--png-level"},
+      {kTakesNearLossless, asked.nearLossless >= 0, "--near-lossless"},
   };
   std::vector<std::string> warnings;
   for (const auto& choice : choices) {
@@ -59,6 +61,10 @@ int ExecutePlan(const FilterRequest& request, const Plan& plan, Preparation* pre
   std::vector<OutputFormat> formats;
   for (const PlannedJob& job : plan.jobs) formats.push_back(job.format);
   for (const std::string& warning : ChoicesNoOutputTakes(request.encode, formats)) reporter->Warn(warning);
+  const bool lossyWebp = WebpKindOf(request.encode) == WebpKind::kLossy;
+  if (lossyWebp && std::find(formats.begin(), formats.end(), OutputFormat::kWebp) != formats.end()) {
+    reporter->Warn(kLossyWebpWarning);
+  }
   if (plan.jobs.empty()) return reporter->End();
   std::vector<Job> jobs;
   for (const PlannedJob& job : plan.jobs) jobs.push_back(JobFor(*files, job.input, job.output, job.format));

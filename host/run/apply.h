@@ -34,7 +34,7 @@ class Preparation {
 std::vector<StepResult> RefusalsOf(const Plan& plan);
 
 // A warning for each encoder's choice given (--quality, --subsampling,
-// --progressive, --png-level) that none of `formats`' writers takes, naming
+// --progressive, --png-level, --near-lossless) that none of `formats`' writers takes, naming
 // the formats that do, as the format table lists them.
 std::vector<std::string> ChoicesNoOutputTakes(const EncodeOptions& asked, const std::vector<OutputFormat>& formats);
 

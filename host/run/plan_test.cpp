@@ -85,7 +85,7 @@ TEST(Plan, NamesEveryJobOrRefusesBeforeAnyWork) {
   noExtension.output = "gridded";
   noExtension.outputIsFolder = true;
   PlanRequest unknown = one;
-  unknown.output = "g.avif";
+  unknown.output = "g.heic";
   PlanRequest toStdout = one;
   toStdout.output = "-";
   toStdout.format = OutputFormat::kGif;
@@ -151,7 +151,7 @@ TEST(Plan, NamesEveryJobOrRefusesBeforeAnyWork) {
       {"-o with --format", mismatch, {Listing("a.png", Kind::kFile)}, "a.png > x.jpg png", {}, ""},
       {"-o naming a folder without an extension", noExtension, {Listing("a.png", Kind::kFile)}, "", {}, "gridded is a folder"},
       {"-o whose format no name tells", unknown, {Listing("a.png", Kind::kFile)}, "", {},
-       "cannot tell the format of 'g.avif': give it one of the extensions .png .jpg .jpeg .bmp .tif .tiff .gif .webp"},
+       "cannot tell the format of 'g.heic': give it one of the extensions .png .jpg .jpeg .bmp .tif .tiff .gif .webp .avif"},
       {"-o with two inputs from a list", one, {Listing("a.png", Kind::kFile), Listing("b.png", Kind::kFile)}, "", {},
        "-o takes one INPUT; for 2 inputs give the output folder with -d DIR"},
       {"standard input to a file", one, {{"-", Kind::kStandardInput, {}, false, ""}}, "- > g.png png", {}, ""},
@@ -177,7 +177,8 @@ TEST(Plan, NamesEveryJobOrRefusesBeforeAnyWork) {
 
 // A file of a format this build does not read (HEIC without the system's
 // codec) is named with its format, in a folder as in a pattern, and never
-// becomes a job; one it reads but does not write needs --format.
+// becomes a job; one it reads and writes (AVIF) is a job as any other; one
+// it reads but does not write needs --format.
 TEST(Plan, NamesTheInputsOfAFormatThisBuildDoesNotRead) {
   PlanRequest withoutHeic;
   withoutHeic.outDir = "out";
@@ -186,14 +187,12 @@ TEST(Plan, NamesTheInputsOfAFormatThisBuildDoesNotRead) {
                                {Listing("photos", Kind::kFolder, {"a.png", "b.HEIC"}),
                                 Listing("more/*", Kind::kPattern, {"c.heif", "d.avif"})},
                                Answers());
-  EXPECT_EQ(Jobs(unread), "photos\\a.png > out\\a.png png");
+  EXPECT_EQ(Jobs(unread), "photos\\a.png > out\\a.png png; more/d.avif > out\\d.avif avif");
   ASSERT_EQ(unread.unread.size(), 2u);
   EXPECT_EQ(unread.unread[0].input, "photos\\b.HEIC");
   EXPECT_EQ(unread.unread[1].input, "more/c.heif");
   EXPECT_EQ(unread.unread[1].format, ImageFormat::kHeif);
-  ASSERT_EQ(unread.failures.size(), 1u) << "AVIF is read here, but not written";
-  EXPECT_NE(unread.failures[0].find("for more/d.avif: qrlhost reads AVIF but does not write it"), std::string::npos)
-      << unread.failures[0];
+  EXPECT_TRUE(unread.failures.empty()) << unread.failures.front();
 
   PlanRequest everything;
   everything.outDir = "out";

@@ -1,4 +1,4 @@
-// Real PNG, JPEG and WebP files through the whole run: the plan, the
+// Real PNG, JPEG, WebP and AVIF files through the whole run: the plan, the
 // executor, the steps and the plug-in's desk, with the format table's codecs
 // and the plug-in's own grid painter, to written files read back. (The shell
 // test real_run_test.sh holds the same run's files against qrlhost.exe's.)
@@ -61,12 +61,12 @@ TEST(RealFiles, EachInputIsFilteredIntoEachFormatThroughTheRun) {
   std::string why;
   ASSERT_TRUE(real_run::MakeFixtures(in, &why)) << why;
   const std::vector<std::string> inputs = real_run::FilesIn(in);
-  ASSERT_EQ(inputs.size(), 5u);
-  for (const OutputFormat format : {OutputFormat::kPng, OutputFormat::kJpeg, OutputFormat::kWebp}) {
+  ASSERT_EQ(inputs.size(), 6u);
+  for (const OutputFormat format : {OutputFormat::kPng, OutputFormat::kJpeg, OutputFormat::kWebp, OutputFormat::kAvif}) {
     const std::string out = scratch.path + "/" + FormatName(format);
     std::vector<std::string> lines;
     ASSERT_EQ(real_run::RunFolder(in, out, format, &lines), 0) << Joined(lines);
-    EXPECT_EQ(lines.back(), "qrlhost: 5 written") << Joined(lines);
+    EXPECT_EQ(lines.back(), "qrlhost: 6 written") << Joined(lines);
     for (const std::string& input : inputs) {
       const std::string output = out + "/" + input.substr(0, input.find('.')) + "." + CanonicalExtension(format);
       const Image expected = Expected(in + "/" + input, format);
@@ -75,15 +75,17 @@ TEST(RealFiles, EachInputIsFilteredIntoEachFormatThroughTheRun) {
       const Image& image = written.image;
       ASSERT_EQ(image.width, expected.width) << output;
       ASSERT_EQ(image.height, expected.height) << output;
-      if (format != OutputFormat::kJpeg) {  // lossless: every pixel, and the alpha
+      const bool lossy = format == OutputFormat::kJpeg || format == OutputFormat::kAvif;
+      if (!lossy) {  // lossless: every pixel, and the alpha
         EXPECT_TRUE(image.bgr == expected.bgr) << output;
         EXPECT_EQ(image.alpha, expected.alpha) << output;
         continue;
       }
-      // The default JPEG (quality 95, full colour): within a few levels on
-      // average, everywhere and on the grid's pixels (about 3 over these
-      // grainy pictures; a grid not drawn, or drawn on the picture as
-      // stored rather than turned, is off by tens).
+      // The default JPEG (quality 95, full colour) and AVIF (quality 88,
+      // full colour): within a few levels on average, everywhere and on the
+      // grid's pixels (about 3 over these grainy pictures; a grid not drawn,
+      // or drawn on the picture as stored rather than turned, is off by
+      // tens). AVIF keeps the alpha exactly, JPEG none.
       double error = 0, lineError = 0;
       size_t linePixels = 0;
       for (size_t i = 0; i < image.bgr.size(); ++i) {
@@ -95,7 +97,8 @@ TEST(RealFiles, EachInputIsFilteredIntoEachFormatThroughTheRun) {
       }
       EXPECT_LT(error / static_cast<double>(image.bgr.size()), 5.0) << output;
       EXPECT_LT(lineError / static_cast<double>(3 * linePixels), 5.0) << output;
-      EXPECT_TRUE(image.alpha.empty()) << output;
+      if (format == OutputFormat::kJpeg) EXPECT_TRUE(image.alpha.empty()) << output;
+      if (format == OutputFormat::kAvif) EXPECT_EQ(image.alpha, expected.alpha) << output;
     }
   }
 }
@@ -122,7 +125,7 @@ TEST(RealFiles, WhatThisBuildDoesNotReadIsNamedAndCounted) {
             std::string::npos)
       << said;
   EXPECT_NE(said.find("cannot read " + in + "/notes.png: it is not an image"), std::string::npos) << said;
-  EXPECT_EQ(lines.back(), "qrlhost: 5 written, 1 failed, 1 not read (HEIC)") << said;
+  EXPECT_EQ(lines.back(), "qrlhost: 6 written, 1 failed, 1 not read (HEIC)") << said;
 }
 
 }  // namespace

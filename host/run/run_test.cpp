@@ -742,7 +742,7 @@ TEST(Run, AChoiceNoOutputsWriterTakesIsSaid) {
   asked.pngLevel = 9;
   asked.jpegProgressive = true;
   const std::vector<std::string> forPngs = {
-      "--quality is for JPEG and WebP output; no output of this run is one, and it is not used",
+      "--quality is for JPEG and WebP and AVIF output; no output of this run is one, and it is not used",
       "--progressive is for JPEG output; no output of this run is one, and it is not used"};
   EXPECT_EQ(ChoicesNoOutputTakes(asked, {OutputFormat::kPng, OutputFormat::kPng}), forPngs);
   EXPECT_EQ(ChoicesNoOutputTakes(asked, {OutputFormat::kWebp}),

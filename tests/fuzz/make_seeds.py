@@ -358,31 +358,60 @@ def exif_upright():
         "ten_bytes": turned + b"II*\0\x08\0\0\0\x01\0",
         "cut_in_the_entry": turned + camera("<", 6)[:8 + 2 + 12 + 9],
     }
+def grid_pixels(width, height, alpha):
+    """8-bit RGB (or RGBA) rows of a small picture with a magenta grid every 4 pixels; with alpha, clear at the
+    top and opaque to the right."""
+    pixels = bytearray()
+    for y in range(height):
+        for x in range(width):
+            on_grid = x % 4 == 0 or y % 4 == 0
+            pixels += bytes((255, 0, 255) if on_grid else (x * 16 % 256, y * 16 % 256, 128))
+            if alpha:
+                pixels.append(0 if y < 2 else x * 255 // (width - 1))
+    return bytes(pixels)
+
+
+def tool_helpers(work):
+    """For seeds made by other programs: a file name in the folder `work`, and a program run quietly, which
+    must succeed."""
+    def path(name):
+        return os.path.join(work, name)
+
+    def run(*arguments):
+        subprocess.run(arguments, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return path, run
+
+
+def write_grid_pictures(path, extension, encode):
+    """The 16 x 12 grid picture, opaque and with alpha, as path("opaque" + extension) and path("alpha" +
+    extension), in the form encode(width, height, alpha) gives."""
+    for name, alpha in (("opaque", False), ("alpha", True)):
+        with open(path(name + extension), "wb") as f:
+            f.write(encode(16, 12, alpha))
+
+
+def write_metadata_files(path):
+    """An EXIF structure (orientation 6), an XMP packet and a profile's bytes, as the files path("exif"),
+    path("xmp") and path("icc") that the tools take."""
+    with open(path("exif"), "wb") as f:
+        f.write(b"II*\0" + struct.pack("<IHHHII", 8, 1, 274, 3, 1, 6) + b"\0\0\0\0")
+    with open(path("xmp"), "wb") as f:
+        f.write(b"<x:xmpmeta xmlns:x='adobe:ns:meta/'/>")
+    with open(path("icc"), "wb") as f:
+        f.write(b"a profile")
+
+
 def webp_reader():
     """Small WebP files made by Debian's webp tools from pictures written here."""
     def pam(width, height, alpha):
-        pixels = bytearray()
-        for y in range(height):
-            for x in range(width):
-                on_grid = x % 4 == 0 or y % 4 == 0
-                pixels += bytes((255, 0, 255) if on_grid else (x * 16 % 256, y * 16 % 256, 128))
-                if alpha:
-                    pixels.append(0 if y < 2 else x * 255 // (width - 1))
         header = "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL 255\nTUPLTYPE %s\nENDHDR\n" % (
             width, height, 4 if alpha else 3, "RGB_ALPHA" if alpha else "RGB")
-        return header.encode() + bytes(pixels)
+        return header.encode() + grid_pixels(width, height, alpha)
 
     seeds = {}
     with tempfile.TemporaryDirectory() as work:
-        def path(name):
-            return os.path.join(work, name)
-
-        def run(*arguments):
-            subprocess.run(arguments, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-        for name, alpha in (("opaque", False), ("alpha", True)):
-            with open(path(name + ".pam"), "wb") as f:
-                f.write(pam(16, 12, alpha))
+        path, run = tool_helpers(work)
+        write_grid_pictures(path, ".pam", pam)
         outputs = {
             "lossy": ["cwebp", "-quiet", "-q", "60", path("opaque.pam")],
             "lossless": ["cwebp", "-quiet", "-lossless", path("opaque.pam")],
@@ -392,17 +421,45 @@ def webp_reader():
         for name, command in outputs.items():
             run(*command, "-o", path(name + ".webp"))
         run("img2webp", "-lossless", path("opaque.pam"), "-lossy", path("alpha.pam"), "-o", path("animation.webp"))
-        with open(path("exif"), "wb") as f:
-            f.write(b"II*\0" + struct.pack("<IHHHII", 8, 1, 274, 3, 1, 6) + b"\0\0\0\0")
-        with open(path("xmp"), "wb") as f:
-            f.write(b"<x:xmpmeta xmlns:x='adobe:ns:meta/'/>")
-        with open(path("icc"), "wb") as f:
-            f.write(b"a profile")
+        write_metadata_files(path)
         run("webpmux", "-set", "icc", path("icc"), path("lossy_alpha.webp"), "-o", path("m1.webp"))
         run("webpmux", "-set", "exif", path("exif"), path("m1.webp"), "-o", path("m2.webp"))
         run("webpmux", "-set", "xmp", path("xmp"), path("m2.webp"), "-o", path("metadata.webp"))
         for name in list(outputs) + ["animation", "metadata"]:
             with open(path(name + ".webp"), "rb") as f:
+                seeds[name] = f.read()
+    return seeds
+
+
+def avif_reader():
+    """Small AVIF files made by avifenc (Debian's libavif-bin) from pictures written here."""
+    def png(width, height, alpha):
+        rows = grid_pixels(width, height, alpha)
+        stride = width * (4 if alpha else 3)
+        raw = b"".join(b"\0" + bytes(rows[y * stride:(y + 1) * stride]) for y in range(height))
+        def chunk(kind, data):
+            return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+        header = struct.pack(">IIBBBBB", width, height, 8, 6 if alpha else 2, 0, 0, 0)
+        return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
+
+    seeds = {}
+    with tempfile.TemporaryDirectory() as work:
+        path, run = tool_helpers(work)
+        write_grid_pictures(path, ".png", png)
+        write_metadata_files(path)
+        outputs = {
+            "yuv420_8bit": ["-d", "8", "-y", "420", path("opaque.png")],
+            "yuv444_10bit": ["-d", "10", "-y", "444", path("opaque.png")],
+            "monochrome": ["-d", "8", "-y", "400", path("opaque.png")],
+            "alpha_premultiplied": ["-d", "8", "-y", "420", "--premultiply", path("alpha.png")],
+            "turned_mirrored": ["-d", "8", "-y", "420", "--irot", "1", "--imir", "0", path("opaque.png")],
+            "metadata": ["-d", "8", "-y", "420", "--icc", path("icc"), "--exif", path("exif"), "--xmp", path("xmp"),
+                         path("alpha.png")],
+            "sequence": ["-d", "8", "-y", "420", path("opaque.png"), path("alpha.png")],
+        }
+        for name, arguments in outputs.items():
+            run("avifenc", "-s", "10", *arguments, path(name + ".avif"))
+            with open(path(name + ".avif"), "rb") as f:
                 seeds[name] = f.read()
     return seeds
 
@@ -551,7 +608,8 @@ def main():
                           ("jpeg_pieces", jpeg_pieces()),
                           ("webp_reader", webp_reader()), ("png_reader", png_reader()),
                           ("jpeg_writer", jpeg_writer()), ("input_list", input_list()),
-                          ("pattern_match", pattern_match())):
+                          ("pattern_match", pattern_match()),
+                          ("avif_reader", avif_reader())):
         folder = os.path.join(HERE, "corpus", target)
         os.makedirs(folder, exist_ok=True)
         for old in os.listdir(folder):

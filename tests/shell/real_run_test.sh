@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Real PNG, JPEG and WebP files through the run twice, into PNG, JPEG, WebP
-# and GIF: natively (the portable run with the format table's codecs and the
+# Real PNG, JPEG, WebP and AVIF files through the run twice, into PNG, JPEG,
+# WebP, AVIF and GIF: natively (the portable run with the format table's codecs and the
 # plug-in's own grid painter, by build/native's real_run_tool) and by
 # qrlhost.exe with WZ_QRL.dll under Wine. Every output of the one is the
 # other's, pixel for pixel (GIF, which only the system reads, byte for
@@ -14,7 +14,7 @@ windows() { echo "Z:${1//\//\\}"; }
 
 mkdir "$WORK/in" "$WORK/settings"
 "$TOOL" make "$WORK/in"
-for format in png jpeg webp gif; do
+for format in png jpeg webp avif gif; do
   "$TOOL" run "$WORK/in" "$WORK/native/$format" "$format" 2>"$WORK/native.log" ||
     fail "the native run into $format: $(cat "$WORK/native.log")"
   qrlhost apply "$(windows "$WORK/in")" -d "$(windows "$WORK/windows/$format")" --format "$format" -j 2 \
@@ -29,7 +29,7 @@ for format in png jpeg webp gif; do
   fi
 done
 for format in png gif; do
-  [ "$(ls "$WORK/windows/$format" | wc -l)" -eq 5 ] || fail "qrlhost wrote $(ls "$WORK/windows/$format" | wc -l) $format files of 5"
+  [ "$(ls "$WORK/windows/$format" | wc -l)" -eq 6 ] || fail "qrlhost wrote $(ls "$WORK/windows/$format" | wc -l) $format files of 6"
 done
 [ "$failures" -eq 0 ] || exit 1
 echo "real_run: the native run's outputs are qrlhost.exe's, pixel for pixel (GIF byte for byte)"

@@ -221,7 +221,8 @@ inline Image ClearingPicture(int32_t width, int32_t height) {
 
 // The input files the real run takes, made into `folder` by the host's own
 // writers: 8-bit RGB and RGBA PNG, a 4:2:0 JPEG stored turned (EXIF
-// orientation 6), a lossy and a lossless WebP with alpha. Odd sizes, so
+// orientation 6), a lossy and a lossless WebP with alpha, a 4:2:0 AVIF with
+// alpha stored turned (its rotation box a quarter turn clockwise). Odd sizes, so
 // that no picture is a whole number of blocks or cells. False with why.
 inline bool MakeFixtures(const std::string& folder, std::string* why) {
   const auto write = [&](const std::string& name, const Image& image, EncodeOptions options,
@@ -232,7 +233,7 @@ inline bool MakeFixtures(const std::string& folder, std::string* why) {
     if (!WriteFile(folder + "/" + name, bytes)) *why = "cannot write " + folder + "/" + name;
     return why->empty();
   };
-  EncodeOptions png, jpeg, lossy, lossless;
+  EncodeOptions png, jpeg, lossy, lossless, avif;
   png.format = OutputFormat::kPng;
   jpeg.format = OutputFormat::kJpeg;
   jpeg.jpegQuality = 88;
@@ -240,15 +241,20 @@ inline bool MakeFixtures(const std::string& folder, std::string* why) {
   lossy.format = lossless.format = OutputFormat::kWebp;
   lossy.jpegSubsampling = ChromaSubsampling::k420;
   lossy.jpegQuality = 80;
+  avif.format = OutputFormat::kAvif;
+  avif.jpegSubsampling = ChromaSubsampling::k420;
   Metadata turned;
   turned.exif = TurnedExif();
   turned.kinds = kExif;
+  Metadata rotated;
+  rotated.containerOrientation = 6;
   why->clear();
   return write("photo.png", PhotographLike(97, 61), png, nullptr) &&
          write("fade.png", ClearingPicture(40, 33), png, nullptr) &&
          write("portrait.jpg", PhotographLike(83, 52), jpeg, &turned) &&
          write("lossy.webp", PhotographLike(66, 45), lossy, nullptr) &&
-         write("lossless.webp", ClearingPicture(51, 38), lossless, nullptr);
+         write("lossless.webp", ClearingPicture(51, 38), lossless, nullptr) &&
+         write("rotated.avif", ClearingPicture(45, 29), avif, &rotated);
 }
 
 // The picture of a file as the host's own readers give it.

@@ -109,12 +109,14 @@ TEST(HostWebp, WrittenLosslessByDefaultAndLossyOnlyWhenAsked) {
     const char* image;  // the chunk of the picture's data
     bool exact;
     int alphaError;     // the most an alpha may be off by
+    bool warned;        // that VP8 halves the colour resolution
   } cases[] = {
-      {"by the extension", {}, "VP8L", true, 0},
+      {"by the extension", {}, "VP8L", true, 0, false},
       // Near-lossless adjusts every channel, alpha too, by at most 1 at 80-99.
-      {"--quality: near-lossless", {L"--quality", L"90"}, "VP8L", false, 1},
+      {"--near-lossless: near-lossless", {L"--near-lossless", L"90"}, "VP8L", false, 1, false},
       // VP8's alpha is compressed losslessly.
-      {"--subsampling 420: VP8", {L"--quality", L"90", L"--subsampling", L"420"}, "VP8 ", false, 0},
+      {"--quality: VP8", {L"--quality", L"90"}, "VP8 ", false, 0, true},
+      {"--subsampling 420: VP8", {L"--subsampling", L"420"}, "VP8 ", false, 0, true},
   };
   for (const auto& c : cases) {
     const std::wstring out = folder / L"out.webp";
@@ -123,6 +125,8 @@ TEST(HostWebp, WrittenLosslessByDefaultAndLossyOnlyWhenAsked) {
     const HostRun run = RunHost(arguments);
     ASSERT_EQ(run.exitCode, 0u) << c.name << ": " << run.err;
     EXPECT_NE(run.err.find("(34 \xC3\x97 20, webp)"), std::string::npos) << c.name << ": " << run.err;
+    const std::string warning = "qrlhost: warning: lossy WebP (VP8) keeps the colour at half the resolution";
+    EXPECT_EQ(run.err.find(warning) != std::string::npos, c.warned) << c.name << ": " << run.err;
     Bytes file;
     ASSERT_TRUE(ReadBytes(out, &file));
     const std::vector<std::string> names = test_bytes::RiffChunkNames(file);

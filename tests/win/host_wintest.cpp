@@ -83,7 +83,7 @@ TEST(HostCommandLine, UsageErrorsExitTwoWithWhereToFindHelp) {
     const char* help;
   } cases[] = {
       {{L"apply", in}, "-o OUTPUT", "see 'qrlhost help apply'"},
-      {{L"apply", in, L"-o", folder / L"out.avif"}, ".png .jpg .jpeg .bmp .tif .tiff .gif .webp", "see 'qrlhost help apply'"},
+      {{L"apply", in, L"-o", folder / L"out.heic"}, ".png .jpg .jpeg .bmp .tif .tiff .gif .webp .avif", "see 'qrlhost help apply'"},
       {{L"apply", in, L"-o", folder / L"out.png", L"--cell", L"1"}, "2 to 256", "see 'qrlhost help apply'"},
       {{L"apply", in, L"-o", folder / L"out.png", L"--colour=purplish"}, "#RRGGBB", "see 'qrlhost help apply'"},
       {{L"apply", in, L"-o", folder / L"out.png", L"--frobnicate"}, "--frobnicate", "see 'qrlhost help apply'"},
