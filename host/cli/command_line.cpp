@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "host/run/shard.h"
+#include "host/cli/shard_option.h"
 
 namespace {
 

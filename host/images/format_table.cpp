@@ -166,3 +166,5 @@ std::string SideLimitProblem(OutputFormat format, int64_t width, int64_t height)
   if (!row || row->maxSide == 0 || (width <= row->maxSide && height <= row->maxSide)) return std::string();
   return SideLimitText(row->title, row->maxSide, width, height);
 }
+
+bool IsOutputFileName(const std::string& fileName) { return FormatFromFileName(fileName).has_value(); }

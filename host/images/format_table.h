@@ -82,6 +82,8 @@ std::optional<OutputFormat> FormatFromName(const std::string& name);
 // The output format the file name's extension names (any case); nothing
 // for any other name.
 std::optional<OutputFormat> FormatFromFileName(const std::string& fileName);
+// Whether `fileName` has the extension of a format qrlhost writes.
+bool IsOutputFileName(const std::string& fileName);
 
 // The format a file of this name is taken to be when a folder or a
 // pattern yields it, by its extension (any case), written or not; nothing

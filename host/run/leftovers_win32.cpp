@@ -8,6 +8,7 @@
 #include "host/run/paths.h"
 #include "host/system/files_win32.h"
 #include "host/system/lease_win32.h"
+#include "host/images/format_table.h"
 #include "host/system/leftovers.h"
 #include "host/system/text_win32.h"
 #include "settings/settings.h"
@@ -90,7 +91,7 @@ void RemoveLeftoverSettingsFolders() {
 void RemoveLeftoverOutputs(const std::wstring& folder) {
   const std::wstring finalFolder = FinalFolderPath(folder);
   ForEachEntry(folder, L".*.tmp", [&](const WIN32_FIND_DATAW& entry) {
-    if (!(entry.dwFileAttributes & kNotPlain) && TemporaryOutputTag(Narrow(entry.cFileName))) {
+    if (!(entry.dwFileAttributes & kNotPlain) && TemporaryOutputTag(Narrow(entry.cFileName), IsOutputFileName)) {
       RemoveIfDead(folder, finalFolder, entry.cFileName);
     }
   });

@@ -8,9 +8,6 @@
 
 #include "host/run/plan.h"
 
-// "K/N", whole numbers with 1 <= K <= N; false with why.
-bool ParseShard(const std::string& text, uint32_t* index, uint32_t* count, std::string* why);
-
 // Keeps the K-th of N shares of `plan`: its jobs ordered by their output's
 // name (byte by byte, UTF-8), then the K-th, the (K+N)-th and so on. The
 // inputs refused before any work, those of a format not read here and the

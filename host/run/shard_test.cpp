@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/cli/shard_option.h"
+
 #include <algorithm>
 #include <map>
 

@@ -3,7 +3,6 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "host/images/format_table.h"
 
 namespace {
 
@@ -62,7 +61,7 @@ std::string TemporaryOutputName(const std::string& outputName, uint64_t run, uin
 
 std::optional<LeftoverTag> PrivateFolderTag(const std::string& name) { return TagAt(name, 0); }
 
-std::optional<LeftoverTag> TemporaryOutputTag(const std::string& name) {
+std::optional<LeftoverTag> TemporaryOutputTag(const std::string& name, WrittenNameTest written) {
   // "." NAME "." TAG ".tmp", NAME an output's name.
   if (name.size() < 2 + kTemporaryEndLength || name[0] != '.' ||
       name.compare(name.size() - kTemporaryEndLength, kTemporaryEndLength, kTemporaryEnd) != 0) {
@@ -72,7 +71,7 @@ std::optional<LeftoverTag> TemporaryOutputTag(const std::string& name) {
   const size_t dot = stem.rfind('.');
   if (dot == std::string::npos || dot < 2) return std::nullopt;
   const std::optional<LeftoverTag> tag = TagAt(stem, dot + 1);
-  if (!tag || !FormatFromFileName(stem.substr(1, dot - 1))) return std::nullopt;
+  if (!tag || !written(stem.substr(1, dot - 1))) return std::nullopt;
   return tag;
 }
 

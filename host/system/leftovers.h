@@ -30,7 +30,10 @@ std::string TemporaryOutputName(const std::string& outputName, uint64_t run, uin
 // a format qrlhost writes. Nothing for any other name: a user's own
 // ".notes.txt.qrlhost-1-2.tmp" is no leftover of a run.
 std::optional<LeftoverTag> PrivateFolderTag(const std::string& name);
-std::optional<LeftoverTag> TemporaryOutputTag(const std::string& name);
+// `written` tells an output's name by its extension (the format table's
+// IsOutputFileName), handed in so that these names know no formats.
+using WrittenNameTest = bool (*)(const std::string& fileName);
+std::optional<LeftoverTag> TemporaryOutputTag(const std::string& name, WrittenNameTest written);
 
 // What trying to take a leftover's lease found.
 enum class LeaseProbe {

@@ -1,5 +1,7 @@
 #include "host/system/leftovers.h"
 
+#include "host/images/format_table.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -15,7 +17,7 @@ TEST(Leftovers, NamesCarryTheRunAndAreReadBack) {
       const LeftoverTag tag{run, n};
       EXPECT_EQ(PrivateFolderTag(PrivateFolderName(run, n)), tag);
       for (const char* output : {"a.png", "写真 .tmp.JPG", "x.qrlhost-0000000000000001-1.tmp.webp", ".gif"}) {
-        EXPECT_EQ(TemporaryOutputTag(TemporaryOutputName(output, run, n)), tag) << output;
+        EXPECT_EQ(TemporaryOutputTag(TemporaryOutputName(output, run, n), IsOutputFileName), tag) << output;
       }
     }
   }
@@ -39,7 +41,7 @@ TEST(Leftovers, NoOtherNameIsTakenForOne) {
         ".a.png.qrlhost-5f3a9c01d2e4b6a7-3.tmp.png", ".a.png.qrlhost-5f3a9c01d2e4b6a7-3", ".a.png.qrlhost-5f3a9c01d2e4b6a7-0.tmp",
         ".a.png.qrlhost-5f3a9c01d2e4b6a7.tmp", ".a.png.5f3a9c01d2e4b6a7-3.tmp", ".a.png.xqrlhost-5f3a9c01d2e4b6a7-3.tmp",
         ".a.png.QRLHOST-5f3a9c01d2e4b6a7-3.tmp", ".a.png.qrlhost-5F3A9C01D2E4B6A7-3.tmp", ".tmp", ""}) {
-    EXPECT_EQ(TemporaryOutputTag(name), std::nullopt) << name;
+    EXPECT_EQ(TemporaryOutputTag(name, IsOutputFileName), std::nullopt) << name;
   }
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "fuzz_input.h"
+#include "host/images/format_table.h"
 #include "host/system/leftovers.h"
 
 namespace {
@@ -63,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput in = MakeFuzzInput(data, size);
   const bool folder = (TakeByte(&in) & 1) != 0;
   const std::string name(reinterpret_cast<const char*>(RestData(in)), RestSize(in, kMaxName));
-  const std::optional<LeftoverTag> tag = folder ? PrivateFolderTag(name) : TemporaryOutputTag(name);
+  const std::optional<LeftoverTag> tag = folder ? PrivateFolderTag(name) : TemporaryOutputTag(name, IsOutputFileName);
   std::string output;
   const std::optional<LeftoverTag> expected = Reference(name, folder, &output);
   Check(tag.has_value() == expected.has_value(), "taken as the reference takes it", name);

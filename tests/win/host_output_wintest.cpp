@@ -18,6 +18,7 @@
 #include "host/run/interrupt_win32.h"
 #include "host/run/output_file_win32.h"
 #include "host/system/lease_win32.h"
+#include "host/images/format_table.h"
 #include "host/system/leftovers.h"
 #include "host_support.h"
 #include "hostile_support.h"
@@ -79,7 +80,7 @@ std::wstring TempPath(const std::wstring& name) {
 std::vector<std::wstring> TemporaryOutputs(const HostTestFolder& folder) {
   std::vector<std::wstring> names;
   for (const std::wstring& name : folder.Entries()) {
-    if (TemporaryOutputTag(Utf8(name))) names.push_back(name);
+    if (TemporaryOutputTag(Utf8(name), IsOutputFileName)) names.push_back(name);
   }
   return names;
 }
@@ -159,7 +160,7 @@ TEST(HostOutputFile, WhatAKilledWriterLeftIsRemovedByTheNextRunAndNothingElse) {
     EXPECT_EQ(status, std::string(signal) == "KILL" ? 137 : 143) << signal << ": " << err;
     const std::vector<std::wstring> left = TemporaryOutputs(folder);
     ASSERT_EQ(left.size(), 1u) << signal << ": the killed writer's temporary file is left";
-    const uint64_t dead = TemporaryOutputTag(Utf8(left[0]))->run;
+    const uint64_t dead = TemporaryOutputTag(Utf8(left[0]), IsOutputFileName)->run;
     EXPECT_NE(dead, RunToken()) << "each run draws its own token";
     const std::vector<std::wstring> leftFolders = NewPrivateSettingsFolders(before);
     ASSERT_EQ(leftFolders.size(), 1u) << signal << ": and its private settings folder";
