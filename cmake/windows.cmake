@@ -219,9 +219,11 @@ wz_windows_test(picker_depthtest "24 16")
 wz_windows_test(picker_failure_depthtest "24 16")
 wz_windows_test(row_surface_depthtest "24 16")
 
-# A shell test from tests/shell/NAME_test.sh, given the source folder, on the
-# 24-bit display (shared by everything that uses the 24-bit prefix), stopped
+# A shell test, tests/shell/NAME_test.sh given the source folder, stopped
 # after TIMEOUT seconds; anything after TIMEOUT is further test properties.
+# It runs qrlhost in the prefix of the 24-bit tests, so with their display
+# and lock: a Wine session that a program without a display starts has no
+# desktop for the programs that join it.
 function(wz_shell_test name timeout)
   add_test(NAME ${name} COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/${name}_test.sh" "${CMAKE_SOURCE_DIR}")
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24"
@@ -229,13 +231,10 @@ function(wz_shell_test name timeout)
 endfunction()
 
 # ./run apply from another folder, with relative paths: run finds which
-# values are files by asking qrlhost (--option-kinds). It uses the prefix of
-# the 24-bit tests, with their display: a Wine session that a program
-# without a display starts has no desktop for the programs that join it.
+# values are files by asking qrlhost (--option-kinds).
 wz_shell_test(run_apply 300)
 # ./run's verbs: an unknown one, and each one's --help, which does nothing
-# else (apply's and options' add qrlhost's own help, under Wine: with the
-# display and lock of run_apply, for the same reason).
+# else (apply's and options' add qrlhost's own help, under Wine).
 wz_shell_test(run_verbs 120)
 # An input cut by another program while qrlhost reads it.
 wz_shell_test(input_cut 300)
