@@ -70,7 +70,12 @@ void RemoveSettingsFolder(const std::wstring& folder, const FILETIME& written) {
   GetSystemTimeAsFileTime(&now);
   if (empty && Ticks(now) - Ticks(written) < kEmptyFolderAge) return;
   if (!empty && (!onlyOurs || !RemoveIfDead(folder + L"\\", FinalFolderPath(folder), Widen(kSettingsFileName)))) return;
-  RemoveDirectoryW(folder.c_str());
+  // The settings file is gone once the last handle on it closes: another
+  // run sweeping at the same moment may hold one for a moment still, and
+  // the folder, proven dead, is ours to remove when it lets go.
+  for (int tries = 0; !RemoveDirectoryW(folder.c_str()) && GetLastError() == ERROR_DIR_NOT_EMPTY && tries < 50; ++tries) {
+    Sleep(10);
+  }
 }
 
 void RemoveLeftoverSettingsFolders() {

@@ -24,11 +24,20 @@ machine_temp() { printf '%s' "$ROOT/build/windows/wine/machines/$(machine_id_of 
 
 # The private settings folders and anything else of qrlhost's in the
 # machines' temporary folders.
+# A machine's prefix is a copy of the checkout's, whose temporary folder may
+# hold what earlier runs on this machine left (another test's killed runs):
+# those are the copy's, not the machines'.
+inherited_temp() {
+  (cd "$ROOT/build/windows/wine/d24/drive_c/users/root/Temp" 2>/dev/null && ls -A | grep '^qrlhost-') || true
+}
+MACHINES_INHERITED="$(inherited_temp)"
+
 machine_temp_leftovers() {
   local name
   for name in "$@"; do
     [ -d "$(machine_temp "$name")" ] || continue
-    (cd "$(machine_temp "$name")" && ls -A | grep '^qrlhost-' | sed "s|^|$name: |") || true
+    (cd "$(machine_temp "$name")" && ls -A | grep '^qrlhost-' | grep -vxF -e "${MACHINES_INHERITED:-/}" |
+      sed "s|^|$name: |") || true
   done
 }
 

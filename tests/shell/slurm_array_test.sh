@@ -92,7 +92,10 @@ codes="$(exit_codes "$job")"
 [ "$(grep -c '"status":"written"' gridded.jsonl)" -eq 20 ] || fail "not 20 written lines: $(cat gridded.jsonl)"
 
 # Cancelled while it works, then the recipe again with the cut image gone.
+# The 20 images take a share a second or two, less than scancel can take to
+# reach it: with 80 the shares are surely still at work when it does.
 rm -rf gridded gridded.jsonl photos/cut.png
+for i in $(seq 20 79); do cp photos/p0.png "photos/p$i.png"; done
 job="$(recipe --array=1-4)"
 for _ in $(seq 300); do [ "$(find gridded -name 'p*.png' 2>/dev/null | wc -l)" -ge 2 ] && break; sleep 0.1; done
 scancel "$job"
@@ -103,7 +106,7 @@ grep -q 'qrlhost: interrupted' job-"$job"-*.out || fail "no share of the cancell
 job="$(recipe --wait --array=1-4)" || true
 codes="$(exit_codes "$job")"
 [ "$codes" = "0 0 0 0 " ] || fail "run again after the cancel, the array's exit codes: $codes: $(cat job-"$job"-*.out)"
-[ "$(find gridded -name 'p*.png' | wc -l)" -eq 20 ] || fail "after the cancel and again, $(find gridded -name 'p*.png' | wc -l) of 20"
+[ "$(find gridded -name 'p*.png' | wc -l)" -eq 80 ] || fail "after the cancel and again, $(find gridded -name 'p*.png' | wc -l) of 80"
 [ -z "$(find gridded -name '.*')" ] || fail "hidden files left: $(find gridded -name '.*')"
 
 if [ "$failures" -eq 0 ]; then echo "slurm array: 1 passed, 0 failed"; else echo "slurm array: 0 passed, 1 failed"; exit 1; fi

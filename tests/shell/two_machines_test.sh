@@ -23,7 +23,9 @@ fi
 source "$(dirname "$0")/shell_support.sh" "$1"
 source "$(dirname "$0")/machines_support.sh"
 
-trap 'stop_all_machines; rm -rf "$WORK"' EXIT
+# The server of this machine's own run is left to end before the folders it
+# saw go, so that no later test meets a server of this namespace.
+trap 'stop_all_machines; [ -z "${checkout_prefix:-}" ] || WINEPREFIX="$checkout_prefix" /usr/lib/wine/wineserver -w; rm -rf "$WORK"' EXIT
 
 # A checkout whose Wine prefix is another machine's gives this machine one of
 # its own, whole, without the other's mark; where none can be made (shared
@@ -45,6 +47,9 @@ own="$(prefix_of_this_machine "$WORK/wine")" || own=""
 [ "$own" = "$WORK/wine/machines/$(source "$ROOT/cmake/machine_prefix.sh" && machine_id)" ] && [ -f "$own/system.reg" ] &&
   [ -f "$own/.wz-ready" ] && [ ! -e "$own/.wz-machine" ] || fail "this machine's own prefix was not made: '$own'"
 umount "$WORK/read-only"
+# Each machine starts as a new one: its prefix made afresh by ./run, with
+# nothing in its temporary folder from an earlier run of this test.
+for name in alpha beta; do rm -rf "$ROOT/build/windows/wine/machines/$(machine_id_of "$name")"; done
 start_two_machines
 
 # The recipe as the README gives it, and enough photographs for three of its
@@ -60,6 +65,11 @@ convert -size "1200x$((32 * rows))" xc:gray +noise Random -crop 48x32 +repage -q
 for extra in $(seq "$photos" $((25 * rows - 1))); do rm "/srv/photos/p$(printf %04d "$extra").jpg"; done
 find /srv/photos -maxdepth 1 -name '*.jpg' >"$WORK/list.txt"
 [ "$(wc -l <"$WORK/list.txt")" -eq "$photos" ] || { echo "FAILED: $photos photographs not made" >&2; exit 1; }
+# This machine's own run needs a wineserver started in this mount namespace,
+# where /srv is the shared folder: one an earlier test left running outside
+# it (a server lingers a few seconds after its last program) sees no /srv.
+checkout_prefix="$(prefix_of_this_machine "$ROOT/build/windows/wine")"
+WINEPREFIX="$checkout_prefix" /usr/lib/wine/wineserver -w || true
 "$ROOT/run" apply --files-from "$WORK/list.txt" -d "$WORK/reference" -q ||
   { echo "FAILED: this machine's own run of the list" >&2; exit 1; }
 
