@@ -14,15 +14,7 @@ photos="${1:-768}" share="${2:-96}"
 source "$ROOT/tests/shell/shell_support.sh" "$ROOT"
 source "$ROOT/tests/shell/machines_support.sh"
 trap 'stop_all_machines; rm -rf "$WORK"' EXIT
-make_keys
-mkdir -p /srv "$WORK/srv/photos" "$WORK/home/.parallel"
-mount --bind "$WORK/srv" /srv
-mount -t tmpfs tmpfs /opt
-mkdir /opt/wz_qrl
-mount --bind "$ROOT" /opt/wz_qrl
-touch "$WORK/home/.parallel/will-cite"
-start_machine alpha 1
-start_machine beta 2
+start_two_machines
 # Eight photographs of 1600 × 1200, copied under as many names as asked.
 for i in 1 2 3 4 5 6 7 8; do convert -size 1600x1200 plasma:fractal -seed "$i" -quality 90 "$WORK/base$i.jpg"; done
 for n in $(seq 0 $((photos - 1))); do cp "$WORK/base$((n % 8 + 1)).jpg" "/srv/photos/p$(printf %04d "$n").jpg"; done

@@ -225,65 +225,60 @@ wz_windows_test(picker_depthtest "24 16")
 wz_windows_test(picker_failure_depthtest "24 16")
 wz_windows_test(row_surface_depthtest "24 16")
 
+# A shell test, tests/shell/NAME_test.sh given the source folder, stopped
+# after TIMEOUT seconds; anything after TIMEOUT is further test properties.
+# It runs qrlhost in the prefix of the 24-bit tests, so with their display
+# and lock: a Wine session that a program without a display starts has no
+# desktop for the programs that join it.
+function(wz_shell_test name timeout)
+  add_test(NAME ${name} COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/${name}_test.sh" "${CMAKE_SOURCE_DIR}")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24"
+    TIMEOUT ${timeout} ${ARGN})
+endfunction()
+
 # ./run apply from another folder, with relative paths: run finds which
-# values are files by asking qrlhost (--option-kinds). It uses the prefix of
-# the 24-bit tests, with their display: a Wine session that a program
-# without a display starts has no desktop for the programs that join it.
-add_test(NAME run_apply COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/run_apply_test.sh" "${CMAKE_SOURCE_DIR}")
-set_tests_properties(run_apply PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
+# values are files by asking qrlhost (--option-kinds).
+wz_shell_test(run_apply 300)
 # ./run's verbs: an unknown one, and each one's --help, which does nothing
-# else (apply's and options' add qrlhost's own help, under Wine: with the
-# display and lock of run_apply, for the same reason).
-add_test(NAME run_verbs COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/run_verbs_test.sh" "${CMAKE_SOURCE_DIR}")
-set_tests_properties(run_verbs PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 120)
+# else (apply's and options' add qrlhost's own help, under Wine).
+wz_shell_test(run_verbs 120)
 # An input cut by another program while qrlhost reads it.
-add_test(NAME input_cut COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/input_cut_test.sh" "${CMAKE_SOURCE_DIR}")
-set_tests_properties(input_cut PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
+wz_shell_test(input_cut 300)
 # The README's GNU parallel recipe, on this machine: one list in shares,
 # two ./run apply --files-from - at a time.
-add_test(NAME parallel_apply COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/parallel_apply_test.sh" "${CMAKE_SOURCE_DIR}")
-set_tests_properties(parallel_apply PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
+wz_shell_test(parallel_apply 300)
 # The same recipe letter for letter over two simulated machines (network,
 # PID and mount namespaces with an sshd each: needs root, as CI has), a
 # machine killed mid-run included.
-add_test(NAME two_machines COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/two_machines_test.sh" "${CMAKE_SOURCE_DIR}")
-set_tests_properties(two_machines PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300
-  SKIP_RETURN_CODE 77)
+wz_shell_test(two_machines 300 SKIP_RETURN_CODE 77)
 
 # A scheduler's job array: --shard K/N jobs appending to one --report, run
 # again with -n, and one killed half-way.
-add_test(NAME report_shard COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/report_shard_test.sh" "${CMAKE_SOURCE_DIR}")
-set_tests_properties(report_shard PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
+wz_shell_test(report_shard 300)
 
 # ./run apply stopped by SIGTERM, SIGHUP and SIGINT at many moments under
 # load: each ends at once, as Ctrl+C does, its summary true of the folder.
-add_test(NAME run_signals COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/run_signals_test.sh" "${CMAKE_SOURCE_DIR}")
-set_tests_properties(run_signals PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 600)
+wz_shell_test(run_signals 600)
 
 # Output folders that take no new files (immutable, a read-only disk, a
 # full disk): one stop before the first image.
-add_test(NAME output_folder COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/output_folder_test.sh" "${CMAKE_SOURCE_DIR}")
-set_tests_properties(output_folder PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
+wz_shell_test(output_folder 300)
 
 # The guides' examples, in order, each writing files of its own.
-add_test(NAME guide_examples COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/guide_examples_test.sh" "${CMAKE_SOURCE_DIR}")
-set_tests_properties(guide_examples PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
+wz_shell_test(guide_examples 300)
 
 # Hundreds of small failing runs at once under load: each says why.
-add_test(NAME failure_reasons COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/failure_reasons_test.sh" "${CMAKE_SOURCE_DIR}")
-set_tests_properties(failure_reasons PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 600)
+wz_shell_test(failure_reasons 600)
 
 # The README's Slurm array recipe on a one-machine Slurm the test starts
 # (munged, slurmctld, slurmd from Debian's packages, in a scratch folder),
 # once through, once cancelled and run again.
-add_test(NAME slurm_array COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/slurm_array_test.sh" "${CMAKE_SOURCE_DIR}")
-set_tests_properties(slurm_array PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
+wz_shell_test(slurm_array 300)
 
 # Real files through the native run and through qrlhost.exe, the outputs
 # compared pixel for pixel (the native build's real_run_tool: ./run builds
 # and tests the native build first).
-add_test(NAME real_run COMMAND bash "${CMAKE_SOURCE_DIR}/tests/shell/real_run_test.sh" "${CMAKE_SOURCE_DIR}")
-set_tests_properties(real_run PROPERTIES ENVIRONMENT "DISPLAY=${WZ_DISPLAY_24}" RESOURCE_LOCK "display24" TIMEOUT 300)
+wz_shell_test(real_run 300)
 
 # FilterProc measured through the DLL as a host calls it (bench/run).
 add_executable(grid_dll_bench bench/grid_dll_bench_win32.cpp)

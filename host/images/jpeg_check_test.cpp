@@ -27,32 +27,10 @@ TEST(JpegSegmentWalk, DataTooShortForItsFrameIsCaughtFromTheSizesAlone) {
   // code and a 1-bit end of block, the least data a sequential frame has.
   Image flat;
   ResizeImage(&flat, 256, 256);
-  Bytes flatJpeg;
-  {
-    JpegErrors errors;
-    jpeg_compress_struct cinfo;
-    cinfo.err = UseJpegErrors(&errors);
-    ASSERT_EQ(setjmp(errors.exit), 0) << JpegErrorText(errors);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = cinfo.image_height = 256;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_EXT_BGR;
-    jpeg_set_defaults(&cinfo);
-    cinfo.optimize_coding = TRUE;
-    cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-      JSAMPROW row = flat.Row(static_cast<int32_t>(cinfo.next_scanline));
-      jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    flatJpeg.assign(buffer, buffer + size);
-    jpeg_destroy_compress(&cinfo);
-    free(buffer);
-  }
+  Kind optimised;
+  optimised.quality = 75;
+  optimised.optimize = true;
+  const Bytes flatJpeg = jpeg_test::Encode(flat, optimised);
   const struct {
     const char* name;
     Bytes jpeg;
@@ -127,49 +105,15 @@ std::vector<size_t> ScanStarts(const Bytes& jpeg) {
   return starts;
 }
 
-// A sequential frame whose three components come in a scan each, as
-// libjpeg writes it from a scan script.
-Bytes SequentialScanPerComponent(const Image& image) {
-  Bytes jpeg;
-  JpegErrors errors;
-  jpeg_compress_struct cinfo;
-  cinfo.err = UseJpegErrors(&errors);
-  if (setjmp(errors.exit)) {
-    ADD_FAILURE() << JpegErrorText(errors);
-    jpeg_destroy_compress(&cinfo);
-    return {};
-  }
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = static_cast<JDIMENSION>(image.width);
-  cinfo.image_height = static_cast<JDIMENSION>(image.height);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_EXT_BGR;
-  jpeg_set_defaults(&cinfo);
-  jpeg_scan_info scans[3];
-  for (int c = 0; c < 3; ++c) scans[c] = {1, {c, 0, 0, 0}, 0, 63, 0, 0};
-  cinfo.scan_info = scans;
-  cinfo.num_scans = 3;
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<uint8_t*>(image.Row(static_cast<int32_t>(cinfo.next_scanline)));
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg.assign(buffer, buffer + size);
-  jpeg_destroy_compress(&cinfo);
-  free(buffer);
-  return jpeg;
-}
-
 // A file whose scans leave a coefficient undelivered: cut after any whole
 // scan before the one that delivers the last of them, and closed again
 // (spectral bands and successive approximation alike); the whole files,
 // and sequential ones, are not.
 TEST(JpegSegmentWalk, ScansThatLeaveACoefficientUndeliveredAreFound) {
   const Image photo = PhotographLike(64, 48);
+  Kind scanPerComponent{Colours::kYCbCr, 2, 2};  // libjpeg's default 4:2:0
+  scanPerComponent.quality = 75;
+  scanPerComponent.scanPerComponent = true;
   const struct {
     const char* name;
     Bytes jpeg;
@@ -179,7 +123,7 @@ TEST(JpegSegmentWalk, ScansThatLeaveACoefficientUndeliveredAreFound) {
       {"progressive grey", jpeg_test::Encode(photo, {Colours::kGrey, 1, 1, true}), 0},
       {"arithmetic-coded progressive", jpeg_test::Encode(photo, {Colours::kYCbCr, 2, 2, true, true}), 0},
       {"one DC and two AC scans of the same band", jpeg_test::ProgressiveOfEobRuns(64, 2), 2},
-      {"sequential, a scan for each component", SequentialScanPerComponent(photo), 0},
+      {"sequential, a scan for each component", jpeg_test::Encode(photo, scanPerComponent), 0},
   };
   for (const auto& f : files) {
     EXPECT_FALSE(Account(f.jpeg).scansMissing) << f.name << ", whole";

@@ -487,17 +487,21 @@ def avif_reader():
     return seeds
 
 
-def jpeg_read():
-    """Small JPEGs of every kind cjpeg (libjpeg-turbo-progs) writes, after two bytes of cut point, and a
-    hand-written progressive file of end-of-band runs."""
-    import subprocess
-    width, height = 40, 24
-    pixels = bytes((x * 6 + y * 3 + c * 50 + (x * y) % 7 * 9) % 256 for y in range(height) for x in range(width)
-                   for c in range(3))
+def cjpeg_of(width, height, sample):
+    """cjpeg (libjpeg-turbo-progs) over a width x height RGB picture of sample(x, y, channel): a function of
+    cjpeg's flags that gives the file it writes."""
+    pixels = bytes(sample(x, y, c) for y in range(height) for x in range(width) for c in range(3))
     ppm = b"P6\n%d %d\n255\n" % (width, height) + pixels
 
     def cjpeg(*flags):
         return subprocess.run(["cjpeg", *flags], input=ppm, stdout=subprocess.PIPE, check=True).stdout
+    return cjpeg
+
+
+def jpeg_read():
+    """Small JPEGs of every kind cjpeg (libjpeg-turbo-progs) writes, after two bytes of cut point, and a
+    hand-written progressive file of end-of-band runs."""
+    cjpeg = cjpeg_of(40, 24, lambda x, y, c: (x * 6 + y * 3 + c * 50 + (x * y) % 7 * 9) % 256)
 
     def segment(marker, body):
         return bytes([0xFF, marker]) + struct.pack(">H", len(body) + 2) + body
@@ -527,15 +531,7 @@ def jpeg_read():
 def jpeg_pieces():
     """Small JPEGs with restart markers that cjpeg (libjpeg-turbo-progs) writes, after a byte of threads and a
     byte of places to cut per piece."""
-    import subprocess
-    width, height = 37, 70
-    pixels = bytes((x * 5 + y * 4 + c * 60 + (x * y) % 11 * 7) % 256 for y in range(height) for x in range(width)
-                   for c in range(3))
-    ppm = b"P6\n%d %d\n255\n" % (width, height) + pixels
-
-    def cjpeg(*flags):
-        return subprocess.run(["cjpeg", *flags], input=ppm, stdout=subprocess.PIPE, check=True).stdout
-
+    cjpeg = cjpeg_of(37, 70, lambda x, y, c: (x * 5 + y * 4 + c * 60 + (x * y) % 11 * 7) % 256)
     return {
         "420_every_row": bytes([2, 0]) + cjpeg("-quality", "80", "-restart", "1"),
         "420_part_of_a_row": bytes([3, 1]) + cjpeg("-quality", "80", "-restart", "1B"),

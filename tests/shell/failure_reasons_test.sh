@@ -6,10 +6,7 @@ set -euo pipefail
 source "$(dirname "$0")/shell_support.sh" "$1"
 cd "$WORK"
 
-LOAD_PIDS=()
-stop_load() { for pid in "${LOAD_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done; rm -rf "$WORK"; }
-trap stop_load EXIT
-for _ in $(seq $(( $(nproc) / 2 ))); do (while :; do :; done) & LOAD_PIDS+=("$!"); done
+start_load
 
 mkdir -p in settings
 qrlhost demo -q in/good.png --dir settings

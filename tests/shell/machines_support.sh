@@ -112,3 +112,19 @@ stop_all_machines() {
   done
   return 0
 }
+
+# The README's recipe's two machines, alpha and beta, sharing this checkout
+# at /opt/wz_qrl and a folder WORK/srv at /srv, as NFS would give (in this
+# mount namespace, which the caller's is), with a home folder for GNU
+# parallel at WORK/home.
+start_two_machines() {
+  make_keys
+  mkdir -p /srv "$WORK/srv/photos" "$WORK/home/.parallel"
+  mount --bind "$WORK/srv" /srv
+  mount -t tmpfs tmpfs /opt
+  mkdir /opt/wz_qrl
+  mount --bind "$ROOT" /opt/wz_qrl
+  touch "$WORK/home/.parallel/will-cite"
+  start_machine alpha 1
+  start_machine beta 2
+}

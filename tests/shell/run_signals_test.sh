@@ -9,11 +9,7 @@ set -euo pipefail
 source "$(dirname "$0")/shell_support.sh" "$1"
 cd "$WORK"
 
-# Load: busy loops on half the processors, ended by their ids.
-LOAD_PIDS=()
-stop_load() { for pid in "${LOAD_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done; rm -rf "$WORK"; }
-trap stop_load EXIT
-for _ in $(seq $(( $(nproc) / 2 ))); do (while :; do :; done) & LOAD_PIDS+=("$!"); done
+start_load
 
 mkdir -p photos settings
 convert -size 2400x1600 plasma:fractal -depth 8 photos/p0.png

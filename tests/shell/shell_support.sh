@@ -12,3 +12,12 @@ qrlhost() {
   WINEDEBUG=-all LANG=ja_JP.UTF-8 WINEPREFIX="$ROOT/build/windows/wine/d24" /usr/lib/wine/wine64 \
     "$ROOT/build/windows/bin/qrlhost.exe" "$@"
 }
+
+# Load: busy loops on half the processors until the test exits, when they
+# are ended by their ids and WORK is removed.
+LOAD_PIDS=()
+stop_load() { for pid in "${LOAD_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done; rm -rf "$WORK"; }
+start_load() {
+  trap stop_load EXIT
+  for _ in $(seq $(( $(nproc) / 2 ))); do (while :; do :; done) & LOAD_PIDS+=("$!"); done
+}

@@ -47,18 +47,10 @@ own="$(prefix_of_this_machine "$WORK/wine")" || own=""
 [ "$own" = "$WORK/wine/machines/$(source "$ROOT/cmake/machine_prefix.sh" && machine_id)" ] && [ -f "$own/system.reg" ] &&
   [ -f "$own/.wz-ready" ] && [ ! -e "$own/.wz-machine" ] || fail "this machine's own prefix was not made: '$own'"
 umount "$WORK/read-only"
-make_keys
-mkdir -p /srv "$WORK/srv/photos" "$WORK/home/.parallel"
-mount --bind "$WORK/srv" /srv
-mount -t tmpfs tmpfs /opt
-mkdir /opt/wz_qrl
-mount --bind "$ROOT" /opt/wz_qrl
-touch "$WORK/home/.parallel/will-cite"
 # Each machine starts as a new one: its prefix made afresh by ./run, with
 # nothing in its temporary folder from an earlier run of this test.
 for name in alpha beta; do rm -rf "$ROOT/build/windows/wine/machines/$(machine_id_of "$name")"; done
-start_machine alpha 1
-start_machine beta 2
+start_two_machines
 
 # The recipe as the README gives it, and enough photographs for three of its
 # shares, so that both machines have some: small ones of noise, each unlike

@@ -32,6 +32,8 @@ struct Kind {
   int restartRows = 0;  // a restart marker after every this many rows of blocks
   int quality = 90;
   int restartMcus = 0;  // otherwise, a restart marker after every this many MCUs
+  bool optimize = false;  // Huffman tables made for the file
+  bool scanPerComponent = false;  // sequential, three components in a scan each
 };
 
 // `image` encoded as `kind` says. Grey takes the green channel; CMYK and
@@ -74,7 +76,15 @@ inline Bytes Encode(const Image& image, const Kind& kind) {
   cinfo.restart_in_rows = kind.restartRows;
   if (kind.restartMcus) cinfo.restart_interval = static_cast<unsigned int>(kind.restartMcus);
   cinfo.arith_code = kind.arithmetic;
-  if (kind.progressive) jpeg_simple_progression(&cinfo);
+  cinfo.optimize_coding = kind.optimize;
+  jpeg_scan_info scans[3];
+  if (kind.progressive) {
+    jpeg_simple_progression(&cinfo);
+  } else if (kind.scanPerComponent) {  // as libjpeg writes it from a scan script
+    for (int c = 0; c < 3; ++c) scans[c] = {1, {c, 0, 0, 0}, 0, 63, 0, 0};
+    cinfo.scan_info = scans;
+    cinfo.num_scans = 3;
+  }
   jpeg_start_compress(&cinfo, TRUE);
   row.resize(4 * static_cast<size_t>(image.width));
   while (cinfo.next_scanline < cinfo.image_height) {

@@ -184,31 +184,49 @@ std::vector<uint8_t> SystemPixels(const std::wstring& path, const std::vector<ui
   return bgr;
 }
 
+// A picture of width × height to write in strips of `mcuRows` MCU rows.
+struct StripSize {
+  int width, height;
+  uint32_t mcuRows;
+};
+
+constexpr ChromaSubsampling kEverySubsampling[] = {ChromaSubsampling::k444, ChromaSubsampling::k422,
+                                                   ChromaSubsampling::k420};
+
+// The photograph-like picture of `size` and the options that write it as a
+// JPEG in `subsampling`, with a name for messages.
+struct StripCase {
+  std::string name;
+  Image image;
+  EncodeOptions options;
+};
+
+StripCase StripCaseOf(const StripSize& size, ChromaSubsampling subsampling) {
+  StripCase c;
+  c.name = std::to_string(size.width) + "x" + std::to_string(size.height) + " subsampling " +
+           std::to_string(static_cast<int>(subsampling));
+  c.image = ImageOf(MakePicture(size.width, size.height, PhotographLike));
+  c.options.format = OutputFormat::kJpeg;
+  c.options.jpegSubsampling = subsampling;
+  return c;
+}
+
 // The writer's strips as the system decodes them: the pixels of the picture
 // in one piece, for sizes that are and are not whole strips and whole MCU
 // rows, in every subsampling.
 TEST(HostJpeg, TheSystemDecodesStripsToThePixelsOfOnePiece) {
   HostTestFolder folder;
-  const struct {
-    int width, height;
-    uint32_t mcuRows;
-  } sizes[] = {{1, 1, 1}, {9, 16, 1}, {17, 33, 1}, {40, 47, 3}, {100, 7, 1}, {301, 123, 3}, {257, 255, 2}};
-  for (const ChromaSubsampling subsampling :
-       {ChromaSubsampling::k444, ChromaSubsampling::k422, ChromaSubsampling::k420}) {
+  const StripSize sizes[] = {{1, 1, 1}, {9, 16, 1}, {17, 33, 1}, {40, 47, 3}, {100, 7, 1}, {301, 123, 3}, {257, 255, 2}};
+  for (const ChromaSubsampling subsampling : kEverySubsampling) {
     for (const auto& size : sizes) {
-      const std::string name = std::to_string(size.width) + "x" + std::to_string(size.height) + " subsampling " +
-                               std::to_string(static_cast<int>(subsampling));
-      const Image image = ImageOf(MakePicture(size.width, size.height, PhotographLike));
-      EncodeOptions options;
-      options.format = OutputFormat::kJpeg;
-      options.jpegSubsampling = subsampling;
+      const StripCase c = StripCaseOf(size, subsampling);
       std::vector<uint8_t> whole, strips;
       std::string why;
-      ASSERT_TRUE(WriteJpeg(image, options, {}, {}, StageProgress(), &whole, &why, UINT32_MAX)) << name << ": " << why;
-      ASSERT_TRUE(WriteJpeg(image, options, {}, {}, StageProgress(), &strips, &why, size.mcuRows)) << name << ": " << why;
-      const std::vector<uint8_t> fromWhole = SystemPixels(folder / L"whole.jpg", whole, name);
-      EXPECT_EQ(fromWhole.size(), 3 * image.Pixels()) << name;
-      EXPECT_TRUE(SystemPixels(folder / L"strips.jpg", strips, name) == fromWhole) << name;
+      ASSERT_TRUE(WriteJpeg(c.image, c.options, {}, {}, StageProgress(), &whole, &why, UINT32_MAX)) << c.name << ": " << why;
+      ASSERT_TRUE(WriteJpeg(c.image, c.options, {}, {}, StageProgress(), &strips, &why, size.mcuRows)) << c.name << ": " << why;
+      const std::vector<uint8_t> fromWhole = SystemPixels(folder / L"whole.jpg", whole, c.name);
+      EXPECT_EQ(fromWhole.size(), 3 * c.image.Pixels()) << c.name;
+      EXPECT_TRUE(SystemPixels(folder / L"strips.jpg", strips, c.name) == fromWhole) << c.name;
     }
   }
 }
@@ -217,30 +235,21 @@ TEST(HostJpeg, TheSystemDecodesStripsToThePixelsOfOnePiece) {
 // libjpeg-turbo of qrlhost.exe: the pixels of its own one pass over the
 // file, in every subsampling, a piece to each place to cut and a few.
 TEST(HostJpeg, StripsAreReadInPiecesToThePixelsOfOnePass) {
-  const struct {
-    int width, height;
-    uint32_t mcuRows;
-  } sizes[] = {{17, 33, 1}, {301, 123, 3}, {257, 255, 2}, {640, 480, 0}};
-  for (const ChromaSubsampling subsampling :
-       {ChromaSubsampling::k444, ChromaSubsampling::k422, ChromaSubsampling::k420}) {
+  const StripSize sizes[] = {{17, 33, 1}, {301, 123, 3}, {257, 255, 2}, {640, 480, 0}};
+  for (const ChromaSubsampling subsampling : kEverySubsampling) {
     for (const auto& size : sizes) {
-      const std::string name = std::to_string(size.width) + "x" + std::to_string(size.height) + " subsampling " +
-                               std::to_string(static_cast<int>(subsampling));
-      const Image image = ImageOf(MakePicture(size.width, size.height, PhotographLike));
-      EncodeOptions options;
-      options.format = OutputFormat::kJpeg;
-      options.jpegSubsampling = subsampling;
+      const StripCase c = StripCaseOf(size, subsampling);
       std::vector<uint8_t> jpeg;
       std::string why;
-      ASSERT_TRUE(WriteJpeg(image, options, {}, {}, StageProgress(), &jpeg, &why, size.mcuRows)) << name << ": " << why;
+      ASSERT_TRUE(WriteJpeg(c.image, c.options, {}, {}, StageProgress(), &jpeg, &why, size.mcuRows)) << c.name << ": " << why;
       Image onePass;
-      ASSERT_TRUE(jpeg_one_pass::Decode(jpeg.data(), jpeg.size(), UINT32_MAX, &onePass)) << name;
+      ASSERT_TRUE(jpeg_one_pass::Decode(jpeg.data(), jpeg.size(), UINT32_MAX, &onePass)) << c.name;
       for (const JpegPieceOptions pieceOptions : {JpegPieceOptions{4, 1}, JpegPieceOptions{0, 0}}) {
         if (pieceOptions.threads == 0 && std::thread::hardware_concurrency() < 2) continue;  // read in one pass
         Image pieces;
         ASSERT_TRUE(ReadJpegInPieces(jpeg.data(), jpeg.size(), UINT32_MAX, pieceOptions, StageProgress(), &pieces))
-            << name << ", " << pieceOptions.threads << " threads";
-        EXPECT_TRUE(pieces.bgr == onePass.bgr) << name << ", " << pieceOptions.threads << " threads";
+            << c.name << ", " << pieceOptions.threads << " threads";
+        EXPECT_TRUE(pieces.bgr == onePass.bgr) << c.name << ", " << pieceOptions.threads << " threads";
       }
     }
   }

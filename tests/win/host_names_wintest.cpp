@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "host_support.h"
-#include "plugin/grid.h"
 
 namespace {
 
@@ -22,20 +21,6 @@ Picture InputPicture(int index) {
     return 0xFF000000u | static_cast<uint32_t>((40 * current + 3 * x) & 0xFF) << 16 |
            static_cast<uint32_t>((13 * y + x) & 0xFF) << 8 | static_cast<uint32_t>((90 + 5 * y) & 0xFF);
   });
-}
-
-// Whether `path` holds picture `index` under the default grid.
-bool IsGridOver(const std::wstring& path, int index) {
-  const Picture input = InputPicture(index);
-  const Picture out = ReadPicture(path);
-  if (!out.ok || out.width != input.width || out.height != input.height) return false;
-  for (int y = 0; y < out.height; ++y) {
-    for (int x = 0; x < out.width; ++x) {
-      const uint8_t black[3] = {0, 0, 0};
-      if (memcmp(out.At(x, y), IsGridPixel(x, y, kDefaultSettings) ? black : input.At(x, y), 3) != 0) return false;
-    }
-  }
-  return true;
 }
 
 std::string TextOf(const std::wstring& path) {
@@ -129,8 +114,8 @@ TEST(HostNames, NamesWindowsCannotHoldFailAloneAndTwinsAndTwoFoldersAreSaidInWor
     EXPECT_EQ(err.find('\r'), std::string::npos) << c.name << ": a control character reached the terminal";
     EXPECT_EQ(TextOf(folder / L"tree"), c.tree) << c.name;
     if (std::string(c.name) == "--keep-folders") {
-      EXPECT_TRUE(IsGridOver(folder / L"out\\a\\p.png", 1));
-      EXPECT_TRUE(IsGridOver(folder / L"out\\b\\p.png", 2));
+      EXPECT_TRUE(IsGridOver(folder / L"out\\a\\p.png", InputPicture(1)));
+      EXPECT_TRUE(IsGridOver(folder / L"out\\b\\p.png", InputPicture(2)));
     }
     RemoveOddNames(folder);
   }
@@ -146,8 +131,8 @@ TEST(HostNames, EachTwinIsReadAsItself) {
                                    "QRL apply twins/img_1.png -o lower.png --dir . 2>>err"),
             0)
       << TextOf(folder / L"err");
-  EXPECT_TRUE(IsGridOver(folder / L"upper.png", 1));
-  EXPECT_TRUE(IsGridOver(folder / L"lower.png", 2));
+  EXPECT_TRUE(IsGridOver(folder / L"upper.png", InputPicture(1)));
+  EXPECT_TRUE(IsGridOver(folder / L"lower.png", InputPicture(2)));
   RemoveOddNames(folder);
 }
 

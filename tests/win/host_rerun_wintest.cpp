@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "host_support.h"
-#include "plugin/grid.h"
 
 namespace {
 
@@ -24,19 +23,6 @@ Picture InputPicture(int index) {
 }
 
 std::vector<uint8_t> InputPng(int index) { return EncodePicture(InputPicture(index), ImageKind::kPng, false); }
-
-// Whether `path` holds `input` under the default grid.
-bool IsGridOver(const std::wstring& path, const Picture& input) {
-  const Picture out = ReadPicture(path);
-  if (!out.ok || out.width != input.width || out.height != input.height) return false;
-  for (int y = 0; y < out.height; ++y) {
-    for (int x = 0; x < out.width; ++x) {
-      const uint8_t black[3] = {0, 0, 0};
-      if (memcmp(out.At(x, y), IsGridPixel(x, y, kDefaultSettings) ? black : input.At(x, y), 3) != 0) return false;
-    }
-  }
-  return true;
-}
 
 // Every file under `folder`, as paths from it ("sub\b.png"), sorted.
 void CollectTree(const std::wstring& folder, const std::wstring& below, std::vector<std::wstring>* names) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -416,6 +417,18 @@ Picture ReadPicture(const std::wstring& path) {
   Release(frame);
   Release(decoder);
   return picture;
+}
+
+bool IsGridOver(const std::wstring& path, const Picture& input) {
+  const Picture out = ReadPicture(path);
+  if (!out.ok || out.width != input.width || out.height != input.height) return false;
+  for (int y = 0; y < out.height; ++y) {
+    for (int x = 0; x < out.width; ++x) {
+      const uint8_t black[3] = {0, 0, 0};
+      if (memcmp(out.At(x, y), IsGridPixel(x, y, kDefaultSettings) ? black : input.At(x, y), 3) != 0) return false;
+    }
+  }
+  return true;
 }
 
 bool DecodesAs(const std::wstring& path, ImageKind kind) {

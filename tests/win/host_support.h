@@ -98,6 +98,8 @@ Picture MakePicture(int width, int height, uint32_t (*pixel)(int x, int y));
 
 // Decodes the first frame of a file with the system's decoder.
 Picture ReadPicture(const std::wstring& path);
+// Whether `path` decodes to `input` under the default grid.
+bool IsGridOver(const std::wstring& path, const Picture& input);
 // Which container the system's decoder finds the file to be.
 bool DecodesAs(const std::wstring& path, ImageKind kind);
 
